@@ -1,0 +1,3 @@
+#include "pst.h"
+
+PackedScore pst[12][64] = {};
