@@ -1,0 +1,93 @@
+// PGN reading and writing.
+//
+// The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
+// lines, ";" and "{...}" comments (an unterminated one runs to the end of the text), games
+// without tags, games from a FEN/SetUp position, null moves ("--"), NAGs ("$n") and suffix
+// annotations ("!", "?", "!!", "??", "!?", "?!" read as NAGs 1 to 6). A move that is illegal or
+// unreadable is recorded in Game::errors and the rest of that variation is skipped; the game up
+// to there, its other variations and the games after it are still read. A tag section that
+// follows movetext starts the next game.
+//
+// Several comments on one node are joined with a single space. Comments are trimmed and kept
+// otherwise raw, so "[%clk ...]"-style markup survives.
+#pragma once
+
+#include "chesslib/game.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chess::pgn {
+
+// Reads games one after the other from a text held in memory. Offsets are byte offsets into
+// that text (for a file, into the file), so an index made by scan() can seek straight back.
+class Reader {
+public:
+    // Reads from a copy of `text`.
+    explicit Reader(std::string text);
+    // Reads a whole file. nullopt (and `error`, when given) if it cannot be read.
+    static std::optional<Reader> open_file(const std::string& path, std::string* error = nullptr);
+
+    // Offset where the next read starts.
+    std::uint64_t tell() const { return pos_; }
+    // Moves to an offset (clamped to the text's size), e.g. one returned by game_offset().
+    void seek(std::uint64_t offset);
+    bool at_end() const;
+    // Offset of the first byte of the game last read (its first tag, or its first movetext
+    // token for a game without tags).
+    std::uint64_t game_offset() const { return game_offset_; }
+
+    // The tags of the next game, skipping its movetext. nullopt when no game is left.
+    // Missing roster tags are filled in (see Headers::fill_roster).
+    std::optional<Headers> read_headers();
+    // The next whole game. nullopt when no game is left.
+    std::optional<Game> read_game();
+    // Skips the next game; false when no game is left.
+    bool skip_game();
+
+    std::size_t size() const { return text_.size(); }
+
+private:
+    struct Lexer;
+    bool start_game();
+    std::string text_;
+    std::uint64_t pos_ = 0;
+    std::uint64_t game_offset_ = 0;
+};
+
+struct IndexEntry {
+    std::uint64_t offset = 0; // Reader::game_offset() of the game
+    Headers headers;
+};
+
+// Every game's offset and tags, in file order.
+std::vector<IndexEntry> scan(std::string_view text);
+// As scan() over a file; nullopt (and `error`) if it cannot be read.
+std::optional<std::vector<IndexEntry>> scan_file(const std::string& path, std::string* error = nullptr);
+
+// The first game of a text (nullopt when it holds none).
+std::optional<Game> read_game(std::string_view text);
+// All games of a text.
+std::vector<Game> read_games(std::string_view text);
+
+struct WriteOptions {
+    bool headers = true;    // the tag section and the blank line after it
+    bool comments = true;   // comments and starting comments
+    bool variations = true; // side lines
+    bool nags = true;
+    int columns = 80;       // wrap movetext at this width; 0 writes it on one line
+};
+
+// PGN text of a game: the roster tags first in roster order, then the other tags in their
+// stored order, a blank line, the movetext and the result, ending in a newline. A "}" cannot
+// stand inside a PGN comment, so it is left out of written comments.
+std::string write(const Game& game, const WriteOptions& options = {});
+
+// Escapes a tag value ('\' and '"').
+std::string escape_tag_value(std::string_view value);
+
+} // namespace chess::pgn

@@ -1,0 +1,181 @@
+// Move text: SAN writing and lenient SAN reading, UCI reading with legality.
+#include "chesslib/board.h"
+
+#include "chesslib/position_ops.h"
+
+#include <cctype>
+
+namespace chess {
+
+using namespace detail;
+
+namespace {
+
+char upper_letter(PieceType t) { return static_cast<char>(std::toupper(static_cast<unsigned char>(piece_type_letter(t)))); }
+
+std::string check_suffix(const State& before, const Move& move) {
+    State after = before;
+    apply_move(after, move);
+    if (!in_check(after)) return "";
+    return has_legal_move(after) ? "+" : "#";
+}
+
+bool is_castling_text(std::string_view s, bool& long_side) {
+    auto norm = [](char c) { return c == '0' || c == 'o' ? 'O' : c; };
+    std::string t;
+    for (char c : s) t += norm(c);
+    if (t == "O-O") {
+        long_side = false;
+        return true;
+    }
+    if (t == "O-O-O") {
+        long_side = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string Board::san(const Move& move) const {
+    if (move.is_null()) return "--";
+    if (!is_legal(move)) return move.uci();
+    auto type = type_at(st_, move.from);
+    std::string out;
+    if (is_castling(move)) {
+        out = move.to > move.from ? "O-O" : "O-O-O";
+    } else if (*type == PieceType::Pawn) {
+        if (is_capture(move)) {
+            out += static_cast<char>('a' + square_file(move.from));
+            out += 'x';
+        }
+        out += square_name(move.to);
+        if (move.promotion) {
+            out += '=';
+            out += upper_letter(*move.promotion);
+        }
+    } else {
+        out += upper_letter(*type);
+        // Other pieces of the same kind that could go to the same square.
+        MoveList list;
+        generate_legal(st_, list);
+        bool rivals = false, same_file = false, same_rank = false;
+        for (const Move& m : list) {
+            if (m.to != move.to || m.from == move.from || type_at(st_, m.from) != type) continue;
+            rivals = true;
+            same_file |= square_file(m.from) == square_file(move.from);
+            same_rank |= square_rank(m.from) == square_rank(move.from);
+        }
+        if (rivals) {
+            if (!same_file) out += static_cast<char>('a' + square_file(move.from));
+            else if (!same_rank) out += static_cast<char>('1' + square_rank(move.from));
+            else out += square_name(move.from);
+        }
+        if (is_capture(move)) out += 'x';
+        out += square_name(move.to);
+    }
+    return out + check_suffix(st_, move);
+}
+
+std::string Board::variation_san(const std::vector<Move>& moves) const {
+    Board b(*this);
+    std::string out;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (!b.is_legal(moves[i]) && !moves[i].is_null()) break;
+        if (!out.empty()) out += ' ';
+        if (b.turn() == Color::White) out += std::to_string(b.fullmove_number()) + ". ";
+        else if (i == 0) out += std::to_string(b.fullmove_number()) + "... ";
+        out += b.san(moves[i]);
+        b.push_unchecked(moves[i]);
+    }
+    return out;
+}
+
+std::optional<Move> Board::parse_san(std::string_view text) const {
+    // Annotation suffixes and check marks carry no information about the move itself.
+    while (!text.empty() && (text.back() == '+' || text.back() == '#' || text.back() == '!' || text.back() == '?'))
+        text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    if (text == "--" || text == "Z0" || text == "0000" || text == "@@@@") return Move::null();
+
+    MoveList list;
+    generate_legal(st_, list);
+
+    bool long_side = false;
+    if (is_castling_text(text, long_side)) {
+        Square home = st_.turn == Color::White ? 4 : 60;
+        Move m(home, long_side ? home - 2 : home + 2);
+        for (const Move& g : list)
+            if (g == m && is_castling(g)) return m;
+        return std::nullopt;
+    }
+
+    std::optional<PieceType> promo;
+    if (text.size() >= 3) {
+        char last = text.back();
+        char before = text[text.size() - 2];
+        auto p = piece_type_from_letter(last);
+        bool upper = std::isupper(static_cast<unsigned char>(last));
+        if (p && *p != PieceType::Pawn && *p != PieceType::King && (upper || before == '=') &&
+            (before == '=' || before == '1' || before == '8')) {
+            promo = p;
+            text.remove_suffix(before == '=' ? 2 : 1);
+        }
+    }
+    if (text.size() < 2) return std::nullopt;
+    auto to = parse_square(text.substr(text.size() - 2));
+    if (!to) return std::nullopt;
+    text.remove_suffix(2);
+
+    PieceType type = PieceType::Pawn;
+    if (!text.empty() && std::isupper(static_cast<unsigned char>(text.front()))) {
+        auto t = piece_type_from_letter(text.front());
+        if (!t) return std::nullopt;
+        type = *t;
+        text.remove_prefix(1);
+    }
+    int from_file = -1, from_rank = -1;
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'h') {
+        from_file = text.front() - 'a';
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && text.front() >= '1' && text.front() <= '8') {
+        from_rank = text.front() - '1';
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && (text.front() == 'x' || text.front() == ':' || text.front() == '-')) text.remove_prefix(1);
+    if (!text.empty()) return std::nullopt;
+
+    std::optional<Move> found;
+    for (const Move& m : list) {
+        if (m.to != *to || type_at(st_, m.from) != type || m.promotion != promo) continue;
+        if (from_file >= 0 && square_file(m.from) != from_file) continue;
+        if (from_rank >= 0 && square_rank(m.from) != from_rank) continue;
+        if (found) return std::nullopt; // ambiguous
+        found = m;
+    }
+    return found;
+}
+
+std::optional<Move> Board::push_san(std::string_view san) {
+    auto m = parse_san(san);
+    if (m) push_unchecked(*m);
+    return m;
+}
+
+std::optional<Move> Board::parse_uci(std::string_view uci) const {
+    auto m = Move::from_uci(uci);
+    if (!m || m->is_null()) return std::nullopt;
+    if (is_legal(*m)) return m;
+    // The king put onto its own rook stands for castling to that side.
+    if (!m->promotion && (pieces_of(st_, PieceType::King, st_.turn) & bit(m->from)) &&
+        (pieces_of(st_, PieceType::Rook, st_.turn) & bit(m->to)) && (m->from == 4 || m->from == 60) &&
+        square_rank(m->from) == square_rank(m->to)) {
+        Move castle(m->from, m->to > m->from ? m->from + 2 : m->from - 2);
+        if (is_legal(castle)) return castle;
+    }
+    return std::nullopt;
+}
+
+} // namespace chess

@@ -1,0 +1,146 @@
+// SAN writing and reading.
+#include "chesslib/board.h"
+#include "standard_positions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using chess::Board;
+using chess::Move;
+
+Board fen(const char* text) {
+    auto b = Board::from_fen(text);
+    if (!b) ADD_FAILURE() << "FEN refused: " << text;
+    return b ? *b : Board();
+}
+
+TEST(San, WritingTable) {
+    struct Case {
+        const char* fen;
+        const char* uci;
+        const char* san;
+    };
+    const Case cases[] = {
+        {chess::STARTING_FEN, "e2e4", "e4"},
+        {chess::STARTING_FEN, "g1f3", "Nf3"},
+        // Disambiguation by file, by rank, by both.
+        {"4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "a1d1", "Rad1"},
+        {"4k3/8/8/8/R7/8/8/R3K3 w - - 0 1", "a1a2", "R1a2"},
+        {"k7/8/8/8/8/2Q1Q3/8/2Q1K3 w - - 0 1", "c3d2", "Qc3d2"},
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "b1d2", "Nbd2"},
+        // A pinned rival does not force disambiguation.
+        {"4k3/8/8/8/1b6/2N5/8/4K1N1 w - - 0 1", "g1e2", "Ne2"},
+        // Captures, en passant, promotions (with check).
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", "exd5"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "exd6"},
+        {"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "e7e8q", "e8=Q"},
+        {"2k5/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8r", "e8=R+"},
+        {"3r1k2/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8n", "exd8=N"},
+        // Castling, with check and mate.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "O-O"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "O-O-O"},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", "O-O+"},
+        {"8/8/8/8/8/8/R7/R3K2k w Q - 0 1", "e1c1", "O-O-O#"},
+        {"rnbqkbnr/ppppp2p/5p2/6p1/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3", "d1h5", "Qh5#"},
+    };
+    for (const auto& c : cases) {
+        Board b = fen(c.fen);
+        auto move = b.parse_uci(c.uci);
+        ASSERT_TRUE(move) << c.fen << " " << c.uci;
+        EXPECT_EQ(b.san(*move), c.san) << c.fen;
+        EXPECT_EQ(b.parse_san(c.san), move) << c.san;
+    }
+    EXPECT_EQ(Board().san(Move::null()), "--");
+    EXPECT_EQ(Board().san(*Move::from_uci("e2e5")), "e2e5") << "not legal: UCI text";
+}
+
+TEST(San, LenientReading) {
+    struct Case {
+        const char* fen;
+        const char* san;
+        const char* uci; // nullptr: must be refused
+    };
+    const char* castle = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    const char* promo = "3r1k2/4P3/8/8/8/8/8/4K3 w - - 0 1";
+    const Case cases[] = {
+        {castle, "0-0", "e1g1"},
+        {castle, "O-O-O+", "e1c1"},
+        {castle, "0-0-0", "e1c1"},
+        {promo, "e8Q", "e7e8q"},
+        {promo, "e8=Q+", "e7e8q"},
+        {promo, "exd8=N", "e7d8n"},
+        {promo, "exd8N", "e7d8n"},
+        {promo, "ed8=N", "e7d8n"},
+        {promo, "e8", nullptr},    // promotion piece missing
+        {promo, "e8=K", nullptr},
+        {chess::STARTING_FEN, "Ng1f3", "g1f3"}, // over-disambiguated
+        {chess::STARTING_FEN, "Ngf3", "g1f3"},
+        {chess::STARTING_FEN, "Nf3!?", "g1f3"},
+        {chess::STARTING_FEN, "e4??", "e2e4"},
+        {chess::STARTING_FEN, "Pe4", "e2e4"},
+        {chess::STARTING_FEN, "e2e4", "e2e4"},
+        {chess::STARTING_FEN, "Nbd7+?!", nullptr}, // no knight reaches d7
+        {chess::STARTING_FEN, "e5", nullptr},
+        {chess::STARTING_FEN, "O-O", nullptr},
+        {chess::STARTING_FEN, "Nf9", nullptr},
+        {chess::STARTING_FEN, "", nullptr},
+        {chess::STARTING_FEN, "+", nullptr},
+        {chess::STARTING_FEN, "xx", nullptr},
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nd2", nullptr}, // ambiguous
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1d2"},
+        {"4k3/8/8/8/2b5/8/8/4K3 w - - 0 1", "bxc4", nullptr}, // lower-case b is a file
+        {"4k3/8/8/8/2b5/1P6/8/4K3 w - - 0 1", "bxc4", "b3c4"},
+    };
+    for (const auto& c : cases) {
+        Board b = fen(c.fen);
+        auto m = b.parse_san(c.san);
+        if (!c.uci) {
+            EXPECT_FALSE(m) << c.fen << " '" << c.san << "' read as " << (m ? m->uci() : "");
+        } else {
+            ASSERT_TRUE(m) << c.fen << " '" << c.san << "'";
+            EXPECT_EQ(m->uci(), c.uci) << c.san;
+        }
+    }
+    EXPECT_TRUE(Board().parse_san("--")->is_null());
+}
+
+// Every legal move of the standard test positions, and of positions a few moves on, reads
+// back from the SAN written for it.
+TEST(San, RoundTripOverEveryLegalMove) {
+    const char* positions[] = {
+        chess::STARTING_FEN,
+        test_positions::KIWIPETE,
+        test_positions::POSITION_3,
+        test_positions::POSITION_4,
+        test_positions::POSITION_5,
+        test_positions::POSITION_6,
+    };
+    int checked = 0;
+    for (const char* text : positions) {
+        Board root = fen(text);
+        for (const Move& first : root.legal_moves()) {
+            Board b = root;
+            b.push(first);
+            for (const Move& m : b.legal_moves()) {
+                std::string san = b.san(m);
+                auto back = b.parse_san(san);
+                ASSERT_TRUE(back) << b.fen() << " " << san;
+                EXPECT_EQ(*back, m) << b.fen() << " " << san;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 5000);
+}
+
+TEST(San, VariationText) {
+    Board b;
+    std::vector<Move> line;
+    for (const char* m : {"e2e4", "e7e5", "g1f3"}) line.push_back(*Move::from_uci(m));
+    EXPECT_EQ(b.variation_san(line), "1. e4 e5 2. Nf3");
+    b.push(line[0]);
+    EXPECT_EQ(b.variation_san({line[1], line[2]}), "1... e5 2. Nf3");
+}
+
+} // namespace
