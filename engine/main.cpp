@@ -1,1 +1,14 @@
-int main() { return 0; }
+#include <cstdio>
+#include <cstring>
+
+#include "attacks.h"
+#include "perft.h"
+#include "position.h"
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    init_attacks();
+    init_zobrist();
+    if (argc > 1 && std::strcmp(argv[1], "perfttest") == 0) perft_suite();
+    return 0;
+}

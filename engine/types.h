@@ -49,3 +49,25 @@ constexpr int promotion_type(Move m) { return (move_kind(m) & 3) + 1; }
 
 static_assert(mg_value(make_score(-5, 7)) == -5 && eg_value(make_score(-5, 7)) == 7, "packed score halves");
 static_assert(mg_value(make_score(300, -200)) == 300 && eg_value(make_score(300, -200)) == -200, "packed score halves");
+
+// Bitboard helpers: one instruction each with -mpopcnt.
+inline int popcount(Bitboard b) { return __builtin_popcountll(b); }
+inline int lsb(Bitboard b) { return __builtin_ctzll(b); }  // b must not be 0
+inline int pop_lsb(Bitboard& b) { int sq = lsb(b); b &= b - 1; return sq; }
+constexpr Bitboard square_bb(int sq) { return 1ULL << sq; }
+constexpr int file_of(int sq) { return sq & 7; }
+constexpr int rank_of(int sq) { return sq >> 3; }
+constexpr Bitboard FILE_A_BB = 0x0101010101010101ULL;
+constexpr Bitboard FILE_H_BB = FILE_A_BB << 7;
+constexpr Bitboard RANK_1_BB = 0xFFULL;
+constexpr Bitboard RANK_8_BB = RANK_1_BB << 56;
+
+// Capacity of every move buffer. Set-up refuses men that could ever need
+// more (see parse_fen); a game position needs at most a few hundred.
+constexpr int MAX_MOVES = 512;
+
+// Search limits of one "go" command; times in milliseconds, 0 = not given.
+struct GoLimits {
+    std::int32_t wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, movetime = 0, depth = 0, nodes = 0;
+    bool infinite = false;
+};

@@ -1,0 +1,39 @@
+// Move generation in a fixed order: UCI matching, perft output and ordering
+// tie-breaks all scan the lists in the order they were written.
+#pragma once
+#include "attacks.h"
+#include "position.h"
+#include "types.h"
+
+struct MoveList {
+    Move moves[MAX_MOVES];
+    std::int32_t count;
+};
+
+// Generators append to a caller's buffer (MAX_MOVES long) and return the end.
+// The target mask limits quiet pushes and piece destinations.
+Move* gen_pawn_moves(const Position& pos, Move* out, Bitboard target, bool captures_only);
+Move* gen_piece_moves(const Position& pos, Move* out, int type, Bitboard target);
+Move* gen_castling_moves(const Position& pos, Move* out);
+Move* gen_pseudo_legal(const Position& pos, Move* out);
+// Captures, en-passant captures and every promotion.
+Move* gen_captures(const Position& pos, Move* out);
+void gen_legal_moves(Position& pos, MoveList& list);
+
+// After make_move: the side that moved still has its king and it is not attacked.
+inline bool mover_king_safe(const Position& pos) {
+    const Bitboard king = pos.bb[make_piece(pos.side ^ 1, KING)];
+    return king && !is_square_attacked(lsb(king), pos.side, pos.all, pos);
+}
+
+// The same answer as making the move and asking mover_king_safe, found
+// without changing the position: the cheap form for counting leaves.
+bool leaves_king_safe(const Position& pos, Move m);
+
+// The engine's one legality test: make the move, test the mover's king, unmake.
+inline bool move_is_legal(Position& pos, Move m) {
+    make_move(pos, m);
+    const bool legal = mover_king_safe(pos);
+    unmake_move(pos, m);
+    return legal;
+}
