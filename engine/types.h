@@ -66,8 +66,3 @@ constexpr Bitboard RANK_8_BB = RANK_1_BB << 56;
 // more (see parse_fen); a game position needs at most a few hundred.
 constexpr int MAX_MOVES = 512;
 
-// Search limits of one "go" command; times in milliseconds, 0 = not given.
-struct GoLimits {
-    std::int32_t wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0, movetime = 0, depth = 0, nodes = 0;
-    bool infinite = false;
-};
