@@ -52,8 +52,6 @@ public:
     std::size_t size() const { return text_.size(); }
 
 private:
-    struct Lexer;
-    bool start_game();
     std::string text_;
     std::uint64_t pos_ = 0;
     std::uint64_t game_offset_ = 0;

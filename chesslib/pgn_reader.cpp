@@ -1,0 +1,492 @@
+#include "chesslib/pgn.h"
+
+#include "chesslib/text_utils.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace chess::pgn {
+
+using detail::normalize_newlines;
+using detail::trim;
+using detail::valid_utf8;
+
+namespace {
+
+enum class Tok { End, Tag, Comment, Open, Close, Nag, Result, Move };
+
+struct Token {
+    Tok type = Tok::End;
+    std::string_view text; // move text, result, tag name
+    std::string value;     // tag value or comment (clean UTF-8)
+    int nag = 0;
+    std::uint64_t offset = 0;
+    bool blank_line_before = false;
+    bool unterminated = false;
+};
+
+int suffix_nag(std::string_view s) {
+    if (s == "!") return 1;
+    if (s == "?") return 2;
+    if (s == "!!") return 3;
+    if (s == "??") return 4;
+    if (s == "!?") return 5;
+    if (s == "?!") return 6;
+    return 0;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool is_delimiter(char c) {
+    return is_space(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' || c == ']' || c == ';' ||
+           c == '$' || c == '"';
+}
+
+struct Lexer {
+    Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
+    std::string_view text;
+    std::uint64_t pos;
+    // A pushed-back symbol remainder: "12.e4" yields the number, then "e4".
+    std::string_view pending_move;
+    std::uint64_t pending_offset = 0;
+    std::string_view pending_suffix;
+
+    bool at_line_start(std::uint64_t p) const { return p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r'; }
+
+    // Skips white space and "%" lines; tells whether an empty line was crossed.
+    bool skip_space() {
+        int newlines = 0;
+        bool blank = false;
+        while (pos < text.size()) {
+            char c = text[pos];
+            if (c == '\n' || (c == '\r' && (pos + 1 >= text.size() || text[pos + 1] != '\n'))) {
+                if (++newlines >= 2) blank = true;
+                ++pos;
+            } else if (is_space(c)) {
+                ++pos;
+            } else if (c == '%' && at_line_start(pos)) {
+                while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
+            } else {
+                break;
+            }
+        }
+        return blank;
+    }
+
+    std::string read_comment_body(std::uint64_t begin, std::uint64_t end) {
+        return normalize_newlines(trim(std::string_view(text).substr(begin, end - begin)));
+    }
+
+    // Tag pair: [Name "value"]; a broken one ends at its line's end.
+    void read_tag(Token& t) {
+        ++pos; // '['
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        std::uint64_t name_begin = pos;
+        while (pos < text.size() && !is_delimiter(text[pos])) ++pos;
+        t.text = text.substr(name_begin, pos - name_begin);
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        std::string value;
+        if (pos < text.size() && text[pos] == '"') {
+            ++pos;
+            while (pos < text.size() && text[pos] != '"' && text[pos] != '\n' && text[pos] != '\r') {
+                if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == '"' || text[pos + 1] == '\\'))
+                    ++pos;
+                value += text[pos++];
+            }
+            if (pos < text.size() && text[pos] == '"') ++pos;
+        } else {
+            std::uint64_t b = pos;
+            while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') ++pos;
+            value = std::string(trim(text.substr(b, pos - b)));
+        }
+        while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') ++pos;
+        if (pos < text.size() && text[pos] == ']') ++pos;
+        t.value = valid_utf8(value);
+    }
+
+    Token next() {
+        Token t;
+        if (!pending_move.empty()) {
+            t.type = Tok::Move;
+            t.text = pending_move;
+            t.offset = pending_offset;
+            pending_move = {};
+            return t;
+        }
+        if (!pending_suffix.empty()) {
+            t.type = Tok::Nag;
+            t.nag = suffix_nag(pending_suffix);
+            t.offset = pending_offset;
+            pending_suffix = {};
+            return t;
+        }
+        for (;;) {
+            t.blank_line_before = skip_space() || t.blank_line_before;
+            t.offset = pos;
+            if (pos >= text.size()) {
+                t.type = Tok::End;
+                return t;
+            }
+            char c = text[pos];
+            switch (c) {
+            case '[':
+                t.type = Tok::Tag;
+                read_tag(t);
+                return t;
+            case '{': {
+                std::uint64_t begin = ++pos;
+                auto close = text.find('}', pos);
+                t.unterminated = close == std::string_view::npos;
+                std::uint64_t end = t.unterminated ? text.size() : close;
+                t.type = Tok::Comment;
+                t.value = read_comment_body(begin, end);
+                pos = t.unterminated ? end : end + 1;
+                return t;
+            }
+            case ';': {
+                std::uint64_t begin = ++pos;
+                while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
+                t.type = Tok::Comment;
+                t.value = read_comment_body(begin, pos);
+                return t;
+            }
+            case '(': ++pos; t.type = Tok::Open; return t;
+            case ')': ++pos; t.type = Tok::Close; return t;
+            case '$': {
+                std::uint64_t b = ++pos;
+                int n = 0;
+                while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                    if (n < 100000) n = n * 10 + (text[pos] - '0');
+                    ++pos;
+                }
+                if (pos == b) continue; // a lone '$'
+                t.type = Tok::Nag;
+                t.nag = n;
+                return t;
+            }
+            case '}': case ']': case '"':
+                ++pos; // stray closers and quotes carry nothing
+                continue;
+            default: break;
+            }
+            std::uint64_t b = pos;
+            while (pos < text.size() && !is_delimiter(text[pos])) ++pos;
+            std::string_view sym = text.substr(b, pos - b);
+            if (sym == "1-0" || sym == "0-1" || sym == "1/2-1/2" || sym == "*") {
+                t.type = Tok::Result;
+                t.text = sym;
+                return t;
+            }
+            // Move numbers, alone ("12.", "12...") or glued to the move ("12.e4").
+            std::size_t i = 0;
+            while (i < sym.size() && sym[i] >= '0' && sym[i] <= '9') ++i;
+            std::size_t digits = i;
+            while (i < sym.size() && sym[i] == '.') ++i;
+            if (i == sym.size() && (digits > 0 ? true : i > 0)) continue; // "12", "12.", "..."
+            if (i > digits) {
+                sym = sym.substr(i);
+                b += i;
+            }
+            // Suffix annotations: "e4!?" is the move and NAG 5; "!" alone is a NAG.
+            std::size_t s = sym.size();
+            while (s > 0 && (sym[s - 1] == '!' || sym[s - 1] == '?')) --s;
+            std::string_view suffix = sym.substr(s);
+            std::string_view move = sym.substr(0, s);
+            if (move.empty()) {
+                int nag = suffix_nag(suffix);
+                if (!nag) continue;
+                t.type = Tok::Nag;
+                t.nag = nag;
+                return t;
+            }
+            t.type = Tok::Move;
+            t.text = move;
+            t.offset = b;
+            if (suffix_nag(suffix)) {
+                pending_suffix = suffix;
+                pending_offset = b;
+            }
+            return t;
+        }
+    }
+};
+
+} // namespace
+
+Reader::Reader(std::string text) : text_(std::move(text)) {
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+}
+
+std::optional<Reader> Reader::open_file(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + path;
+        return std::nullopt;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        if (error) *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    return Reader(std::move(buffer).str());
+}
+
+void Reader::seek(std::uint64_t offset) {
+    pos_ = offset > text_.size() ? text_.size() : offset;
+    if (pos_ < 3 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+}
+
+bool Reader::at_end() const {
+    Lexer lx(text_, pos_);
+    return lx.next().type == Tok::End;
+}
+
+namespace {
+
+// Builds a game from tokens; with `game` null only the tags are kept (the movetext is still
+// lexed so that comments and variations cannot fool the game boundaries).
+class GameBuilder {
+public:
+    explicit GameBuilder(Game* game) : game_(game) {}
+
+    void start_movetext(Headers& headers) {
+        if (!game_) return;
+        Headers tags = headers;
+        Board start;
+        if (auto fen = headers.get("FEN")) {
+            std::string why;
+            auto b = Board::from_fen(*fen, &why);
+            if (b) {
+                start = *b;
+            } else {
+                game_->errors.push_back("invalid FEN tag \"" + *fen + "\": " + why);
+                broken_ = true;
+            }
+        }
+        game_->setup(start);
+        game_->headers = tags; // kept verbatim, FEN text included
+        boards_.push_back(game_->start_board());
+        node_ = game_;
+    }
+
+    void move(std::string_view text) {
+        if (!game_ || skipping()) return;
+        Board& board = boards_.back();
+        auto m = board.parse_san(text);
+        if (!m) {
+            game_->errors.push_back(describe(board, text));
+            skip_from_ = depth();
+            return;
+        }
+        GameNode* parent = node_;
+        node_ = parent->add_variation(*m);
+        if (!pending_starting_.empty()) {
+            node_->starting_comment = std::move(pending_starting_);
+            pending_starting_.clear();
+        }
+        at_variation_start_ = false;
+        board.push_unchecked(*m);
+    }
+
+    void comment(std::string text, bool unterminated) {
+        if (!game_) return;
+        if (unterminated) game_->errors.push_back("unterminated comment");
+        if (skipping() || text.empty()) return;
+        if (at_variation_start_) append(pending_starting_, text);
+        else append(node_->comment, text);
+    }
+
+    void nag(int n) {
+        if (!game_ || skipping() || at_variation_start_ || node_ == game_) return;
+        node_->nags.insert(n);
+    }
+
+    void open() {
+        if (!game_) return;
+        stack_.push_back(node_);
+        boards_.push_back(boards_.back());
+        if (skipping()) return;
+        if (node_ == game_) { // a variation before any move has nothing to replace
+            game_->errors.push_back("variation before the first move");
+            skip_from_ = depth();
+            return;
+        }
+        boards_.back().pop();
+        node_ = node_->parent();
+        at_variation_start_ = true;
+        pending_starting_.clear();
+    }
+
+    void close() {
+        if (!game_) return;
+        if (stack_.empty()) {
+            game_->errors.push_back("unmatched ')'");
+            return;
+        }
+        if (skip_from_ >= 0 && depth() <= skip_from_) skip_from_ = -1;
+        node_ = stack_.back();
+        stack_.pop_back();
+        boards_.pop_back();
+        at_variation_start_ = false;
+        pending_starting_.clear();
+    }
+
+    void finish() {
+        if (!game_) return;
+        if (!stack_.empty()) game_->errors.push_back("unterminated variation");
+    }
+
+private:
+    int depth() const { return static_cast<int>(stack_.size()); }
+    bool skipping() const { return broken_ || (skip_from_ >= 0 && depth() >= skip_from_); }
+
+    static void append(std::string& to, const std::string& text) {
+        if (!to.empty()) to += ' ';
+        to += text;
+    }
+
+    static std::string describe(const Board& board, std::string_view text) {
+        std::string number = std::to_string(board.fullmove_number()) + (board.turn() == Color::White ? "." : "...");
+        std::string reason = "illegal, ambiguous or unreadable move";
+        return number + " " + valid_utf8(std::string(text)) + ": " + reason;
+    }
+
+    Game* game_;
+    GameNode* node_ = nullptr;
+    std::vector<GameNode*> stack_;
+    std::vector<Board> boards_;
+    std::string pending_starting_;
+    bool at_variation_start_ = false;
+    bool broken_ = false;
+    int skip_from_ = -1;
+};
+
+struct ParseResult {
+    bool found = false;
+    std::uint64_t offset = 0; // first token of the game
+    std::uint64_t end = 0;    // where the next game's search starts
+};
+
+// One game from `pos`: its tags, then movetext up to a result outside variations, a tag that
+// follows movetext (or a blank line), or the end of the text. Stray text between games that
+// holds no tag, move or result is passed over.
+ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers, Game* game) {
+    for (;;) {
+        Lexer lx(text, pos);
+        GameBuilder builder(game);
+        ParseResult r;
+        Token t = lx.next();
+        if (t.type == Tok::End) return r;
+        r.offset = t.offset;
+        bool seen_tag = false, movetext = false, substantive = false;
+        int depth = 0;
+        for (;; t = lx.next()) {
+            if (t.type == Tok::End) {
+                r.end = lx.pos;
+                break;
+            }
+            if (t.type == Tok::Tag) {
+                if (movetext || (seen_tag && t.blank_line_before)) {
+                    r.end = t.offset;
+                    break;
+                }
+                if (!t.text.empty()) headers.set(t.text, t.value);
+                seen_tag = true;
+                continue;
+            }
+            if (!movetext) {
+                movetext = true;
+                builder.start_movetext(headers);
+            }
+            switch (t.type) {
+            case Tok::Move:
+                substantive = true;
+                builder.move(t.text);
+                break;
+            case Tok::Comment: builder.comment(std::move(t.value), t.unterminated); break;
+            case Tok::Nag: builder.nag(t.nag); break;
+            case Tok::Open:
+                ++depth;
+                builder.open();
+                break;
+            case Tok::Close:
+                if (depth > 0) --depth;
+                builder.close();
+                break;
+            case Tok::Result: substantive = true; break;
+            default: break;
+            }
+            if (t.type == Tok::Result && depth == 0) {
+                r.end = lx.pos;
+                break;
+            }
+        }
+        if (!seen_tag && !substantive) {
+            if (r.end <= pos) return ParseResult{};
+            pos = r.end;
+            continue;
+        }
+        if (!movetext) builder.start_movetext(headers);
+        builder.finish();
+        headers.fill_roster();
+        r.found = true;
+        return r;
+    }
+}
+
+} // namespace
+
+std::optional<Headers> Reader::read_headers() {
+    Headers h;
+    ParseResult r = parse_one(text_, pos_, h, nullptr);
+    if (!r.found) {
+        pos_ = text_.size();
+        return std::nullopt;
+    }
+    game_offset_ = r.offset;
+    pos_ = r.end;
+    return h;
+}
+
+std::optional<Game> Reader::read_game() {
+    Game g;
+    Headers h;
+    ParseResult r = parse_one(text_, pos_, h, &g);
+    if (!r.found) {
+        pos_ = text_.size();
+        return std::nullopt;
+    }
+    g.headers = h;
+    game_offset_ = r.offset;
+    pos_ = r.end;
+    return g;
+}
+
+bool Reader::skip_game() { return read_headers().has_value(); }
+
+std::vector<IndexEntry> scan(std::string_view text) {
+    Reader reader{std::string(text)};
+    std::vector<IndexEntry> out;
+    while (auto h = reader.read_headers()) out.push_back({reader.game_offset(), std::move(*h)});
+    return out;
+}
+
+std::optional<std::vector<IndexEntry>> scan_file(const std::string& path, std::string* error) {
+    auto reader = Reader::open_file(path, error);
+    if (!reader) return std::nullopt;
+    std::vector<IndexEntry> out;
+    while (auto h = reader->read_headers()) out.push_back({reader->game_offset(), std::move(*h)});
+    return out;
+}
+
+std::optional<Game> read_game(std::string_view text) { return Reader{std::string(text)}.read_game(); }
+
+std::vector<Game> read_games(std::string_view text) {
+    Reader reader{std::string(text)};
+    std::vector<Game> out;
+    while (auto g = reader.read_game()) out.push_back(std::move(*g));
+    return out;
+}
+
+} // namespace chess::pgn

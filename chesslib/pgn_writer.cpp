@@ -1,0 +1,138 @@
+#include "chesslib/pgn.h"
+
+namespace chess::pgn {
+
+std::string escape_tag_value(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c == '\\' || c == '"') out += '\\';
+        // A line break would end the tag line early.
+        out += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    return out;
+}
+
+namespace {
+
+// Gathers movetext tokens and wraps them into lines.
+class Movetext {
+public:
+    explicit Movetext(int columns) : columns_(columns) {}
+
+    void token(const std::string& t) {
+        if (t.empty()) return;
+        if (line_ > 0) {
+            if (columns_ > 0 && line_ + 1 + static_cast<int>(t.size()) > columns_) {
+                out_ += '\n';
+                line_ = 0;
+            } else {
+                out_ += ' ';
+                ++line_;
+            }
+        }
+        out_ += t;
+        auto nl = t.rfind('\n');
+        line_ = nl == std::string::npos ? line_ + static_cast<int>(t.size()) : static_cast<int>(t.size() - nl - 1);
+    }
+
+    std::string take() { return std::move(out_); }
+
+private:
+    int columns_;
+    int line_ = 0;
+    std::string out_;
+};
+
+class TreeWriter {
+public:
+    TreeWriter(const WriteOptions& o, Movetext& text) : opt_(o), text_(text) {}
+
+    void comment(const std::string& c) {
+        if (!opt_.comments || c.empty()) return;
+        std::string body;
+        for (char ch : c)
+            if (ch != '}') body += ch;
+        text_.token("{ " + body + " }");
+    }
+
+    // Writes `node`'s move (with its comments and NAGs) from `board`, the position before it.
+    void move(const GameNode& node, const Board& board, bool force_number) {
+        if (!node.starting_comment.empty() && opt_.comments) {
+            comment(node.starting_comment);
+            force_number = true;
+        }
+        if (board.turn() == Color::White) text_.token(std::to_string(board.fullmove_number()) + ".");
+        else if (force_number) text_.token(std::to_string(board.fullmove_number()) + "...");
+        text_.token(board.san(node.move()));
+        if (opt_.nags)
+            for (int n : node.nags) text_.token("$" + std::to_string(n));
+        comment(node.comment);
+    }
+
+    // Writes the continuation of `parent` (whose position is `board`) with its side lines.
+    void line(const GameNode& parent, Board board, bool force_number) {
+        const GameNode* node = &parent;
+        while (node->next()) {
+            const auto& children = node->variations();
+            const GameNode& main = *children.front();
+            if (!playable(board, main.move())) return;
+            move(main, board, force_number);
+            bool had_sidelines = false;
+            if (opt_.variations) {
+                for (std::size_t i = 1; i < children.size(); ++i) {
+                    const GameNode& side = *children[i];
+                    if (!playable(board, side.move())) continue;
+                    text_.token("(");
+                    move(side, board, true);
+                    Board after = board;
+                    after.push_unchecked(side.move());
+                    line(side, after, !side.comment.empty() || !side.nags.empty());
+                    text_.token(")");
+                    had_sidelines = true;
+                }
+            }
+            force_number = had_sidelines || (opt_.comments && !main.comment.empty());
+            board.push_unchecked(main.move());
+            node = &main;
+        }
+    }
+
+private:
+    // A hand-built tree may hold a move that does not fit; the line stops there.
+    static bool playable(const Board& b, const Move& m) { return m.is_null() || b.is_legal(m); }
+
+    const WriteOptions& opt_;
+    Movetext& text_;
+};
+
+} // namespace
+
+std::string write(const Game& game, const WriteOptions& options) {
+    std::string out;
+    if (options.headers) {
+        auto tag = [&](const std::string& name, const std::string& value) {
+            out += '[' + name + " \"" + escape_tag_value(value) + "\"]\n";
+        };
+        Headers roster_defaults;
+        roster_defaults.fill_roster();
+        for (const auto& name : Headers::roster())
+            tag(name, game.headers.value(name, roster_defaults.value(name)));
+        for (const auto& [name, value] : game.headers.items()) {
+            bool in_roster = false;
+            for (const auto& r : Headers::roster()) in_roster |= r == name;
+            if (!in_roster) tag(name, value);
+        }
+        out += '\n';
+    }
+    Movetext text(options.columns);
+    TreeWriter writer(options, text);
+    writer.comment(game.comment);
+    writer.line(game, game.start_board(), true);
+    text.token(game.headers.value("Result", "*"));
+    out += text.take();
+    out += '\n';
+    return out;
+}
+
+} // namespace chess::pgn

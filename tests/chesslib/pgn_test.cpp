@@ -1,0 +1,319 @@
+// PGN reading (whole games and headers only), the game index, writing and round trips.
+#include "chesslib/pgn.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using chess::Game;
+using chess::GameNode;
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(MAROVANT_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << "missing fixture " << name;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The moves of a line as SAN, following first continuations from `node`.
+std::string line_san(const GameNode* node) {
+    std::string out;
+    for (const GameNode* n = node; n; n = n->next()) {
+        if (!n->parent()) continue;
+        out += (out.empty() ? "" : " ") + n->san();
+    }
+    return out;
+}
+
+const GameNode* follow(const GameNode* n, const std::vector<std::string>& sans) {
+    for (const auto& s : sans) {
+        const GameNode* found = nullptr;
+        for (const auto& c : n->variations())
+            if (c->san() == s) found = c.get();
+        if (!found) return nullptr;
+        n = found;
+    }
+    return n;
+}
+
+TEST(PgnRead, AnnotatedGameWithNestedVariationsCommentsAndNags) {
+    auto game = chess::pgn::read_game(fixture("annotated.pgn"));
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(game->errors.empty()) << game->errors.front();
+    EXPECT_EQ(game->headers.value("Black"), "Jones, \"Bob\" \\ Jr.");
+    EXPECT_EQ(game->headers.value("Date"), "2024-03-15") << "dates kept verbatim";
+    EXPECT_EQ(game->headers.value("ECO"), "C65");
+    EXPECT_EQ(game->comment, "The game comment [%clk 1:30:00] (with brackets).");
+    EXPECT_EQ(line_san(&*game),
+              "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3");
+
+    const GameNode* nf3 = follow(&*game, {"e4", "e5", "Nf3"});
+    ASSERT_TRUE(nf3);
+    EXPECT_EQ(nf3->nags, (std::set<int>{5}));
+    EXPECT_EQ(nf3->next()->nags, (std::set<int>{14}));
+
+    const GameNode* a6 = follow(nf3, {"Nc6", "Bb5", "a6"});
+    ASSERT_TRUE(a6);
+    EXPECT_EQ(a6->nags, (std::set<int>{6}));
+    EXPECT_EQ(a6->comment, "a line comment with } and { inside");
+    // 3... Nf6 is a side line of 3... a6, with its own nested lines.
+    const GameNode* bb5 = a6->parent();
+    ASSERT_EQ(bb5->variations().size(), 2u);
+    const GameNode* nf6 = bb5->variations()[1].get();
+    EXPECT_EQ(line_san(nf6), "Nf6 O-O Nxe4 d4");
+    EXPECT_FALSE(nf6->is_mainline());
+    const GameNode* castles = nf6->next();
+    ASSERT_EQ(castles->parent()->variations().size(), 2u);
+    EXPECT_EQ(line_san(castles->parent()->variations()[1].get()), "d3 Bc5");
+    EXPECT_EQ(castles->parent()->variations()[1]->comment, "quiet");
+    EXPECT_EQ(line_san(castles->next()->parent()->variations()[1].get()), "Be7");
+
+    const GameNode* ba4 = a6->next();
+    EXPECT_EQ(ba4->comment, "Several comments") << "comments on one move are joined";
+    EXPECT_EQ(follow(ba4, {"Nf6", "O-O"})->nags, (std::set<int>{3}));
+    EXPECT_EQ(follow(ba4, {"Nf6", "O-O", "Be7", "Re1"})->nags, (std::set<int>{4}));
+
+    const GameNode* c3 = follow(ba4, {"Nf6", "O-O", "Be7", "Re1", "b5", "Bb3", "d6", "c3"});
+    ASSERT_TRUE(c3);
+    ASSERT_EQ(c3->variations().size(), 2u);
+    EXPECT_EQ(c3->variations()[1]->starting_comment, "starting comment");
+    EXPECT_EQ(line_san(c3->variations()[1].get()), "Na5 Bc2");
+    EXPECT_EQ(game->end()->san(), "h3");
+    EXPECT_EQ(game->end()->nags, (std::set<int>{1, 18}));
+    EXPECT_EQ(game->end()->ply(), 17);
+    EXPECT_TRUE(game->end()->is_mainline());
+}
+
+TEST(PgnRead, BomCrlfAndUtf8) {
+    auto games = chess::pgn::read_games(fixture("bom_crlf.pgn"));
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[0].headers.value("Event"), "Windows file");
+    EXPECT_EQ(games[0].headers.value("Site"), "Caf\u00e9 L\u00e9on");
+    EXPECT_EQ(games[0].next()->comment, "\u00e9chec\nsur deux lignes") << "line ends inside comments become LF";
+    EXPECT_TRUE(games[0].end()->board().is_checkmate());
+    EXPECT_EQ(line_san(&games[1]), "d4");
+}
+
+TEST(PgnRead, GamesFromASetUpPosition) {
+    auto games = chess::pgn::read_games(fixture("setup.pgn"));
+    ASSERT_EQ(games.size(), 3u);
+    EXPECT_EQ(games[0].start_board().fen(), "4k3/8/8/8/8/8/4P3/4K3 b - - 0 40");
+    EXPECT_EQ(line_san(&games[0]), "Kd7 e4 Ke6");
+    EXPECT_EQ(games[0].end()->board().fullmove_number(), 42);
+
+    EXPECT_TRUE(games[1].errors.empty()) << "a FEN tag counts without SetUp";
+    EXPECT_EQ(line_san(&games[1]), "O-O O-O-O Rad1");
+
+    ASSERT_EQ(games[2].errors.size(), 1u);
+    EXPECT_EQ(games[2].errors[0], "invalid FEN tag \"not a fen\": unexpected character 'o' in the placement");
+    EXPECT_FALSE(games[2].next()) << "moves cannot be read without a start position";
+}
+
+TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
+    auto games = chess::pgn::read_games(fixture("damaged.pgn"));
+    ASSERT_EQ(games.size(), 7u);
+
+    // The bad move in the side line drops the rest of that line only; the main line's bad
+    // move drops the rest of the main line.
+    const Game& bad = games[0];
+    ASSERT_EQ(bad.errors.size(), 2u);
+    EXPECT_EQ(bad.errors[0], "3. Bxe7: illegal, ambiguous or unreadable move");
+    EXPECT_EQ(bad.errors[1], "3... Qxh7: illegal, ambiguous or unreadable move");
+    EXPECT_EQ(line_san(&bad), "e4 e5 Nf3 Nc6 Bb5");
+    EXPECT_EQ(line_san(follow(&bad, {"e4", "e5", "Nf3", "d6"})), "d6");
+
+    EXPECT_EQ(games[1].headers.value("Event"), "Next game");
+    EXPECT_TRUE(games[1].end()->board().is_checkmate());
+    EXPECT_EQ(games[2].headers.value("Event"), "Empty game");
+    EXPECT_FALSE(games[2].next());
+    EXPECT_EQ(games[3].headers.value("Result"), "1/2-1/2");
+    EXPECT_EQ(games[4].headers.value("Event"), "?") << "a game without tags gets the roster defaults";
+    EXPECT_EQ(games[4].headers.value("Date"), "????.??.??");
+    EXPECT_EQ(line_san(&games[4]), "c4 c5 Nc3");
+    EXPECT_EQ(line_san(&games[5]), "e4 -- d4");
+    EXPECT_TRUE(games[5].next()->next()->move().is_null());
+    EXPECT_EQ(games[6].errors, (std::vector<std::string>{"unterminated comment"}));
+    EXPECT_EQ(games[6].end()->comment, "this comment never ends");
+}
+
+TEST(PgnIndex, ScanOffsetsAreWhereFullReadsStart) {
+    for (const char* name : {"annotated.pgn", "setup.pgn", "damaged.pgn", "bom_crlf.pgn"}) {
+        std::string text = fixture(name);
+        auto index = chess::pgn::scan(text);
+        chess::pgn::Reader sequential(text);
+        std::vector<Game> games;
+        for (const auto& entry : index) {
+            auto g = sequential.read_game();
+            ASSERT_TRUE(g) << name;
+            EXPECT_EQ(sequential.game_offset(), entry.offset) << name;
+            EXPECT_EQ(g->headers, entry.headers) << name;
+            games.push_back(std::move(*g));
+        }
+        EXPECT_FALSE(sequential.read_game()) << name << ": scan found every game";
+
+        // Seeking to an offset reads the same game again, in any order.
+        chess::pgn::Reader random_access(text);
+        for (std::size_t i = index.size(); i-- > 0;) {
+            random_access.seek(index[i].offset);
+            auto g = random_access.read_game();
+            ASSERT_TRUE(g);
+            EXPECT_EQ(chess::pgn::write(*g), chess::pgn::write(games[i])) << name << " game " << i;
+        }
+    }
+}
+
+TEST(PgnIndex, ScanFileReportsAMissingFile) {
+    std::string error;
+    EXPECT_FALSE(chess::pgn::scan_file("/nonexistent/games.pgn", &error));
+    EXPECT_EQ(error, "cannot open /nonexistent/games.pgn");
+    auto index = chess::pgn::scan_file(std::string(MAROVANT_FIXTURES) + "/damaged.pgn");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->size(), 7u);
+}
+
+TEST(PgnWrite, LayoutOfTagsAndMovetext) {
+    Game g;
+    g.headers.set("White", "Ann \"the\" Rook");
+    g.headers.set("Opening", "Ruy Lopez");
+    g.headers.set("Result", "1-0");
+    g.comment = "Intro";
+    GameNode* n = g.add_variation(*chess::Move::from_uci("e2e4"));
+    n->nags.insert(1);
+    n = n->add_variation(*chess::Move::from_uci("e7e5"), "a {braced} comment");
+    GameNode* alt = n->parent()->add_variation(*chess::Move::from_uci("c7c5"));
+    alt->starting_comment = "Sicilian";
+    alt->add_variation(*chess::Move::from_uci("g1f3"));
+    n->add_variation(*chess::Move::from_uci("g1f3"));
+    EXPECT_EQ(chess::pgn::write(g),
+              "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+              "[White \"Ann \\\"the\\\" Rook\"]\n[Black \"?\"]\n[Result \"1-0\"]\n[Opening \"Ruy Lopez\"]\n\n"
+              "{ Intro } 1. e4 $1 e5 { a {braced comment } ( { Sicilian } 1... c5 2. Nf3 ) 2.\nNf3 1-0\n");
+
+    chess::pgn::WriteOptions bare;
+    bare.headers = false;
+    bare.comments = false;
+    bare.variations = false;
+    bare.nags = false;
+    EXPECT_EQ(chess::pgn::write(g, bare), "1. e4 e5 2. Nf3 1-0\n");
+}
+
+TEST(PgnWrite, LongMovetextWrapsAtEightyColumns) {
+    chess::Board b;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 120 && !b.is_game_over(); ++i) {
+        auto moves = b.legal_moves();
+        b.push(moves[rng() % moves.size()]);
+    }
+    std::string text = chess::pgn::write(Game::from_board(b));
+    std::istringstream lines(text);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 80u) << line;
+        ++count;
+    }
+    EXPECT_GT(count, 10);
+    EXPECT_EQ(chess::pgn::read_game(text)->mainline_moves(), b.move_stack());
+}
+
+std::vector<std::pair<std::string, std::string>> sorted_tags(const chess::Headers& h) {
+    auto items = h.items();
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+TEST(PgnWrite, ReadWriteReadGivesTheSameTree) {
+    for (const char* name : {"annotated.pgn", "setup.pgn", "damaged.pgn", "bom_crlf.pgn"}) {
+        for (const Game& g : chess::pgn::read_games(fixture(name))) {
+            std::string once = chess::pgn::write(g);
+            auto again = chess::pgn::read_game(once);
+            ASSERT_TRUE(again) << once;
+            EXPECT_EQ(chess::pgn::write(*again), once) << name;
+            EXPECT_EQ(sorted_tags(again->headers), sorted_tags(g.headers)) << name;
+            if (g.errors.empty() || g.errors[0] == "unterminated comment") {
+                EXPECT_TRUE(again->errors.empty()) << name << ": " << once;
+            }
+        }
+    }
+}
+
+TEST(GameTree, EditingNodes) {
+    Game g;
+    GameNode* e4 = g.add_variation(*chess::Move::from_uci("e2e4"));
+    GameNode* d4 = g.add_variation(*chess::Move::from_uci("d2d4"));
+    GameNode* c4 = g.add_variation(*chess::Move::from_uci("c2c4"));
+    EXPECT_EQ(g.next(), e4);
+    EXPECT_EQ(g.variation(*chess::Move::from_uci("d2d4")), d4);
+    EXPECT_TRUE(g.promote_to_main(c4));
+    EXPECT_EQ(g.variations()[0].get(), c4);
+    EXPECT_EQ(g.variations()[1].get(), e4) << "the others keep their order";
+    EXPECT_TRUE(g.demote(c4));
+    EXPECT_EQ(g.variations()[1].get(), c4);
+    EXPECT_TRUE(g.promote(d4));
+    EXPECT_EQ(g.variations()[1].get(), d4);
+    d4->add_variation(*chess::Move::from_uci("d7d5"));
+    EXPECT_TRUE(g.remove_variation(d4));
+    EXPECT_EQ(g.variations().size(), 2u);
+    EXPECT_FALSE(g.remove_variation(d4));
+    GameNode* main = g.add_main_variation(*chess::Move::from_uci("g1f3"));
+    EXPECT_EQ(g.next(), main);
+    EXPECT_EQ(main->board().fen(), "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
+    EXPECT_EQ(main->game(), &g);
+
+    // Copies are deep, moves keep the tree's parent links right.
+    Game copy = g;
+    copy.next()->comment = "changed";
+    EXPECT_TRUE(g.next()->comment.empty());
+    Game moved = std::move(copy);
+    EXPECT_EQ(moved.next()->parent(), &moved);
+    EXPECT_EQ(moved.next()->game(), &moved);
+}
+
+TEST(GameTree, SetupWritesTheStartPosition) {
+    Game g;
+    auto b = chess::Board::from_fen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    g.setup(*b);
+    EXPECT_EQ(g.headers.value("SetUp"), "1");
+    EXPECT_EQ(g.headers.value("FEN"), "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    g.add_variation(*chess::Move::from_uci("e2e4"));
+    auto back = chess::pgn::read_game(chess::pgn::write(g));
+    EXPECT_EQ(back->start_board().fen(), "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    g.setup(chess::Board());
+    EXPECT_FALSE(g.headers.contains("FEN"));
+    EXPECT_FALSE(g.headers.contains("SetUp"));
+
+    chess::Board played;
+    played.push_san("e4");
+    played.push_san("c5");
+    Game from = Game::from_board(played);
+    EXPECT_FALSE(from.headers.contains("FEN"));
+    EXPECT_EQ(from.mainline_moves(), played.move_stack());
+}
+
+TEST(PgnRead, RandomBytesNeverCrash) {
+    std::mt19937 rng(12345);
+    const std::string alphabet = "[]{}();$%\"\\ \n\r\t.-+#=!?*/01258abcdefghKQRBNOxPZ\xEF\xBB\xBF\xC3\xA9\xFF";
+    std::string seed = fixture("annotated.pgn");
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        if (round % 2) {
+            text = seed; // mutate a real game
+            for (int k = 0; k < 20; ++k) text[rng() % text.size()] = alphabet[rng() % alphabet.size()];
+        } else {
+            int len = rng() % 400;
+            for (int k = 0; k < len; ++k) text += alphabet[rng() % alphabet.size()];
+        }
+        auto games = chess::pgn::read_games(text);
+        for (const auto& g : games) chess::pgn::write(g);
+        chess::pgn::scan(text);
+        chess::Board::from_fen(text);
+    }
+}
+
+} // namespace
