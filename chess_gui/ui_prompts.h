@@ -1,0 +1,24 @@
+// The questions and notices the main window puts to the user: message boxes
+// and file choosers. An interface so that tests can script the answers and
+// read what was shown.
+#pragma once
+#include <QString>
+
+class QWidget;
+
+class UiPrompts {
+public:
+    virtual ~UiPrompts() = default;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // True for Yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The chosen path, or empty when cancelled.
+    virtual QString open_file(QWidget* parent, const QString& title, const QString& folder,
+                              const QString& filter) = 0;
+    virtual QString save_file(QWidget* parent, const QString& title, const QString& proposed,
+                              const QString& filter) = 0;
+};
+
+// Qt's standard dialogs.
+UiPrompts& standard_prompts();

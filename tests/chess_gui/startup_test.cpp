@@ -1,0 +1,173 @@
+// Start-up services: the error-stream mirror, the engine search, the help
+// menu's manual search and the style built from the colour scheme.
+#include "chess_gui/app_style.h"
+#include "chess_gui/desktop_shell.h"
+#include "chess_gui/gui_startup.h"
+#include "chess_gui/help_texts.h"
+#include "chess_gui/theme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int open_for_write(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
+void touch(const QString& path, bool executable) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    f.setPermissions(executable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Runs `body` with the process's error stream sent to `path`.
+template <class F>
+void with_stderr_in(const QString& path, F body) {
+    fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int fd = open_for_write(path);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+    body();
+    fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+}
+
+}  // namespace
+
+TEST(FdTee, CopiesEveryWriteToEachSinkAndSkipsAFailingOne) {
+    QTemporaryDir dir;
+    const int captured = open_for_write(dir.filePath("captured"));
+    const int good = open_for_write(dir.filePath("good"));
+    const int read_only = ::open("/dev/null", O_RDONLY);  // every write to it fails
+    {
+        auto tee = gui_startup::FdTee::install(captured, {read_only, good});
+        ASSERT_NE(tee, nullptr);
+        ASSERT_EQ(::write(captured, "one\n", 4), 4);
+        ASSERT_EQ(::write(captured, "two\n", 4), 4);
+    }  // the tee drains what is pending before it goes
+    EXPECT_EQ(read_all(dir.filePath("good")), "one\ntwo\n");
+    // Once the tee is gone the descriptor writes to its own file again.
+    ASSERT_EQ(::write(captured, "after\n", 6), 6);
+    EXPECT_EQ(read_all(dir.filePath("captured")), "after\n");
+    ::close(captured);
+}
+
+TEST(GuiLog, EachStartAppendsASessionBlockAndMirrorsTheErrorStream) {
+    QTemporaryDir dir;
+    const QString console = dir.filePath("console");
+    with_stderr_in(console, [&] {
+        for (int run = 0; run < 2; ++run) {
+            gui_startup::setup_logging_in(dir.path());
+            std::fprintf(stderr, "line of run %d\n", run);
+            gui_startup::stop_logging();
+        }
+    });
+    const QString log = QString::fromUtf8(read_all(dir.filePath("marovant_gui.log")));
+    const QStringList blocks = log.split("\n=== Session start ");
+    ASSERT_EQ(blocks.size(), 3) << log.toStdString();
+    EXPECT_TRUE(blocks[0].isEmpty());
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_TRUE(blocks[run + 1].contains(" ===\n[LOG] GUI log file: ")) << blocks[run + 1].toStdString();
+        EXPECT_TRUE(blocks[run + 1].contains(QString("line of run %1\n").arg(run)));
+    }
+    // The console saw the same lines.
+    const QString shown = QString::fromUtf8(read_all(console));
+    EXPECT_TRUE(shown.contains("line of run 0\n") && shown.contains("line of run 1\n")) << shown.toStdString();
+}
+
+TEST(GuiLog, AnUnwritableLogIsReportedOnTheConsoleAndTheProgramGoesOn) {
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath("blocked");
+    touch(blocked, false);  // a file where the log folder should be
+    const QString console = dir.filePath("console");
+    with_stderr_in(console, [&] {
+        gui_startup::setup_logging_in(blocked);
+        std::fprintf(stderr, "still shown\n");
+    });
+    const QString shown = QString::fromUtf8(read_all(console));
+    EXPECT_TRUE(shown.startsWith("[LOG] Failed to set up file logging: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("still shown\n"));
+}
+
+TEST(EngineSearch, PrefersTheEngineNameOverTheFolderOrderAndNeedsAnExecutableFile) {
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    EXPECT_EQ(gui_startup::find_engine_in(base, false), QString());
+
+    touch(base + "/chess_engine", true);
+    touch(base + "/bin/Debug/marovant", true);
+    EXPECT_EQ(gui_startup::find_engine_in(base, false), base + "/bin/Debug/marovant");
+
+    // A file without the execute bit, or a folder with the name, is no engine.
+    touch(base + "/bin/Release/marovant", false);
+    QDir().mkpath(base + "/marovant");
+    EXPECT_EQ(gui_startup::find_engine_in(base, false), base + "/bin/Debug/marovant");
+
+    // The installed program looks in _internal first.
+    touch(base + "/_internal/marovant", true);
+    EXPECT_EQ(gui_startup::find_engine_in(base, true), base + "/_internal/marovant");
+    EXPECT_EQ(gui_startup::find_engine_in(base, false), base + "/bin/Debug/marovant");
+}
+
+namespace {
+
+class RecordingDesktop : public DesktopShell {
+public:
+    QStringList refused;  // files no viewer accepts
+    QStringList opened;
+    bool open_file(const QString& path) override {
+        if (refused.contains(path))
+            return false;
+        opened << path;
+        return true;
+    }
+    bool show_in_folder(const QString&) override { return true; }
+};
+
+}  // namespace
+
+TEST(Manual, OpensThePdfBeforeTheMarkdownAndSkipsOneNoViewerTakes) {
+    QTemporaryDir app, resources;
+    const QStringList candidates = help_texts::manual_candidates(app.path(), resources.path());
+    RecordingDesktop desktop;
+    EXPECT_FALSE(help_texts::open_manual(candidates, desktop));
+
+    touch(app.filePath("MAROVANT_MANUAL.md"), false);
+    touch(resources.filePath("MAROVANT_MANUAL.pdf"), false);
+    ASSERT_TRUE(help_texts::open_manual(candidates, desktop));
+    EXPECT_EQ(desktop.opened, QStringList{resources.filePath("MAROVANT_MANUAL.pdf")});
+
+    desktop.opened.clear();
+    desktop.refused << resources.filePath("MAROVANT_MANUAL.pdf");
+    ASSERT_TRUE(help_texts::open_manual(candidates, desktop));
+    EXPECT_EQ(desktop.opened, QStringList{app.filePath("MAROVANT_MANUAL.md")});
+}
+
+TEST(AppStyle, FollowsTheCurrentColourScheme) {
+    theme::set_theme("light");
+    const QString light = build_stylesheet();
+    EXPECT_TRUE(light.contains("QMainWindow, QWidget { background: #e8edf2;")) << light.toStdString();
+    EXPECT_EQ(build_palette().color(QPalette::Window), QColor("#e8edf2"));
+    theme::set_theme("dark");
+    EXPECT_TRUE(build_stylesheet().contains("QMainWindow, QWidget { background: #1e1e2e;"));
+    EXPECT_EQ(build_palette().color(QPalette::Highlight), QColor(theme::get("brand")));
+    EXPECT_EQ(build_palette().color(QPalette::HighlightedText), QColor("#ffffff"));
+    theme::set_theme("light");
+}
