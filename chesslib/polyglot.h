@@ -34,6 +34,7 @@ Move decode_move(const Board& board, std::uint16_t raw);
 std::optional<Entry> pick_weighted(const std::vector<Entry>& entries, std::uint64_t r);
 
 // Reads a book file lazily: each look-up binary-searches the sorted 16-byte records on disk.
+// Copies share the open file, so use one Reader per thread.
 class Reader {
 public:
     // nullopt (and `error`) when the file cannot be opened or its size is not a positive
