@@ -1,0 +1,41 @@
+// Starts the built engine with pipes on its standard input and output, so a
+// test talks UCI to it the way a host does.
+#pragma once
+#include <string>
+#include <vector>
+
+class UciPipe {
+public:
+    // Starts `program` with `args` in the folder `cwd` (the current one when empty).
+    explicit UciPipe(const std::vector<std::string>& args = {}, const std::string& cwd = "",
+                     const std::string& program = MAROVANT_ENGINE_BIN);
+    ~UciPipe();
+    UciPipe(const UciPipe&) = delete;
+    UciPipe& operator=(const UciPipe&) = delete;
+
+    void send(const std::string& line);  // adds the line end
+    void close_input();                  // the engine sees the end of input
+    void close_output();                 // the host stops reading
+
+    // One reply line without its line end; false on time-out or end of output.
+    bool read_line(std::string& line, int timeout_ms = 10000);
+    // Lines up to and including the first that starts with `prefix`.
+    std::vector<std::string> read_until(const std::string& prefix, int timeout_ms = 10000);
+    // Every line until the engine closes its output.
+    std::vector<std::string> read_all(int timeout_ms = 20000);
+    // The exit code, or -1 when the engine did not end in time or was killed.
+    int wait_exit(int timeout_ms = 10000);
+
+private:
+    int pid_ = -1;
+    int to_engine_ = -1;
+    int from_engine_ = -1;
+    std::string pending_;
+};
+
+// Feeds `lines` and the end of input, and returns every reply line.
+std::vector<std::string> run_engine(const std::vector<std::string>& lines, const std::string& cwd = "");
+
+// A fresh empty folder under the system's temporary folder.
+std::string make_temp_dir();
+std::string read_file(const std::string& path);
