@@ -1,0 +1,91 @@
+#pragma once
+// The notation panel: the moves of a game with numbers, NAG symbols,
+// comments and evaluations, the current move highlighted, clicks reported and
+// the current move annotated from a context menu. Flat mode shows a list fed
+// move by move; tree mode shows a whole game tree with its variations.
+#include <QTextBrowser>
+
+#include "chess_gui/game_records.h"
+#include "chess_gui/notation_html.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "chesslib/game.h"
+
+Q_DECLARE_METATYPE(chess::GameNode*)
+
+class QMenu;
+
+// The figurine switch and display form, shared by every notation panel.
+using notation::fan;
+using notation::figurines_enabled;
+using notation::set_figurines;
+
+class MoveListWidget : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit MoveListWidget(QWidget* parent = nullptr);
+    ~MoveListWidget() override;
+
+    void refresh_theme();
+    void zoom_in();
+    void zoom_out();
+    void clear_moves();
+    void set_game(std::shared_ptr<chess::Game> game);
+    void set_current_node(chess::GameNode* node);
+    void set_opening(const QString& eco_code, const QString& eco_name);
+    void set_game_header(const QString& text);
+    void add_move(const QString& san, const QString& eval = QString(), const QString& comment = QString(),
+                  const std::optional<NagSet>& nags = std::nullopt);
+    void set_current_ply(int ply);
+    void _refresh();
+
+    int font_size() const { return font_size_; }
+    bool tree_mode() const { return game_ != nullptr; }
+    chess::GameNode* current_node() const { return current_node_; }
+
+    // The annotation menu of the current move, or null when there is none to
+    // annotate. The caller owns it.
+    QMenu* build_annotation_menu();
+    // Handles a clicked link ("ply:N" or "node:K").
+    void handle_link(const QString& link);
+
+    // Opens the annotation editor; returns the new comment and NAGs, or
+    // nothing when cancelled. Tests replace it.
+    struct Annotation {
+        QString comment;
+        NagSet nags;
+    };
+    std::function<std::optional<Annotation>(const QString& san, const QString& comment, const NagSet& nags)>
+        edit_annotation;
+
+    // Flat mode, indexed by ply - 1.
+    QStringList moves, evals, comments;
+    QList<NagSet> nags;
+    int current_ply = 0;
+    QString eco_code, eco_name, game_header;
+
+signals:
+    void move_clicked(int ply);
+    void node_clicked(chess::GameNode* node);
+    void annotation_changed(int ply, QString comment, NagSet nags);
+    void node_annotation_changed(chess::GameNode* node);
+
+private:
+    // The move the menu acts on: its SAN, comment and NAGs, and how to store a change.
+    struct Target {
+        QString san, comment;
+        NagSet nags;
+        std::function<void(const QString&, const NagSet&)> store;
+    };
+    std::optional<Target> annotation_target();
+    void show_annotation_menu(const QPoint& pos);
+
+    std::shared_ptr<chess::Game> game_;
+    chess::GameNode* current_node_ = nullptr;
+    std::vector<chess::GameNode*> anchors_;
+    int font_size_ = 18;
+};
