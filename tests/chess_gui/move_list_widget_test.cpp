@@ -1,0 +1,186 @@
+// The notation panel widget (links, annotation menu, zoom, modes) and the
+// annotation editor it opens.
+#include "chess_gui/dialogs/annotation_editor_dialog.h"
+#include "chess_gui/i18n.h"
+#include "chess_gui/move_list_widget.h"
+
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+QAction* find_action(QMenu* menu, const QString& start) {
+    for (QAction* a : menu->actions()) {
+        if (a->text().startsWith(start)) return a;
+        if (a->menu())
+            if (QAction* inner = find_action(a->menu(), start)) return inner;
+    }
+    return nullptr;
+}
+
+class MoveListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        i18n::set_language("English");
+        for (const char* san : {"e4", "e5", "Nf3"}) list.add_move(san);
+    }
+    MoveListWidget list;
+};
+
+TEST_F(MoveListTest, LinksReportPliesAndKnownNodesOnly) {
+    QSignalSpy plies(&list, &MoveListWidget::move_clicked);
+    QSignalSpy nodes(&list, &MoveListWidget::node_clicked);
+    list.handle_link("ply:3");
+    list.handle_link("node:0");  // flat mode: no anchors
+    list.handle_link("https://example.org");
+    ASSERT_EQ(plies.count(), 1);
+    EXPECT_EQ(plies[0][0].toInt(), 3);
+    EXPECT_EQ(nodes.count(), 0);
+
+    auto game = std::make_shared<chess::Game>();
+    chess::GameNode* e4 = game->add_variation(*chess::Board().parse_uci("e2e4"));
+    list.set_game(game);
+    EXPECT_TRUE(list.tree_mode());
+    EXPECT_EQ(list.current_node(), e4);
+    list.handle_link("node:0");
+    list.handle_link("node:7");
+    ASSERT_EQ(nodes.count(), 1);
+    EXPECT_EQ(nodes[0][0].value<chess::GameNode*>(), e4);
+
+    list.clear_moves();
+    EXPECT_FALSE(list.tree_mode());
+    EXPECT_TRUE(list.moves.isEmpty());
+    EXPECT_EQ(list.current_ply, 0);
+}
+
+TEST_F(MoveListTest, MenuActsOnTheCurrentMoveAndTogglesNags) {
+    std::unique_ptr<QMenu> menu(list.build_annotation_menu());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions()[0]->text(), "Annotate: Nf3");
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    EXPECT_EQ(find_action(menu.get(), "Add comment..."), find_action(menu.get(), "Add"));
+    EXPECT_EQ(find_action(menu.get(), "Delete comment"), nullptr);
+    QAction* good = find_action(menu.get(), "!  ! ");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->text(), "!  ! Good move");
+    EXPECT_FALSE(good->isChecked());
+    EXPECT_EQ(find_action(menu.get(), "+-  +- ")->text(), "+-  +- " + i18n::tr("nag_winning_w"));
+
+    QSignalSpy changes(&list, &MoveListWidget::annotation_changed);
+    good->trigger();
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].toInt(), 3);
+    EXPECT_EQ(changes[0][2].value<NagSet>(), NagSet({1}));
+    EXPECT_EQ(list.nags[2], NagSet({1}));
+    EXPECT_TRUE(list.toPlainText().contains("Nf3!"));
+
+    menu.reset(list.build_annotation_menu());
+    EXPECT_TRUE(find_action(menu.get(), "!  ! ")->isChecked());
+    find_action(menu.get(), "Clear all symbols")->trigger();
+    EXPECT_EQ(list.nags[2], NagSet());
+
+    list.set_current_ply(0);
+    EXPECT_EQ(list.build_annotation_menu(), nullptr);
+}
+
+TEST_F(MoveListTest, CommentsThroughTheEditorAndDeleted) {
+    QSignalSpy changes(&list, &MoveListWidget::annotation_changed);
+    std::optional<MoveListWidget::Annotation> answer = MoveListWidget::Annotation{"Develops", {5}};
+    QString asked_san;
+    list.edit_annotation = [&](const QString& san, const QString&, const NagSet&) {
+        asked_san = san;
+        return answer;
+    };
+    list.set_current_ply(2);
+    std::unique_ptr<QMenu> menu(list.build_annotation_menu());
+    find_action(menu.get(), "Add comment...")->trigger();
+    EXPECT_EQ(asked_san, "e5");
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][1].toString(), "Develops");
+    EXPECT_EQ(list.comments[1], "Develops");
+
+    answer.reset();  // cancelled: nothing changes
+    menu.reset(list.build_annotation_menu());
+    find_action(menu.get(), "Edit comment...")->trigger();
+    EXPECT_EQ(changes.count(), 1);
+
+    find_action(menu.get(), "Delete comment")->trigger();
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes[1][1].toString(), "");
+    EXPECT_EQ(changes[1][2].value<NagSet>(), NagSet({5}));
+}
+
+TEST_F(MoveListTest, TreeModeEditsTheNodeInPlace) {
+    auto game = std::make_shared<chess::Game>();
+    chess::GameNode* e4 = game->add_variation(*chess::Board().parse_uci("e2e4"));
+    list.set_game(game);
+    QSignalSpy changes(&list, &MoveListWidget::node_annotation_changed);
+    std::unique_ptr<QMenu> menu(list.build_annotation_menu());
+    EXPECT_EQ(menu->actions()[0]->text(), "Annotate: e4");
+    find_action(menu.get(), "?!  ?! ")->trigger();
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(e4->nags, std::set<int>({6}));
+    EXPECT_TRUE(list.toPlainText().contains("e4?!"));
+
+    list.set_current_node(game.get());  // the root has no move to annotate
+    EXPECT_EQ(list.build_annotation_menu(), nullptr);
+}
+
+TEST_F(MoveListTest, MenuTextsFollowTheLanguage) {
+    i18n::set_language("Deutsch");
+    std::unique_ptr<QMenu> menu(list.build_annotation_menu());
+    EXPECT_EQ(menu->actions()[0]->text(), i18n::tr("annotate") + " Nf3");
+    EXPECT_NE(i18n::tr("annotate"), "Annotate:");
+    i18n::set_language("English");
+}
+
+TEST_F(MoveListTest, ZoomStepsWithinLimits) {
+    EXPECT_EQ(list.font_size(), 18);
+    for (int i = 0; i < 10; ++i) list.zoom_in();
+    EXPECT_EQ(list.font_size(), 32);
+    for (int i = 0; i < 20; ++i) list.zoom_out();
+    EXPECT_EQ(list.font_size(), 10);
+    EXPECT_EQ(list.moves.size(), 3);
+}
+
+TEST(AnnotationEditor, OkKeepsOnlyOfferedNagsAndTrimsTheComment) {
+    AnnotationEditorDialog dialog("Nf3", "old", NagSet{1, 146});
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Edit annotation \u2014 Nf3"));
+    EXPECT_TRUE(dialog.nag_button(1)->isChecked());
+    EXPECT_FALSE(dialog.nag_button(2)->isChecked());
+    dialog.editor()->setPlainText("  \n\t ");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.nags, NagSet({1}));
+    EXPECT_EQ(dialog.text, "");
+}
+
+TEST(AnnotationEditor, ClearAllThenCancelLeavesTheOpeningValues) {
+    AnnotationEditorDialog dialog("e4", "keep me", NagSet{3, 14});
+    dialog.clear_button()->click();
+    EXPECT_FALSE(dialog.nag_button(3)->isChecked());
+    dialog.reject();
+    EXPECT_EQ(dialog.text, "keep me");
+    EXPECT_EQ(dialog.nags, NagSet({3, 14}));
+}
+
+TEST(AnnotationEditor, OffersFifteenNagsFiveToARow) {
+    AnnotationEditorDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Edit annotation");
+    EXPECT_TRUE(dialog.nags.empty());
+    const int order[] = {1, 5, 3, 2, 6, 4, 10, 13, 14, 15, 16, 17, 18, 19, 22};
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(COMMON_NAGS[i].number, order[i]);
+    EXPECT_EQ(dialog.nag_button(18)->text(), QString::fromUtf8("+\u2212"));
+    EXPECT_EQ(dialog.nag_button(14)->text(), QString::fromUtf8("\u2a72"));
+    EXPECT_EQ(dialog.nag_button(22)->toolTip(), "Zugzwang");
+    dialog.nag_button(13)->click();
+    dialog.editor()->setPlainText(" Unclear ");
+    dialog.accept();
+    EXPECT_EQ(dialog.nags, NagSet({13}));
+    EXPECT_EQ(dialog.text, "Unclear");
+}
+
+}  // namespace
