@@ -1,0 +1,105 @@
+#include "chess_gui/opening_import.h"
+
+#include "chesslib/pgn.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <regex>
+
+namespace opening_import {
+
+bool is_eco_code(std::string_view code) {
+    return code.size() == 3 && code[0] >= 'A' && code[0] <= 'E' && code[1] >= '0' && code[1] <= '9' &&
+           code[2] >= '0' && code[2] <= '9';
+}
+
+std::string proper_spelling(const std::string& name) {
+    static const std::pair<std::regex, const char*> spellings[] = {
+        {std::regex(R"(\bGruenfeld\b)"), "Grünfeld"},
+        {std::regex(R"(\bReti\b)"), "Réti"},
+        {std::regex(R"(\bMaroczy\b)"), "Maróczy"},
+        {std::regex(R"(\bSaemisch\b)"), "Sämisch"},
+        {std::regex(R"(\bJaenisch\b)"), "Jänisch"},
+        {std::regex(R"(\bGoering\b)"), "Göring"},
+        {std::regex(R"(\bMoeller\b)"), "Möller"},
+        {std::regex(R"(\bLoewenthal\b)"), "Löwenthal"},
+        {std::regex(R"(\bTuebingen\b)"), "Tübingen"},
+        {std::regex(R"(\bNuernberg\b)"), "Nürnberg"},
+        {std::regex(R"(\bMueller\b)"), "Müller"},
+        {std::regex(R"(\bHuebner\b)"), "Hübner"},
+    };
+    std::string out = name;
+    for (const auto& [pattern, spelling] : spellings)
+        out = std::regex_replace(out, pattern, spelling);
+    return out;
+}
+
+ImportResult read_opening_pgn(std::string_view text) {
+    ImportResult result;
+    chess::pgn::Reader reader{std::string(text)};
+    int number = 0;
+    while (std::optional<chess::Game> game = reader.read_game()) {
+        ++number;
+        const std::string eco = game->headers.value("ECO");
+        const std::string opening = game->headers.value("Opening");
+        const std::string where = "line " + std::to_string(number) + " (" + eco + " " + opening + ")";
+        const std::vector<chess::Move> moves = game->mainline_moves();
+        if (!game->errors.empty()) {
+            result.problems.push_back(where + ": " + game->errors.front());
+            continue;
+        }
+        if (!game->start_board().root_is_standard()) {
+            result.problems.push_back(where + ": does not start from the standard position");
+            continue;
+        }
+        if (!is_eco_code(eco) || opening.empty() || moves.empty()) {
+            // A leading file comment reads as a game without tags or moves: not a line.
+            if (!(eco.empty() && opening.empty() && moves.empty()))
+                result.problems.push_back(where + ": needs an ECO code, an opening name and moves");
+            continue;
+        }
+        SourceLine line;
+        line.eco = eco;
+        line.opening = proper_spelling(opening);
+        line.variation = proper_spelling(game->headers.value("Variation"));
+        for (const chess::Move& move : moves)
+            line.uci += (line.uci.empty() ? "" : " ") + move.uci();
+        result.lines.push_back(std::move(line));
+    }
+    return result;
+}
+
+std::string label(const SourceLine& line) {
+    return line.variation.empty() ? line.opening : line.opening + ", " + line.variation;
+}
+
+nlohmann::ordered_json eco_table(const std::vector<SourceLine>& lines) {
+    nlohmann::ordered_json table = nlohmann::ordered_json::object();
+    for (const SourceLine& line : lines)
+        table[line.uci] = nlohmann::ordered_json::array({line.eco, label(line)});
+    return table;
+}
+
+nlohmann::ordered_json opening_reference(const std::vector<SourceLine>& lines) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const SourceLine& line : lines)
+        list.push_back({{"uci", line.uci}, {"eco", line.eco}, {"opening", line.opening}, {"variation", line.variation}});
+    return nlohmann::ordered_json{{"lines", list}};
+}
+
+bool write_json(const QString& path, const nlohmann::ordered_json& json, QString* error) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const std::string text = json.dump(1) + "\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace opening_import
