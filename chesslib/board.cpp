@@ -268,10 +268,8 @@ std::vector<Move> Board::legal_moves_from(Square from) const {
     std::vector<Move> out;
     if (!is_valid_square(from) || !(st_.by_color[idx(st_.turn)] & bit(from))) return out;
     MoveList list;
-    generate_legal(st_, list);
-    for (const Move& m : list)
-        if (m.from == from) out.push_back(m);
-    return out;
+    generate_legal(st_, bit(from), ~Bitboard{0}, list);
+    return std::vector<Move>(list.begin(), list.end());
 }
 
 bool Board::is_legal(const Move& move) const { return !move.is_null() && is_legal_move(st_, move); }

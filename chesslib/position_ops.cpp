@@ -84,24 +84,25 @@ bool leaves_kings_safe(const State& s, Square from, Square to, Square captured, 
 // Pawn of the side to move that could take en passant, and the pawn it would take.
 Square ep_victim(const State& s) { return s.turn == Color::White ? s.ep - 8 : s.ep + 8; }
 
-// Generates every pseudo-legal move, then keeps the legal ones; calls `keep` for each move
-// that passes and stops early when it returns false.
+// Generates the pseudo-legal moves from a square of `from_mask` to a square of `to_mask`, tests
+// those for legality and calls `keep` for each legal one, stopping early when it returns false.
+// The masks keep single-move look-ups (SAN, is_legal) cheap: other pieces are never looked at.
 template <class Keep>
-void for_each_legal(const State& s, Keep&& keep) {
+void for_each_legal(const State& s, Bitboard from_mask, Bitboard to_mask, Keep&& keep) {
     const Tables& t = tables();
     Color us = s.turn;
     Bitboard own = s.by_color[idx(us)];
     Bitboard enemy = s.by_color[idx(them(s))];
     Bitboard occ = own | enemy;
     auto emit = [&](Square from, Square to, std::optional<PieceType> promo, Square captured, bool king) {
-        if (!leaves_kings_safe(s, from, to, captured, king)) return true;
+        if (!(to_mask & bit(to)) || !leaves_kings_safe(s, from, to, captured, king)) return true;
         return keep(Move(from, to, promo));
     };
 
     // Pawns.
     int fwd = us == Color::White ? 8 : -8;
     int start_rank = us == Color::White ? 1 : 6;
-    Bitboard pawns = pieces_of(s, PieceType::Pawn, us);
+    Bitboard pawns = pieces_of(s, PieceType::Pawn, us) & from_mask;
     while (pawns) {
         Square from = pop_lsb(pawns);
         int r = square_rank(from);
@@ -132,7 +133,7 @@ void for_each_legal(const State& s, Keep&& keep) {
 
     // Pieces.
     for (PieceType type : {PieceType::Knight, PieceType::Bishop, PieceType::Rook, PieceType::Queen, PieceType::King}) {
-        Bitboard bb = pieces_of(s, type, us);
+        Bitboard bb = pieces_of(s, type, us) & from_mask;
         while (bb) {
             Square from = pop_lsb(bb);
             Bitboard targets;
@@ -143,7 +144,7 @@ void for_each_legal(const State& s, Keep&& keep) {
             case PieceType::Queen: targets = bishop_attacks(from, occ) | rook_attacks(from, occ); break;
             default: targets = t.king[from]; break;
             }
-            targets &= ~own;
+            targets &= ~own & to_mask;
             while (targets) {
                 Square to = pop_lsb(targets);
                 if (!emit(from, to, std::nullopt, to, type == PieceType::King)) return;
@@ -156,16 +157,19 @@ void for_each_legal(const State& s, Keep&& keep) {
     Square home = us == Color::White ? 4 : 60;
     std::uint8_t rights = s.castling & backed_castling(s) &
                           (us == Color::White ? (WhiteKingside | WhiteQueenside) : (BlackKingside | BlackQueenside));
+    if (!(from_mask & bit(home))) rights = 0;
     if (rights && !attackers(s, them(s), home, occ, enemy)) {
         auto safe = [&](Square sq) { return !attackers(s, them(s), sq, occ, enemy); };
         if ((rights & (WhiteKingside | BlackKingside)) && !(occ & (bit(home + 1) | bit(home + 2))) && safe(home + 1) &&
             safe(home + 2))
-            if (!keep(Move(home, home + 2))) return;
+            if ((to_mask & bit(home + 2)) && !keep(Move(home, home + 2))) return;
         if ((rights & (WhiteQueenside | BlackQueenside)) &&
             !(occ & (bit(home - 1) | bit(home - 2) | bit(home - 3))) && safe(home - 1) && safe(home - 2))
-            if (!keep(Move(home, home - 2))) return;
+            if ((to_mask & bit(home - 2)) && !keep(Move(home, home - 2))) return;
     }
 }
+
+constexpr Bitboard ALL = ~Bitboard{0};
 
 } // namespace
 
@@ -255,7 +259,11 @@ bool ep_capture_legal(const State& s) {
 }
 
 void generate_legal(const State& s, MoveList& out) {
-    for_each_legal(s, [&](const Move& m) {
+    generate_legal(s, ALL, ALL, out);
+}
+
+void generate_legal(const State& s, Bitboard from_mask, Bitboard to_mask, MoveList& out) {
+    for_each_legal(s, from_mask, to_mask, [&](const Move& m) {
         out.add(m.from, m.to, m.promotion);
         return true;
     });
@@ -263,7 +271,7 @@ void generate_legal(const State& s, MoveList& out) {
 
 bool has_legal_move(const State& s) {
     bool found = false;
-    for_each_legal(s, [&](const Move&) {
+    for_each_legal(s, ALL, ALL, [&](const Move&) {
         found = true;
         return false;
     });
@@ -274,7 +282,7 @@ bool is_legal_move(const State& s, const Move& m) {
     if (!is_valid_square(m.from) || !is_valid_square(m.to)) return false;
     if (!(s.by_color[idx(s.turn)] & bit(m.from))) return false;
     bool found = false;
-    for_each_legal(s, [&](const Move& g) {
+    for_each_legal(s, bit(m.from), bit(m.to), [&](const Move& g) {
         found = g == m;
         return !found;
     });

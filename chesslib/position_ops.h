@@ -76,6 +76,8 @@ struct MoveList {
 };
 
 void generate_legal(const State& s, MoveList& out);
+// Only the legal moves from a square of `from_mask` to a square of `to_mask`.
+void generate_legal(const State& s, Bitboard from_mask, Bitboard to_mask, MoveList& out);
 bool has_legal_move(const State& s);
 bool is_legal_move(const State& s, const Move& m);
 bool in_check(const State& s);

@@ -58,10 +58,10 @@ std::string Board::san(const Move& move) const {
         out += upper_letter(*type);
         // Other pieces of the same kind that could go to the same square.
         MoveList list;
-        generate_legal(st_, list);
+        generate_legal(st_, pieces_of(st_, *type, st_.turn), bit(move.to), list);
         bool rivals = false, same_file = false, same_rank = false;
         for (const Move& m : list) {
-            if (m.to != move.to || m.from == move.from || type_at(st_, m.from) != type) continue;
+            if (m.from == move.from) continue;
             rivals = true;
             same_file |= square_file(m.from) == square_file(move.from);
             same_rank |= square_rank(m.from) == square_rank(move.from);
@@ -99,15 +99,11 @@ std::optional<Move> Board::parse_san(std::string_view text) const {
     if (text.empty()) return std::nullopt;
     if (text == "--" || text == "Z0" || text == "0000" || text == "@@@@") return Move::null();
 
-    MoveList list;
-    generate_legal(st_, list);
-
     bool long_side = false;
     if (is_castling_text(text, long_side)) {
         Square home = st_.turn == Color::White ? 4 : 60;
         Move m(home, long_side ? home - 2 : home + 2);
-        for (const Move& g : list)
-            if (g == m && is_castling(g)) return m;
+        if (is_castling(m) && is_legal_move(st_, m)) return m;
         return std::nullopt;
     }
 
@@ -147,11 +143,16 @@ std::optional<Move> Board::parse_san(std::string_view text) const {
     if (!text.empty() && (text.front() == 'x' || text.front() == ':' || text.front() == '-')) text.remove_prefix(1);
     if (!text.empty()) return std::nullopt;
 
+    // A pawn move written without a file is a push along the file it stands on.
+    if (type == PieceType::Pawn && from_file < 0) from_file = square_file(*to);
+    Bitboard from_mask = pieces_of(st_, type, st_.turn);
+    if (from_file >= 0) from_mask &= FILE_A << from_file;
+    if (from_rank >= 0) from_mask &= RANK_1 << (8 * from_rank);
+    MoveList list;
+    generate_legal(st_, from_mask, bit(*to), list);
     std::optional<Move> found;
     for (const Move& m : list) {
-        if (m.to != *to || type_at(st_, m.from) != type || m.promotion != promo) continue;
-        if (from_file >= 0 && square_file(m.from) != from_file) continue;
-        if (from_rank >= 0 && square_rank(m.from) != from_rank) continue;
+        if (m.promotion != promo) continue;
         if (found) return std::nullopt; // ambiguous
         found = m;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -285,6 +287,49 @@ TEST(Editing, SetUpAPositionPieceByPiece) {
     b.push(uci("e8d8"));
     b.set_piece_at(0, chess::Piece{chess::PieceType::Knight, Color::White});
     EXPECT_TRUE(b.move_stack().empty()) << "an edit starts a new root";
+}
+
+} // namespace
+
+namespace {
+
+// Random placements (crowded, kingless, pawns anywhere) and random fields: whatever the reader
+// accepts must be safe to play on.
+TEST(Fen, RandomPositionsAreSafeToUse) {
+    std::mt19937 rng(2024);
+    const std::string pieces = "PNBRQKpnbrqk11111111";
+    const char* fields[] = {"w", "b", "KQkq", "Kq", "-", "e3", "d6", "a1", "0", "150", "1", "x", ""};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (int rank = 0; rank < 8; ++rank) {
+            if (rank) text += '/';
+            int filled = 0;
+            while (filled < 8) {
+                char c = pieces[rng() % pieces.size()];
+                if (c == '1') {
+                    int run = 1 + rng() % (8 - filled);
+                    text += static_cast<char>('0' + run);
+                    filled += run;
+                } else {
+                    text += c;
+                    ++filled;
+                }
+            }
+        }
+        for (int f = rng() % 6; f > 0; --f) text += std::string(" ") + fields[rng() % std::size(fields)];
+        auto b = Board::from_fen(text);
+        if (!b) continue;
+        b->status();
+        b->fen();
+        b->is_game_over(true);
+        for (const Move& m : b->legal_moves()) {
+            std::string san = b->san(m);
+            EXPECT_EQ(b->parse_san(san), m) << text << " " << san;
+            b->push(m);
+            b->is_checkmate();
+            b->pop();
+        }
+    }
 }
 
 } // namespace

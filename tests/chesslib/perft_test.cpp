@@ -1,5 +1,6 @@
 // Move generation checked by counting leaf nodes of the standard test positions.
 #include "chesslib/board.h"
+#include "chesslib/perft.h"
 #include "standard_positions.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,20 @@ namespace {
 
 using namespace test_positions;
 
-std::uint64_t perft(chess::Board& b, int depth) {
-    auto moves = b.legal_moves();
-    if (depth == 1) return moves.size();
+// The same count walked with Board::push and Board::pop, checking that each pop gives back
+// the exact position (FEN with every stored field) it started from.
+std::uint64_t perft_by_push_pop(chess::Board& b, int depth) {
+    if (depth == 0) return 1;
     std::uint64_t n = 0;
-    for (const auto& m : moves) {
-        b.push_unchecked(m);
-        n += perft(b, depth - 1);
+    const std::string before = b.fen(chess::EpField::Always);
+    for (const auto& m : b.legal_moves()) {
+        b.push(m);
+        n += perft_by_push_pop(b, depth - 1);
         b.pop();
+        EXPECT_EQ(b.fen(chess::EpField::Always), before) << m.uci();
     }
     return n;
 }
-
 
 struct PerftCase {
     const char* name;
@@ -46,9 +49,16 @@ TEST(Perft, StandardPositionsAtLowDepth) {
     for (const auto& c : kCases) {
         auto b = chess::Board::from_fen(c.fen);
         ASSERT_TRUE(b) << c.name;
-        EXPECT_EQ(perft(*b, c.depth), c.nodes) << c.name;
+        EXPECT_EQ(chess::perft(*b, c.depth), c.nodes) << c.name;
+    }
+}
+
+TEST(Perft, PushAndPopWalkTheSameTree) {
+    for (const auto& c : kCases) {
+        auto b = chess::Board::from_fen(c.fen);
+        ASSERT_TRUE(b) << c.name;
+        EXPECT_EQ(perft_by_push_pop(*b, 2), chess::perft(*b, 2)) << c.name;
         EXPECT_TRUE(b->move_stack().empty()) << c.name;
-        EXPECT_EQ(b->fen(), chess::Board::from_fen(c.fen)->fen()) << c.name << ": undo restores the position";
     }
 }
 
@@ -67,7 +77,7 @@ TEST(Perft, DeepCountsWhenAskedFor) {
     for (const auto& c : deep) {
         auto b = chess::Board::from_fen(c.fen);
         ASSERT_TRUE(b) << c.name;
-        EXPECT_EQ(perft(*b, c.depth), c.nodes) << c.name;
+        EXPECT_EQ(chess::perft(*b, c.depth), c.nodes) << c.name;
     }
 }
 

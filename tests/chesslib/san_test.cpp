@@ -91,6 +91,11 @@ TEST(San, LenientReading) {
         {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1d2"},
         {"4k3/8/8/8/2b5/8/8/4K3 w - - 0 1", "bxc4", nullptr}, // lower-case b is a file
         {"4k3/8/8/8/2b5/1P6/8/4K3 w - - 0 1", "bxc4", "b3c4"},
+        // Without a file a pawn move is a push, even when a capture reaches the same square.
+        {"4k3/8/8/8/4n3/3P1P2/4P3/4K3 w - - 0 1", "e4", nullptr}, // e2-e4 is blocked: no capture read
+        {"4k3/8/8/8/8/3p4/2P1P3/4K3 w - - 0 1", "d3", nullptr},
+        {"4k3/8/8/8/8/3p4/2P1P3/4K3 w - - 0 1", "exd3", "e2d3"},
+        {"4k3/8/8/8/8/3p1P2/2P1P3/4K3 w - - 0 1", "e3", "e2e3"},
     };
     for (const auto& c : cases) {
         Board b = fen(c.fen);

@@ -1,0 +1,185 @@
+// Speed of the rules library: move generation, SAN text, PGN scanning and parsing.
+//
+// The PGN benchmarks use a generated file of random games with comments, NAGs and side lines.
+// When Debian's pgn-extract is on PATH, BM_PgnExtractReadsSameFile times it on the very same
+// file, so the two bytes/second figures give the ratio directly.
+#include "chesslib/board.h"
+#include "chesslib/perft.h"
+#include "chesslib/pgn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+void BM_Perft(benchmark::State& state) {
+    auto board = *chess::Board::from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    std::uint64_t nodes = 0;
+    for (auto _ : state) nodes += chess::perft(board, 4);
+    state.SetItemsProcessed(static_cast<std::int64_t>(nodes));
+}
+BENCHMARK(BM_Perft)->Unit(benchmark::kMillisecond);
+
+// Positions from random play, with their legal moves, for the SAN benchmarks.
+struct SanCorpus {
+    std::vector<chess::Board> boards;
+    std::vector<std::vector<chess::Move>> moves;
+    std::vector<std::vector<std::string>> sans;
+    SanCorpus() {
+        std::mt19937 rng(1);
+        chess::Board b;
+        for (int i = 0; i < 400; ++i) {
+            auto legal = b.legal_moves();
+            if (legal.empty() || b.halfmove_clock() > 60) {
+                b = chess::Board();
+                continue;
+            }
+            boards.push_back(*chess::Board::from_fen(b.fen()));
+            moves.push_back(legal);
+            std::vector<std::string> s;
+            for (const auto& m : legal) s.push_back(b.san(m));
+            sans.push_back(s);
+            b.push(legal[rng() % legal.size()]);
+        }
+    }
+};
+
+const SanCorpus& san_corpus() {
+    static const SanCorpus c;
+    return c;
+}
+
+void BM_SanWrite(benchmark::State& state) {
+    const auto& c = san_corpus();
+    std::int64_t n = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < c.boards.size(); ++i)
+            for (const auto& m : c.moves[i]) {
+                benchmark::DoNotOptimize(c.boards[i].san(m));
+                ++n;
+            }
+    state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_SanWrite)->Unit(benchmark::kMillisecond);
+
+void BM_SanParse(benchmark::State& state) {
+    const auto& c = san_corpus();
+    std::int64_t n = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < c.boards.size(); ++i)
+            for (const auto& s : c.sans[i]) {
+                benchmark::DoNotOptimize(c.boards[i].parse_san(s));
+                ++n;
+            }
+    state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_SanParse)->Unit(benchmark::kMillisecond);
+
+// A multi-game PGN text of random games, about 2 MB.
+const std::string& pgn_corpus() {
+    static const std::string text = [] {
+        std::mt19937 rng(99);
+        std::string out;
+        for (int g = 0; g < 3000; ++g) {
+            chess::Board b;
+            int plies = 40 + rng() % 120;
+            for (int i = 0; i < plies; ++i) {
+                auto legal = b.legal_moves();
+                if (legal.empty()) break;
+                b.push(legal[rng() % legal.size()]);
+            }
+            chess::Game game = chess::Game::from_board(b);
+            game.headers.set("Event", "Generated " + std::to_string(g));
+            game.headers.set("White", "Player " + std::to_string(rng() % 500));
+            game.headers.set("Black", "Player " + std::to_string(rng() % 500));
+            game.headers.set("Result", b.result(true) == "*" ? "1/2-1/2" : b.result(true));
+            int k = 0;
+            for (chess::GameNode* n : game.mainline()) {
+                if (++k % 17 == 0) n->comment = "[%clk 0:10:0" + std::to_string(k % 10) + "] a short remark";
+                if (k % 23 == 0) n->nags.insert(1 + k % 6);
+                if (k % 29 == 0 && n->parent()) {
+                    auto alternatives = n->parent()->board().legal_moves();
+                    for (const auto& m : alternatives)
+                        if (m != n->move()) {
+                            n->parent()->add_variation(m, "side line");
+                            break;
+                        }
+                }
+            }
+            out += chess::pgn::write(game);
+            out += '\n';
+        }
+        return out;
+    }();
+    return text;
+}
+
+void BM_PgnScan(benchmark::State& state) {
+    const std::string& text = pgn_corpus();
+    std::size_t games = 0;
+    for (auto _ : state) games = chess::pgn::scan(text).size();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["games"] = static_cast<double>(games);
+}
+BENCHMARK(BM_PgnScan)->Unit(benchmark::kMillisecond);
+
+void BM_PgnParse(benchmark::State& state) {
+    const std::string& text = pgn_corpus();
+    std::int64_t games = 0;
+    for (auto _ : state) {
+        chess::pgn::Reader reader(text);
+        while (auto g = reader.read_game()) ++games;
+    }
+    state.SetItemsProcessed(games);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PgnParse)->Unit(benchmark::kMillisecond);
+
+void BM_PgnWrite(benchmark::State& state) {
+    auto games = chess::pgn::read_games(pgn_corpus().substr(0, 200000));
+    std::int64_t n = 0;
+    for (auto _ : state)
+        for (const auto& g : games) {
+            benchmark::DoNotOptimize(chess::pgn::write(g));
+            ++n;
+        }
+    state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_PgnWrite)->Unit(benchmark::kMillisecond);
+
+// The same file through pgn-extract (reading and checking every game, writing nothing), timed
+// by the wall clock around the child process.
+void BM_PgnExtractReadsSameFile(benchmark::State& state) {
+    // Debian installs it under /usr/games, which is often not on PATH.
+    std::string program = "/usr/games/pgn-extract";
+    if (!std::ifstream(program)) program = "pgn-extract";
+    if (std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) != 0) {
+        state.SkipWithError("pgn-extract is not installed");
+        return;
+    }
+    const std::string path = "/tmp/chesslib_bench_corpus.pgn";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << pgn_corpus();
+    }
+    const std::string command = program + " -s -o /dev/null " + path + " 2>/dev/null";
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("pgn-extract failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pgn_corpus().size()));
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PgnExtractReadsSameFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
