@@ -286,6 +286,12 @@ TEST_F(EvalTest, PositionsWithoutAKingEvaluateSafely) {
         expect_sane(pos, c.fen);
         EXPECT_EQ(king_danger(pos, c.without), 0) << c.fen;
     }
+    // Set-up accepts a board where neither side has a king.
+    for (const char* fen : {"8/8/8/3p4/8/8/PP6/R7 w - - 0 1", "8/8/8/8/8/8/P7/8 b - - 0 1", "7q/8/8/8/8/8/8/R7 w - - 0 1"}) {
+        Position pos;
+        parse_fen(pos, fen);
+        expect_sane(pos, fen);
+    }
     Position empty;
     parse_fen(empty, "8/8/8/8/8/8/8/8 w - - 0 1");
     expect_sane(empty, "empty board");
