@@ -59,6 +59,10 @@ TEST(TestRoot, PointsEveryDirectoryAndTheStoreBelowTheScratchFolder) {
     EXPECT_EQ(paths::resource_dir(), root + "/shipped");
 }
 
+TEST(Paths, ATestRunIsABuildTreeRun) {
+    EXPECT_FALSE(paths::is_frozen());
+}
+
 TEST(Paths, AbsoluteCleansWithoutResolvingLinks) {
     EXPECT_EQ(paths::absolute("/a/b/../c/./d"), "/a/c/d");
     EXPECT_EQ(paths::absolute("rel/x"), QDir::currentPath() + "/rel/x");
