@@ -1,0 +1,204 @@
+// widget_gallery OUT_DIR
+//
+// Writes, for a person to look at:
+//   panels_<scheme>.png  the board, notation (flat and tree), clocks, match
+//                        table, book panel and caption bars in one colour scheme;
+//   boards.png           the board in every piece set (rows) and board colour
+//                        set (columns);
+//   annotation_editor.png, promotion.png  the two dialogs.
+#include "chess_gui/app_style.h"
+#include "chess_gui/board_widget.h"
+#include "chess_gui/book_html.h"
+#include "chess_gui/clock_widget.h"
+#include "chess_gui/dialogs/annotation_editor_dialog.h"
+#include "chess_gui/match_table_widget.h"
+#include "chess_gui/move_list_widget.h"
+#include "chess_gui/panel_header.h"
+#include "chess_gui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+chess::Board after(std::initializer_list<const char*> sans) {
+    chess::Board b;
+    for (const char* san : sans) b.push_san(san);
+    return b;
+}
+
+const std::initializer_list<const char*> kGame = {"e4", "e5", "Nf3", "Nc6", "Bc4", "Nf6", "Ng5", "d5",
+                                                  "exd5", "Nxd5", "Nxf7", "Kxf7", "Qf3+"};
+
+BoardWidget* sample_board(QWidget* parent) {
+    auto* board = new BoardWidget(parent);
+    chess::Board b = after(kGame);
+    board->set_board(b);
+    board->set_last_move(b.peek());
+    board->set_annotations({{"d5", "G"}, {"f7", "R"}, {"c4", "Y"}, {"e8", "B"}},
+                           {{"f3", "f7", "G"}, {"c4", "d5", "R"}, {"d8", "h4", "Y"}, {"e1", "g1", "B"}});
+    board->resize(board->sizeHint());
+    return board;
+}
+
+MoveListWidget* flat_notation(QWidget* parent) {
+    auto* list = new MoveListWidget(parent);
+    chess::Board b;
+    int ply = 0;
+    for (const char* san : kGame) {
+        ++ply;
+        const QString eval = ply % 2 == 0 ? QStringLiteral("(+0.%1/12)").arg(ply) : QString();
+        const QString comment = ply == 7 ? QStringLiteral("The Fried Liver <sharp> & risky") : QString();
+        list->add_move(san, eval, comment, ply == 11 ? NagSet{3} : ply == 12 ? NagSet{6, 146} : NagSet{});
+        b.push_san(san);
+    }
+    list->set_game_header("Morphy vs Amateur | New Orleans | 1-0");
+    list->set_opening("C57", "Two Knights Defence, Fried Liver Attack");
+    list->set_current_ply(9);
+    return list;
+}
+
+MoveListWidget* tree_notation(QWidget* parent) {
+    auto game = std::make_shared<chess::Game>();
+    chess::GameNode* node = game.get();
+    chess::GameNode* current = nullptr;
+    int ply = 0;
+    for (const char* san : kGame) {
+        node = node->add_variation(*node->board().parse_san(san));
+        if (++ply == 8) {
+            node->comment = "The main line";
+            chess::GameNode* alt = node->parent()->add_variation(*node->parent()->board().parse_san("Na5"));
+            alt->comment = "Also good";
+            alt->nags = {5};
+            chess::GameNode* next = alt->add_variation(*alt->board().parse_san("Bb5+"));
+            next->add_variation(*next->board().parse_san("c6"));
+        }
+        if (ply == 10) current = node;
+    }
+    auto* list = new MoveListWidget(parent);
+    list->set_game(game);
+    list->set_current_node(current);
+    return list;
+}
+
+QWidget* panels(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* row = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    auto* board = sample_board(page);
+    left->addWidget(new PanelHeader("Board", [board] { board->zoom_in(); }, [board] { board->zoom_out(); }, page));
+    left->addWidget(board);
+    auto* white = new ClockWidget("White", page);
+    white->set_time(323400);
+    white->set_active(true);
+    auto* black = new ClockWidget("Black", page);
+    black->set_time(25300);
+    auto* clocks = new QHBoxLayout;
+    clocks->addWidget(white);
+    clocks->addWidget(black);
+    left->addLayout(clocks);
+    left->addStretch();
+    row->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(new PanelHeader("Notation", {}, {}, page));
+    right->addWidget(flat_notation(page));
+    right->addWidget(new PanelHeader("Game tree", {}, {}, page));
+    right->addWidget(tree_notation(page));
+    right->addWidget(new PanelHeader("Book", {}, {}, page));
+    auto* book = new QTextBrowser(page);
+    book->setMaximumHeight(200);
+    const chess::Board start;
+    const QString header = book_panel::header_html(
+        book_panel::OpeningName{"C20", "King's Pawn Game", "Open Game"},
+        {{"g1f3", "Nf3", 7311, 55.2}, {"f1c4", "Bc4", 812, 53.9}, {"b1c3", "Nc3", 455, 52.0}}, 16);
+    chess::Board e4e5 = after({"e4", "e5"});
+    std::vector<chess::polyglot::Entry> entries;
+    std::uint16_t w = 900;
+    for (const char* uci : {"g1f3", "f1c4", "b1c3", "d2d4", "f2f4"}) {
+        entries.push_back({*chess::Move::from_uci(uci), w, 0});
+        w = std::uint16_t(w / 2);
+    }
+    book->setHtml(book_panel::panel_html(header, book_panel::book_rows(e4e5, entries), 16));
+    book->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; border: 1px solid %3; padding: 6px; }")
+                            .arg(theme::get("panel_bg"), theme::get("text"), theme::get("border")));
+    right->addWidget(book);
+    right->addWidget(new PanelHeader("Match", {}, {}, page));
+    auto* table = new MatchTableWidget(page);
+    table->update_results({{1, "1-0", "Marovant", "Peer <2>", 61}, {2, "1/2", "Peer <2>", "Marovant", 114},
+                           {3, "0-1", "Marovant", "Peer <2>", 88}},
+                          "Marovant", "Peer <2>", 1.5, 1.5, 4, 6, true);
+    right->addWidget(table);
+    row->addLayout(right, 1);
+    page->resize(1150, 1100);
+    return page;
+}
+
+QWidget* boards(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* grid = new QGridLayout(page);
+    int r = 0;
+    for (const auto& set : PIECE_SETS) {
+        int c = 0;
+        for (const auto& colours : BOARD_THEMES) {
+            auto* board = sample_board(page);
+            for (int i = 0; i < 5; ++i) board->zoom_out();
+            board->set_piece_set(set.first);
+            board->set_board_theme(colours.first);
+            if (c == 4) board->flip_board();
+            grid->addWidget(board, r, c++);
+        }
+        grid->addWidget(new QLabel(set.first, page), r++, c);
+    }
+    page->resize(page->sizeHint());
+    return page;
+}
+
+bool save(QWidget* w, const QDir& out, const QString& name) {
+    w->show();
+    QApplication::processEvents();
+    const bool ok = w->grab().save(out.filePath(name));
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(out.filePath(name)));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: widget_gallery OUT_DIR\n");
+        return 2;
+    }
+    register_font_substitutions();
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+    bool ok = true;
+    for (const auto& scheme : theme::theme_names()) {
+        theme::set_theme(scheme.first);
+        app.setPalette(build_palette());
+        app.setStyleSheet(build_stylesheet());
+        QWidget* page = panels(nullptr);
+        ok &= save(page, out, "panels_" + scheme.first + ".png");
+        delete page;
+    }
+    theme::set_theme("light");
+    app.setPalette(build_palette());
+    app.setStyleSheet(build_stylesheet());
+    QWidget* all_boards = boards(nullptr);
+    ok &= save(all_boards, out, "boards.png");
+    delete all_boards;
+    AnnotationEditorDialog editor("Nxf7", "A sacrifice that needs\naccurate play.", NagSet{3, 18});
+    ok &= save(&editor, out, "annotation_editor.png");
+    PromotionDialog promotion(chess::Color::White);
+    ok &= save(&promotion, out, "promotion.png");
+    return ok ? 0 : 1;
+}
