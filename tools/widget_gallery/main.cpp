@@ -8,7 +8,7 @@
 //   annotation_editor.png, promotion.png  the two dialogs.
 #include "chess_gui/app_style.h"
 #include "chess_gui/board_widget.h"
-#include "chess_gui/book_html.h"
+#include "chess_gui/book_widget.h"
 #include "chess_gui/clock_widget.h"
 #include "chess_gui/dialogs/annotation_editor_dialog.h"
 #include "chess_gui/match_table_widget.h"
@@ -21,7 +21,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -113,22 +112,9 @@ QWidget* panels(QWidget* parent) {
     right->addWidget(new PanelHeader("Game tree", {}, {}, page));
     right->addWidget(tree_notation(page));
     right->addWidget(new PanelHeader("Book", {}, {}, page));
-    auto* book = new QTextBrowser(page);
-    book->setMaximumHeight(200);
-    const chess::Board start;
-    const QString header = book_panel::header_html(
-        book_panel::OpeningName{"C20", "King's Pawn Game", "Open Game"},
-        {{"g1f3", "Nf3", 7311, 55.2}, {"f1c4", "Bc4", 812, 53.9}, {"b1c3", "Nc3", 455, 52.0}}, 16);
-    chess::Board e4e5 = after({"e4", "e5"});
-    std::vector<chess::polyglot::Entry> entries;
-    std::uint16_t w = 900;
-    for (const char* uci : {"g1f3", "f1c4", "b1c3", "d2d4", "f2f4"}) {
-        entries.push_back({*chess::Move::from_uci(uci), w, 0});
-        w = std::uint16_t(w / 2);
-    }
-    book->setHtml(book_panel::panel_html(header, book_panel::book_rows(e4e5, entries), 16));
-    book->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; border: 1px solid %3; padding: 6px; }")
-                            .arg(theme::get("panel_bg"), theme::get("text"), theme::get("border")));
+    // The shipped book and opening reference, as staged beside the program.
+    auto* book = new BookWidget(page);
+    book->update_position(after({"e4", "e5"}));
     right->addWidget(book);
     right->addWidget(new PanelHeader("Match", {}, {}, page));
     auto* table = new MatchTableWidget(page);
