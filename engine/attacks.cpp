@@ -8,6 +8,8 @@ Bitboard knight_attacks[64];
 Bitboard king_attacks[64];
 MagicEntry bishop_magics[64];
 MagicEntry rook_magics[64];
+Bitboard between_bb[64][64];
+Bitboard line_bb[64][64];
 
 namespace {
 
@@ -143,6 +145,16 @@ void init_attacks() {
         knight_attacks[sq] = leaper_attacks(sq, KNIGHT_STEPS);
         king_attacks[sq] = leaper_attacks(sq, KING_STEPS);
     }
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) {
+            between_bb[a][b] = line_bb[a][b] = 0;
+            if (a == b) continue;
+            for (SlowAttacks slow : {bishop_attacks_slow, rook_attacks_slow})
+                if (slow(a, 0) & square_bb(b)) {
+                    between_bb[a][b] = slow(a, square_bb(b)) & slow(b, square_bb(a));
+                    line_bb[a][b] = (slow(a, 0) & slow(b, 0)) | square_bb(a) | square_bb(b);
+                }
+        }
     magic_rng_state = 0x1234567890abcdefULL;
     build_slider(bishop_magics, bishop_table, bishop_mask, bishop_attacks_slow);
     build_slider(rook_magics, rook_table, rook_mask, rook_attacks_slow);

@@ -16,6 +16,10 @@ extern Bitboard knight_attacks[64];
 extern Bitboard king_attacks[64];
 extern MagicEntry bishop_magics[64];
 extern MagicEntry rook_magics[64];
+// Squares strictly between two squares on a common line, and the whole line
+// through them (edge to edge); both empty when the squares are not aligned.
+extern Bitboard between_bb[64][64];
+extern Bitboard line_bb[64][64];
 
 using SlowAttacks = Bitboard (*)(int sq, Bitboard occ);
 

@@ -118,9 +118,38 @@ Move* gen_captures(const Position& pos, Move* out) {
 void gen_legal_moves(Position& pos, MoveList& list) {
     Move pseudo[MAX_MOVES];
     const Move* end = gen_pseudo_legal(pos, pseudo);
+    const KingSafety safety = king_safety(pos);
     list.count = 0;
     for (const Move* m = pseudo; m != end; ++m)
-        if (leaves_king_safe(pos, *m)) list.moves[list.count++] = *m;
+        if (leaves_king_safe(pos, safety, *m)) list.moves[list.count++] = *m;
+}
+
+KingSafety king_safety(const Position& pos) {
+    const int us = pos.side, them = us ^ 1;
+    const Bitboard kings = pos.bb[make_piece(us, KING)];
+    KingSafety s{0, 0, NO_SQUARE};
+    if (!kings) return s;
+    s.king = lsb(kings);
+    const Bitboard* bb = pos.bb + them * 6;
+    const Bitboard diagonal = bb[BISHOP] | bb[QUEEN], straight = bb[ROOK] | bb[QUEEN];
+    s.checkers = (pawn_attacks[us][s.king] & bb[PAWN]) | (knight_attacks[s.king] & bb[KNIGHT]) |
+                 (bishop_attacks(s.king, pos.all) & diagonal) | (rook_attacks(s.king, pos.all) & straight);
+    Bitboard snipers = (bishop_attacks(s.king, 0) & diagonal) | (rook_attacks(s.king, 0) & straight);
+    while (snipers) {
+        const Bitboard shield = between_bb[s.king][pop_lsb(snipers)] & pos.all;
+        if (shield && !(shield & (shield - 1)) && (shield & pos.occ[us])) s.pinned |= shield;
+    }
+    return s;
+}
+
+bool leaves_king_safe(const Position& pos, const KingSafety& safety, Move m) {
+    const int from = move_from(m), kind = move_kind(m);
+    // Checks, en passant (two men leave a line) and castling take the full test.
+    if (safety.checkers || kind == EP_CAPTURE || kind == KING_CASTLE || kind == QUEEN_CASTLE || safety.king == NO_SQUARE)
+        return leaves_king_safe(pos, m);
+    if (from == safety.king)
+        return !is_square_attacked(move_to(m), pos.side ^ 1, pos.all ^ square_bb(from), pos);
+    return !(safety.pinned & square_bb(from)) || (line_bb[from][safety.king] & square_bb(move_to(m)));
 }
 
 bool leaves_king_safe(const Position& pos, Move m) {

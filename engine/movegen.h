@@ -30,6 +30,17 @@ inline bool mover_king_safe(const Position& pos) {
 // without changing the position: the cheap form for counting leaves.
 bool leaves_king_safe(const Position& pos, Move m);
 
+// What a position's moves must respect, found once per position so each move
+// is judged without making it.
+struct KingSafety {
+    Bitboard pinned;    // own men that shield the king from an enemy slider
+    Bitboard checkers;  // enemy men giving check
+    int king;           // own king square, NO_SQUARE when there is none
+};
+KingSafety king_safety(const Position& pos);
+// The same answer as leaves_king_safe(pos, m), for a KingSafety of pos.
+bool leaves_king_safe(const Position& pos, const KingSafety& safety, Move m);
+
 // The engine's one legality test: make the move, test the mover's king, unmake.
 inline bool move_is_legal(Position& pos, Move m) {
     make_move(pos, m);

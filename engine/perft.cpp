@@ -18,13 +18,14 @@ std::uint64_t perft(Position& pos, int depth) {
     if (depth == 0) return 1;
     Move moves[MAX_MOVES];
     const Move* end = gen_pseudo_legal(pos, moves);
+    const KingSafety safety = king_safety(pos);
     std::uint64_t nodes = 0;
     if (depth == 1) {
-        for (const Move* m = moves; m != end; ++m) nodes += leaves_king_safe(pos, *m);
+        for (const Move* m = moves; m != end; ++m) nodes += leaves_king_safe(pos, safety, *m);
         return nodes;
     }
     for (const Move* m = moves; m != end; ++m) {
-        if (!leaves_king_safe(pos, *m)) continue;
+        if (!leaves_king_safe(pos, safety, *m)) continue;
         make_move(pos, *m);
         nodes += perft(pos, depth - 1);
         unmake_move(pos, *m);

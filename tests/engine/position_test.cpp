@@ -140,11 +140,13 @@ void walk(Position& pos, int depth) {
     if (depth == 0 || ::testing::Test::HasFatalFailure()) return;
     Move moves[MAX_MOVES];
     const Move* end = gen_pseudo_legal(pos, moves);
+    const KingSafety safety = king_safety(pos);
     for (const Move* m = moves; m != end; ++m) {
         const Position before = pos;
         make_move(pos, *m);
         const bool legal = mover_king_safe(pos);
         ASSERT_EQ(legal, leaves_king_safe(before, *m)) << move_to_uci(*m).c_str();
+        ASSERT_EQ(legal, leaves_king_safe(before, safety, *m)) << move_to_uci(*m).c_str();
         if (legal) walk(pos, depth - 1);
         unmake_move(pos, *m);
         expect_same_state(before, pos);
