@@ -24,12 +24,18 @@ std::vector<std::string_view> split_fields(std::string_view text) {
     return out;
 }
 
+// Counters above this are refused (or clamped by the setters) so that move arithmetic can
+// never overflow.
+constexpr int MAX_COUNTER = 1000000;
+
 std::optional<int> parse_count(std::string_view s) {
     int v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || v < 0) return std::nullopt;
+    if (ec != std::errc() || p != s.data() + s.size() || v < 0 || v > MAX_COUNTER) return std::nullopt;
     return v;
 }
+
+int clamp_counter(int n, int low) { return n < low ? low : n > MAX_COUNTER ? MAX_COUNTER : n; }
 
 bool parse_placement(std::string_view text, State& s, std::string& error) {
     int rank = 7, file = 0;
@@ -155,12 +161,12 @@ std::optional<Board> Board::from_fen(std::string_view fen, std::string* error) {
     }
     if (fields.size() > 4) {
         auto n = parse_count(fields[4]);
-        if (!n) return fail("half-move clock must be a number of 0 or more");
+        if (!n) return fail("half-move clock must be a number from 0 to 1000000");
         s.halfmove = *n;
     }
     if (fields.size() > 5) {
         auto n = parse_count(fields[5]);
-        if (!n) return fail("move number must be a number of 1 or more");
+        if (!n) return fail("move number must be a number from 1 to 1000000");
         s.fullmove = *n < 1 ? 1 : *n;
     }
     Board b;
@@ -478,12 +484,12 @@ void Board::set_ep_square(std::optional<Square> sq) {
 }
 
 void Board::set_halfmove_clock(int n) {
-    st_.halfmove = n < 0 ? 0 : n;
+    st_.halfmove = clamp_counter(n, 0);
     make_root();
 }
 
 void Board::set_fullmove_number(int n) {
-    st_.fullmove = n < 1 ? 1 : n;
+    st_.fullmove = clamp_counter(n, 1);
     make_root();
 }
 

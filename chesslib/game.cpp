@@ -45,6 +45,16 @@ void Headers::fill_roster() {
 
 // --- GameNode --------------------------------------------------------------------------------
 
+GameNode::~GameNode() {
+    std::vector<std::unique_ptr<GameNode>> pending = std::move(children_);
+    while (!pending.empty()) {
+        std::unique_ptr<GameNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& c : node->children_) pending.push_back(std::move(c));
+        node->children_.clear();
+    }
+}
+
 GameNode* GameNode::variation(const Move& move) const {
     for (const auto& c : children_)
         if (c->move_ == move) return c.get();
@@ -160,11 +170,17 @@ const Game* GameNode::game() const { return const_cast<GameNode*>(this)->game();
 Game::Game() { headers.fill_roster(); }
 
 namespace {
+// Iterative, like the destructor: a long line must not exhaust the stack.
 void copy_subtree(const GameNode& from, GameNode& to) {
-    for (const auto& c : from.variations()) {
-        GameNode* n = to.add_variation(c->move(), c->comment, c->nags);
-        n->starting_comment = c->starting_comment;
-        copy_subtree(*c, *n);
+    std::vector<std::pair<const GameNode*, GameNode*>> pending = {{&from, &to}};
+    while (!pending.empty()) {
+        auto [src, dst] = pending.back();
+        pending.pop_back();
+        for (const auto& c : src->variations()) {
+            GameNode* n = dst->add_variation(c->move(), c->comment, c->nags);
+            n->starting_comment = c->starting_comment;
+            pending.emplace_back(c.get(), n);
+        }
     }
 }
 } // namespace

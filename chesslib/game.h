@@ -50,7 +50,9 @@ class GameNode {
 public:
     GameNode(const GameNode&) = delete;
     GameNode& operator=(const GameNode&) = delete;
-    virtual ~GameNode() = default;
+    // Frees the subtree without recursion, so that however long a line is, it cannot exhaust
+    // the stack.
+    virtual ~GameNode();
 
     GameNode* parent() const { return parent_; }
     // The move that leads here (the null move at the root).

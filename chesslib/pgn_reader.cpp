@@ -304,6 +304,11 @@ public:
 
     void open() {
         if (!game_) return;
+        // Each level holds a board; past any depth real files use, nesting is only counted.
+        if (too_deep_ > 0 || depth() >= MAX_NESTING) {
+            if (too_deep_++ == 0) game_->errors.push_back("variations nested too deeply");
+            return;
+        }
         stack_.push_back(node_);
         boards_.push_back(boards_.back());
         if (skipping()) return;
@@ -320,6 +325,10 @@ public:
 
     void close() {
         if (!game_) return;
+        if (too_deep_ > 0) {
+            --too_deep_;
+            return;
+        }
         if (stack_.empty()) {
             game_->errors.push_back("unmatched ')'");
             return;
@@ -339,7 +348,7 @@ public:
 
 private:
     int depth() const { return static_cast<int>(stack_.size()); }
-    bool skipping() const { return broken_ || (skip_from_ >= 0 && depth() >= skip_from_); }
+    bool skipping() const { return broken_ || too_deep_ > 0 || (skip_from_ >= 0 && depth() >= skip_from_); }
 
     static void append(std::string& to, const std::string& text) {
         if (!to.empty()) to += ' ';
@@ -360,6 +369,8 @@ private:
     bool at_variation_start_ = false;
     bool broken_ = false;
     int skip_from_ = -1;
+    int too_deep_ = 0;
+    static constexpr int MAX_NESTING = 100;
 };
 
 struct ParseResult {

@@ -1,5 +1,6 @@
 // PGN reading (whole games and headers only), the game index, writing and round trips.
 #include "chesslib/pgn.h"
+#include "command_output.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -243,6 +245,31 @@ TEST(PgnWrite, ReadWriteReadGivesTheSameTree) {
     }
 }
 
+// An independent reader must accept what we write: Debian's pgn-extract, when installed.
+TEST(PgnWrite, OutputIsAcceptedByPgnExtract) {
+    std::string program = "/usr/games/pgn-extract";
+    if (!std::ifstream(program)) GTEST_SKIP() << "pgn-extract is not installed (" << program << ")";
+    std::string text;
+    int games = 0;
+    for (const char* name : {"annotated.pgn", "bom_crlf.pgn", "setup.pgn"})
+        for (const Game& g : chess::pgn::read_games(fixture(name)))
+            if (g.errors.empty()) {
+                text += chess::pgn::write(g) + "\n";
+                ++games;
+            }
+    char path[] = "/tmp/chesslib_writtenXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path, std::ios::binary) << text;
+    std::string command = program + " -r " + path + " 2>&1";
+    std::string report = command_output(command);
+    std::remove(path);
+    EXPECT_NE(report.find(std::to_string(games) + " games matched out of " + std::to_string(games)), std::string::npos)
+        << report;
+    for (const char* bad : {"Illegal", "Failed", "Missing", "No "}) EXPECT_EQ(report.find(bad), std::string::npos) << report;
+}
+
 TEST(GameTree, EditingNodes) {
     Game g;
     GameNode* e4 = g.add_variation(*chess::Move::from_uci("e2e4"));
@@ -294,6 +321,28 @@ TEST(GameTree, SetupWritesTheStartPosition) {
     Game from = Game::from_board(played);
     EXPECT_FALSE(from.headers.contains("FEN"));
     EXPECT_EQ(from.mainline_moves(), played.move_stack());
+}
+
+TEST(PgnRead, HugeGamesAndDeepNestingStaySafe) {
+    // A very long line: reading, copying and freeing it must not recurse per move.
+    std::string text = "[Event \"Long\"]\n\n";
+    for (int i = 0; i < 50000; ++i) text += "Nf3 Nf6 Ng1 Ng8 ";
+    text += "*\n";
+    auto game = chess::pgn::read_game(text);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->end()->ply(), 200000);
+    Game copy = *game;
+    EXPECT_EQ(copy.end()->ply(), 200000);
+
+    // Thousands of nested variations are counted, not followed.
+    std::string nested = "1. e4 ";
+    for (int i = 0; i < 5000; ++i) nested += "(1. d4 ";
+    nested += std::string(5000, ')') + " e5 *";
+    auto deep = chess::pgn::read_game(nested);
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(line_san(&*deep), "e4 e5");
+    EXPECT_EQ(deep->errors, (std::vector<std::string>{"variations nested too deeply"}));
+    EXPECT_EQ(deep->variations().size(), 101u) << "the first hundred levels are kept";
 }
 
 TEST(PgnRead, RandomBytesNeverCrash) {
