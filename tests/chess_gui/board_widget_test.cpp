@@ -270,6 +270,38 @@ TEST_F(BoardWidgetTest, PaintsSquaresHighlightsAndFlips) {
     EXPECT_NEAR(e1.green(), 107, 2);
 }
 
+TEST_F(BoardWidgetTest, LegalTargetsShowDotsOnEmptySquaresAndRingsOnCaptures) {
+    board_.set_board(fen("4k3/8/8/8/8/2p5/3P4/4K3 w - - 0 1"));
+    const QColor plain_d3 = pixel("d3"), plain_c3_edge = board_.grab().toImage().pixelColor(
+        board_.square_rect(sq("c3")).center() + QPoint(int(0.38 * 60), 0));
+    click("d2");
+    ASSERT_EQ(board_.legal_targets, (std::set<chess::Square>{sq("c3"), sq("d3"), sq("d4")}));
+    const QImage img = board_.grab().toImage();
+    // A dot darkens the centre of an empty target...
+    EXPECT_LT(img.pixelColor(centre("d3")).lightness(), plain_d3.lightness());
+    // ...a ring runs through an occupied one, leaving its centre alone.
+    const QPoint ring = board_.square_rect(sq("c3")).center() + QPoint(int(0.38 * 60), 0);
+    EXPECT_LT(img.pixelColor(ring).lightness(), plain_c3_edge.lightness());
+    EXPECT_EQ(img.pixelColor(board_.square_rect(sq("c3")).topLeft() + QPoint(2, 2)), QColor(119, 154, 101));
+}
+
+TEST_F(BoardWidgetTest, SignalsArriveOverQueuedConnections) {
+    std::vector<Move> made;
+    int marked = 0;
+    QObject receiver;
+    QObject::connect(&board_, &BoardWidget::move_made, &receiver, [&](Move m) { made.push_back(m); },
+                     Qt::QueuedConnection);
+    QObject::connect(&board_, &BoardWidget::annotations_changed, &receiver,
+                     [&](QList<SquareMark> squares, QList<ArrowMark>) { marked += squares.size(); },
+                     Qt::QueuedConnection);
+    click("e2");
+    click("e4");
+    click("a3", Qt::RightButton);
+    QTRY_COMPARE(int(made.size()), 1);
+    EXPECT_EQ(made[0], Move(sq("e2"), sq("e4")));
+    QTRY_COMPARE(marked, 1);
+}
+
 TEST_F(BoardWidgetTest, PiecesOfEverySetAreDrawn) {
     for (const auto& set : PIECE_SETS) {
         board_.set_piece_set(set.first);
