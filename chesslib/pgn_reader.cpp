@@ -187,6 +187,9 @@ struct Lexer {
                 sym = sym.substr(i);
                 b += i;
             }
+            // Some writers mark en-passant captures: "exd6 e.p." or "exd6e.p.".
+            if (sym == "e.p.") continue;
+            if (sym.size() > 4 && sym.substr(sym.size() - 4) == "e.p.") sym.remove_suffix(4);
             // Suffix annotations: "e4!?" is the move and NAG 5; "!" alone is a NAG.
             std::size_t s = sym.size();
             while (s > 0 && (sym[s - 1] == '!' || sym[s - 1] == '?')) --s;

@@ -123,6 +123,12 @@ std::string write(const Game& game, const WriteOptions& options) {
             for (const auto& r : Headers::roster()) in_roster |= r == name;
             if (!in_roster) tag(name, value);
         }
+        // The moves only make sense from the game's start: name it even if the tags do not.
+        std::string start = game.start_board().fen();
+        if (start != STARTING_FEN && !game.headers.contains("FEN")) {
+            if (!game.headers.contains("SetUp")) tag("SetUp", "1");
+            tag("FEN", start);
+        }
         out += '\n';
     }
     Movetext text(options.columns);

@@ -119,7 +119,7 @@ TEST(PgnRead, GamesFromASetUpPosition) {
 
 TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     auto games = chess::pgn::read_games(fixture("damaged.pgn"));
-    ASSERT_EQ(games.size(), 7u);
+    ASSERT_EQ(games.size(), 8u);
 
     // The bad move in the side line drops the rest of that line only; the main line's bad
     // move drops the rest of the main line.
@@ -140,8 +140,12 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     EXPECT_EQ(line_san(&games[4]), "c4 c5 Nc3");
     EXPECT_EQ(line_san(&games[5]), "e4 -- d4");
     EXPECT_TRUE(games[5].next()->next()->move().is_null());
-    EXPECT_EQ(games[6].errors, (std::vector<std::string>{"unterminated comment"}));
-    EXPECT_EQ(games[6].end()->comment, "this comment never ends");
+    EXPECT_TRUE(games[6].errors.empty()) << games[6].errors.front();
+    EXPECT_EQ(line_san(&games[6]), "e4 Nf6 e5 d5 exd6 Nc6 dxc7 e5 cxd8=Q+ Kxd8") << "\"e.p.\" marks are passed over";
+    auto glued = chess::pgn::read_game("1. e4 Nf6 2. e5 d5 3. exd6e.p. *");
+    EXPECT_EQ(line_san(&*glued), "e4 Nf6 e5 d5 exd6");
+    EXPECT_EQ(games[7].errors, (std::vector<std::string>{"unterminated comment"}));
+    EXPECT_EQ(games[7].end()->comment, "this comment never ends");
 }
 
 TEST(PgnIndex, ScanOffsetsAreWhereFullReadsStart) {
@@ -176,7 +180,7 @@ TEST(PgnIndex, ScanFileReportsAMissingFile) {
     EXPECT_EQ(error, "cannot open /nonexistent/games.pgn");
     auto index = chess::pgn::scan_file(std::string(MAROVANT_FIXTURES) + "/damaged.pgn");
     ASSERT_TRUE(index);
-    EXPECT_EQ(index->size(), 7u);
+    EXPECT_EQ(index->size(), 8u);
 }
 
 TEST(PgnWrite, LayoutOfTagsAndMovetext) {
@@ -311,6 +315,10 @@ TEST(GameTree, SetupWritesTheStartPosition) {
     g.add_variation(*chess::Move::from_uci("e2e4"));
     auto back = chess::pgn::read_game(chess::pgn::write(g));
     EXPECT_EQ(back->start_board().fen(), "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    // Tags edited by hand cannot lose the start position.
+    g.headers.remove("FEN");
+    g.headers.remove("SetUp");
+    EXPECT_NE(chess::pgn::write(g).find("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"), std::string::npos);
     g.setup(chess::Board());
     EXPECT_FALSE(g.headers.contains("FEN"));
     EXPECT_FALSE(g.headers.contains("SetUp"));
