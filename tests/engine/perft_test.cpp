@@ -51,3 +51,22 @@ TEST(Perft, BuiltinTableMatchesTheSuitePositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A divide deeper than the undo stack has room for is cut to what fits.
+TEST(Perft, DivideNeverRunsPastTheUndoStack) {
+    static Position pos;
+    parse_fen(pos, START_FEN);
+    const Move shuffle[4] = {make_move_code(6, 21, QUIET), make_move_code(62, 45, QUIET), make_move_code(21, 6, QUIET),
+                             make_move_code(45, 62, QUIET)};
+    for (int i = 0; i < UNDO_CAPACITY - 4; ++i) make_move(pos, shuffle[i % 4]);
+    ASSERT_EQ(UNDO_CAPACITY - 4, pos.hist);
+    testing::internal::CaptureStdout();
+    perft_divide(pos, 6);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("\nTotal: 197281\n")) << out;  // depth 4
+    EXPECT_EQ(UNDO_CAPACITY - 4, pos.hist);
+}
+
+}  // namespace
