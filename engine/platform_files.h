@@ -1,0 +1,45 @@
+// The engine's file-system layer: folder listing, file-kind tests and
+// read-only memory mapping. Everything that depends on the operating system's
+// file services lives here, so another platform needs only this unit.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class PathKind { Missing, Directory, Regular, Other };
+
+// What `path` names, following symbolic links.
+PathKind path_kind(const std::string& path);
+
+// The entry names of `folder`, sorted bytewise so that callers see the same
+// order on every file system; an unreadable folder lists as empty.
+std::vector<std::string> list_directory(const std::string& folder);
+
+// A read-only view of a whole file. The length is kept because unmapping
+// needs it.
+struct MappedFile {
+    const std::uint8_t* data = nullptr;
+    std::size_t length = 0;
+};
+
+// Opens a regular file for reading with the random-access hint; returns -1
+// for anything else (missing, a directory, a FIFO that would block, ...).
+int open_regular_file(const std::string& path);
+
+// The size of an open file; false when it cannot be read.
+bool file_size(int fd, std::uint64_t& size);
+
+// Maps `size` bytes of an open file read-only. On failure `error` holds the
+// system error code.
+bool map_file(int fd, std::uint64_t size, MappedFile& out, int& error);
+
+void close_file(int fd);
+
+// Unmaps a view made by map_file and clears it; false with `error` set when
+// the system refuses.
+bool unmap_file(MappedFile& view, int& error);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+// Shared helpers of the tablebase tests: the real tables' folder, positions
+// written as FEN, and temporary folders holding copies of chosen tables.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tb_format.h"
+
+// The folder of the real 3- and 4-piece tables, or "" when it is absent.
+std::string tablebase_folder();
+
+// A prober position from FEN fields (board, side, en passant); the counters
+// default to zero.
+TbPosition tb_from_fen(const std::string& fen);
+
+std::string tb_move_text(TbMove move);
+
+// A fresh empty folder under the system's temporary directory, removed by the destructor.
+struct TempFolder {
+    std::string path;
+    TempFolder();
+    ~TempFolder();
+    void copy_table(const std::string& file) const;  // from tablebase_folder()
+    void write(const std::string& file, const std::string& bytes) const;
+};
+
+std::string read_file(const std::string& path);
