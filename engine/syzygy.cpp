@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "movegen.h"
 #include "platform_files.h"
+#include "position.h"
+#include "search.h"
+#include "tb_probe.h"
 #include "tb_registry.h"
 
 int tb_limit = 0;
@@ -32,7 +36,88 @@ bool find_unpaired(const std::string& folder, const std::vector<std::string>& na
     return false;
 }
 
+constexpr Bitboard EDGE_RANKS = 0xFF000000000000FFull;
+
+// The square a double push passed over, where the side to move may take en
+// passant: the pushed pawn in front of it, the two squares it crossed empty.
+bool plausible_ep(const Position& pos) {
+    const int ep = pos.ep;
+    if (ep < 0 || ep >= 64) return false;
+    const bool white = pos.side == WHITE;
+    if ((ep >> 3) != (white ? 5 : 2)) return false;
+    const int pawn = white ? ep - 8 : ep + 8, start = white ? ep + 8 : ep - 8;
+    return pos.board[ep] == EMPTY && pos.board[start] == EMPTY &&
+           pos.board[pawn] == make_piece(white ? BLACK : WHITE, PAWN);
+}
+
 }  // namespace
+
+bool tb_position_from(const Position& pos, TbPosition& tb, bool real_rule50) {
+    tb.white = pos.occ[WHITE];
+    tb.black = pos.occ[BLACK];
+    const Bitboard* w = pos.bb;
+    const Bitboard* b = pos.bb + 6;
+    tb.kings = w[KING] | b[KING];
+    tb.queens = w[QUEEN] | b[QUEEN];
+    tb.rooks = w[ROOK] | b[ROOK];
+    tb.bishops = w[BISHOP] | b[BISHOP];
+    tb.knights = w[KNIGHT] | b[KNIGHT];
+    tb.pawns = w[PAWN] | b[PAWN];
+    tb.rule50 = real_rule50 ? static_cast<std::uint8_t>(pos.halfmove & 0xFF) : 0;
+    tb.ep = plausible_ep(pos) ? static_cast<std::uint8_t>(pos.ep) : 0;
+    tb.turn = pos.side == WHITE;
+    return popcount(w[KING]) == 1 && popcount(b[KING]) == 1 && !(tb.pawns & EDGE_RANKS);
+}
+
+bool tb_probe_search_wdl(const Position& pos, int& wdl) {
+    if (tb_limit <= 0 || pos.castle || pos.halfmove != 0 || popcount(pos.all) > tb_limit) return false;
+    TbPosition tb;
+    if (!tb_position_from(pos, tb, false)) return false;
+    int success;
+    wdl = syzygy_probe_wdl(tb, success);
+    return success != 0 && wdl >= -2 && wdl <= 2;
+}
+
+Move tb_move_to_engine(Position& pos, TbMove tb_move) {
+    const int from = tb_move_from(tb_move), to = tb_move_to(tb_move), promotion = tb_move_promotes(tb_move);
+    // Engine promotion kinds name knight, bishop, rook, queen in their low bits.
+    int promoted = 3;
+    if (promotion == TB_PROMOTE_ROOK) promoted = 2;
+    if (promotion == TB_PROMOTE_BISHOP) promoted = 1;
+    if (promotion == TB_PROMOTE_KNIGHT) promoted = 0;
+    MoveList list;
+    gen_legal_moves(pos, list);
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        if (move_from(m) != from || move_to(m) != to) continue;
+        if (promotion ? is_promotion(m) && (move_kind(m) & 3) == promoted : !is_promotion(m)) return m;
+    }
+    return NO_MOVE;
+}
+
+bool syzygy_root_move(Position& pos, Move& move) {
+    move = NO_MOVE;
+    TbPosition tb;
+    if (!tb_position_from(pos, tb, true) || !tb_position_valid(tb)) return false;
+    const TbMove answer = syzygy_probe_root(tb);
+    if (answer == TB_RESULT_FAILED) return false;
+    if (answer == TB_RESULT_CHECKMATE || answer == TB_RESULT_STALEMATE) return true;
+    // A move the board does not know would be printed as an illegal
+    // "bestmove"; leave such a root to the search instead.
+    move = tb_move_to_engine(pos, answer);
+    return move != NO_MOVE;
+}
+
+bool syzygy_root_shortcut(Position& pos, const GoLimits& limits) {
+    if (limits.infinite || tb_limit <= 0 || pos.castle || popcount(pos.all) > tb_limit) return false;
+    Move move;
+    if (!syzygy_root_move(pos, move) || move == NO_MOVE) return false;
+    search_state.best_move = move;
+    const MoveText text = move_to_uci(move);
+    std::printf("info depth 1 seldepth 1 score cp 0 nodes 1 tbhits 1 pv %s\nbestmove %s\n", text.c_str(), text.c_str());
+    std::fflush(stdout);
+    return true;
+}
 
 bool syzygy_check_pairs(const std::string& folder, std::string& unpaired) {
     const std::vector<std::string> names = platform::list_directory(folder);

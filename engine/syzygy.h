@@ -7,6 +7,7 @@
 #include "types.h"
 
 struct Position;
+struct GoLimits;
 
 // The largest number of pieces among the loaded tables, 0 when none.
 extern int tb_limit;
@@ -15,6 +16,29 @@ extern int tb_limit;
 // (also when the folder holds none or cannot be listed); otherwise false with
 // `unpaired` = "NAME (missing PARTNER)".
 bool syzygy_check_pairs(const std::string& folder, std::string& unpaired);
+
+// Fills the prober's position from the engine's (rule50 the real clock or
+// 0). The en-passant square is kept only where a pawn has just passed it;
+// false for a board no table can hold (not one king a side, a pawn on an
+// edge rank), which is then never probed.
+bool tb_position_from(const Position& pos, TbPosition& tb, bool real_rule50);
+
+// The search's probe: only at a zeroing position without castling rights and
+// with at most tb_limit pieces. True with `wdl` (-2..2) when the tables answer.
+bool tb_probe_search_wdl(const Position& pos, int& wdl);
+
+// The engine's legal move with the tablebase move's squares and promotion;
+// NO_MOVE when the position has none (the prober and the board disagree).
+Move tb_move_to_engine(Position& pos, TbMove move);
+
+// The tablebase move of the root, 0 in `move` when the root is checkmate or
+// stalemate; false when the tables cannot answer.
+bool syzygy_root_move(Position& pos, Move& move);
+
+// The root search's shortcut: in a position the tables cover (and not under
+// "go infinite", which must wait for "stop"), prints the tablebase move's
+// "info" and "bestmove" lines, sets search_state.best_move and returns true.
+bool syzygy_root_shortcut(Position& pos, const GoLimits& limits);
 
 // The "SyzygyPath" option: pairs, loads and sets tb_limit, or reports the
 // unpaired file on standard output.

@@ -17,15 +17,15 @@ std::uint64_t them_of(const TbPosition& p) { return p.turn ? p.black : p.white; 
 std::uint64_t occupancy(const TbPosition& p) { return p.white | p.black; }
 
 // The squares a pawn of the given colour on `sq` attacks.
-std::uint64_t pawn_attacks(bool white, int sq) { return attacks_of(PAWN, sq, white ? WHITE : BLACK, 0); }
+std::uint64_t pawn_attack_set(bool white, int sq) { return pawn_attacks[white ? WHITE : BLACK][sq]; }
 
 // True when a piece of `attackers` (white when `white`) attacks `sq`; kings excluded.
 bool attacked(const TbPosition& p, int sq, std::uint64_t attackers, bool white) {
     const std::uint64_t occ = occupancy(p);
-    if (attacks_of(ROOK, sq, WHITE, occ) & (p.rooks | p.queens) & attackers) return true;
-    if (attacks_of(BISHOP, sq, WHITE, occ) & (p.bishops | p.queens) & attackers) return true;
-    if (attacks_of(KNIGHT, sq, WHITE, 0) & p.knights & attackers) return true;
-    return pawn_attacks(!white, sq) & p.pawns & attackers;
+    if (rook_attacks(sq, occ) & (p.rooks | p.queens) & attackers) return true;
+    if (bishop_attacks(sq, occ) & (p.bishops | p.queens) & attackers) return true;
+    if (knight_attacks[sq] & p.knights & attackers) return true;
+    return pawn_attack_set(!white, sq) & p.pawns & attackers;
 }
 
 struct MoveSink {
@@ -55,7 +55,7 @@ TbMove* generate(const TbPosition& p, TbMove* moves, int room, bool captures_onl
     const bool white = p.turn;
     for (std::uint64_t set = p.pawns & us; set; set &= set - 1) {
         const int from = __builtin_ctzll(set);
-        const std::uint64_t attacks = pawn_attacks(white, from);
+        const std::uint64_t attacks = pawn_attack_set(white, from);
         if (p.ep && (attacks & bit(p.ep))) out.add(from, p.ep);
         std::uint64_t to_set = attacks & them;
         if (!captures_only) {
@@ -143,9 +143,9 @@ bool tb_play_move(TbPosition& t, const TbPosition& p, TbMove m) {
         t.rule50 = 0;
     } else if (p.pawns & f) {
         t.rule50 = 0;
-        if ((from >> 3) == 1 && (to >> 3) == 3 && (pawn_attacks(true, from + 8) & p.pawns & p.black))
+        if ((from >> 3) == 1 && (to >> 3) == 3 && (pawn_attack_set(true, from + 8) & p.pawns & p.black))
             t.ep = static_cast<std::uint8_t>(from + 8);
-        else if ((from >> 3) == 6 && (to >> 3) == 4 && (pawn_attacks(false, from - 8) & p.pawns & p.white))
+        else if ((from >> 3) == 6 && (to >> 3) == 4 && (pawn_attack_set(false, from - 8) & p.pawns & p.white))
             t.ep = static_cast<std::uint8_t>(from - 8);
         else if (p.ep && to == p.ep) {
             const std::uint64_t captured = bit(p.turn ? to - 8 : to + 8);
@@ -167,7 +167,7 @@ bool tb_position_legal(const TbPosition& p) {
     const std::uint64_t king = p.kings & mover;
     if (!king) return false;
     const int sq = __builtin_ctzll(king);
-    if (attacks_of(KING, sq, WHITE, 0) & p.kings & to_move) return false;
+    if (king_attacks[sq] & p.kings & to_move) return false;
     return !attacked(p, sq, to_move, !mover_white);
 }
 

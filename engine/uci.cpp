@@ -11,6 +11,7 @@
 #include "perft.h"
 #include "platform.h"
 #include "pst.h"
+#include "syzygy.h"
 #include "tt.h"
 #include "uci_log.h"
 
@@ -125,11 +126,14 @@ void set_style(std::string_view value) {
     init_style_tables();
 }
 
+void set_syzygy_path(std::string_view value) { uci_set_syzygy_path(std::string(value)); }
+
 // Chosen by the first name prefix that matches, in this order.
 const UciOption UCI_OPTIONS[] = {
     {"Hash", false, set_hash},
     {"MultiPV", false, set_multi_pv},
     {"Style", true, set_style},
+    {"SyzygyPath", true, set_syzygy_path},
 };
 
 // True when the line text at `at` is the UCI text of m followed by a blank or

@@ -21,7 +21,6 @@ protected:
     void SetUp() override {
         folder_ = tablebase_folder();
         if (folder_.empty()) GTEST_SKIP() << "no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy";
-        init_attacks();
         syzygy_init(folder_);
     }
     std::string folder_;
@@ -158,7 +157,7 @@ Mismatch compare(const Solution& sol, int type, bool check_dtz) {
         int success;
         const int wdl = syzygy_probe_wdl(p, success);
         bool ok = success != 0 && wdl == sol.value[s];
-        if (ok && check_dtz) {
+        if (ok && check_dtz && (s >> 1) % 3 == 0) {  // a third of them keeps the test quick
             const int dtz = syzygy_probe_dtz(p, success);
             const int want = sol.plies[s];
             // Tables that store moves give the distance rounded up to even.

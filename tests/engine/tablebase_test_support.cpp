@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -53,10 +52,7 @@ std::string tb_move_text(TbMove m) {
     return s;
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "marovant-tb-XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-}
+TempFolder::TempFolder() : path(make_temp_dir()) {}
 
 TempFolder::~TempFolder() {
     std::error_code ec;
@@ -70,9 +66,4 @@ void TempFolder::copy_table(const std::string& file) const {
 void TempFolder::write(const std::string& file, const std::string& bytes) const {
     std::ofstream out(path + "/" + file, std::ios::binary | std::ios::trunc);
     out << bytes;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tb_format.h"
+#include "uci_pipe.h"
 
 // The folder of the real 3- and 4-piece tables, or "" when it is absent.
 std::string tablebase_folder();
@@ -23,5 +24,3 @@ struct TempFolder {
     void copy_table(const std::string& file) const;  // from tablebase_folder()
     void write(const std::string& file, const std::string& bytes) const;
 };
-
-std::string read_file(const std::string& path);
