@@ -43,14 +43,21 @@ std::vector<TbPosition> position_set() {
     return set;
 }
 
-void BM_ProbeWdl(benchmark::State& state) {
+// Loads the real tables and the position set; false (the run skipped) without them.
+bool load_tables(benchmark::State& state, std::vector<TbPosition>& set) {
     init_attacks();
     syzygy_init(MAROVANT_SHARED_DATA "/syzygy");
     if (tb_largest < 4) {
         state.SkipWithError("no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy");
-        return;
+        return false;
     }
-    const std::vector<TbPosition> set = position_set();
+    set = position_set();
+    return true;
+}
+
+void BM_ProbeWdl(benchmark::State& state) {
+    std::vector<TbPosition> set;
+    if (!load_tables(state, set)) return;
     int success;
     for (const TbPosition& p : set) syzygy_probe_wdl(p, success);  // map the files
     std::size_t i = 0;
@@ -63,13 +70,8 @@ void BM_ProbeWdl(benchmark::State& state) {
 BENCHMARK(BM_ProbeWdl);
 
 void BM_ProbeRoot(benchmark::State& state) {
-    init_attacks();
-    syzygy_init(MAROVANT_SHARED_DATA "/syzygy");
-    if (tb_largest < 4) {
-        state.SkipWithError("no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy");
-        return;
-    }
-    const std::vector<TbPosition> set = position_set();
+    std::vector<TbPosition> set;
+    if (!load_tables(state, set)) return;
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(syzygy_probe_root(set[i]));
