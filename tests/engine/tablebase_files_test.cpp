@@ -98,6 +98,21 @@ TEST_F(TablebaseFiles, FirstFolderHoldingAFileWins) {
     EXPECT_EQ(success, 1);
 }
 
+TEST_F(TablebaseFiles, NewFoldersReplaceTheOldTables) {
+    TempFolder a, b;
+    for (const char* f : {"KQvK.rtbw", "KQvK.rtbz"}) a.copy_table(f);
+    for (const char* f : {"KRvK.rtbw", "KRvK.rtbz"}) b.copy_table(f);
+    const TbPosition kqk = tb_from_fen("8/8/8/8/8/2k5/8/KQ6 w");
+    const TbPosition krk = tb_from_fen("4k3/8/8/8/8/8/8/R3K3 w");
+    syzygy_init(a.path);
+    EXPECT_NE(syzygy_probe_root(kqk), TB_RESULT_FAILED);  // maps both KQvK files
+    syzygy_init(b.path);
+    int success;
+    syzygy_probe_wdl(kqk, success);
+    EXPECT_EQ(success, 0);
+    EXPECT_NE(syzygy_probe_root(krk), TB_RESULT_FAILED);
+}
+
 TEST_F(TablebaseFiles, BothColouringsFindOneRecord) {
     syzygy_init(tablebase_folder());
     const TbPosition kq_kr = tb_from_fen("8/8/8/8/8/8/8/KQ1kr3 w");
