@@ -5,6 +5,7 @@
 #include "eval.h"
 #include "kpk.h"
 #include "position.h"
+#include "position_helpers.h"
 #include "pst.h"
 
 namespace {
@@ -14,11 +15,6 @@ protected:
     static void SetUpTestSuite() {
         init_style_tables();
         kpk_init();
-    }
-    static Position at(const char* fen) {
-        Position pos;
-        EXPECT_TRUE(parse_fen(pos, fen)) << fen;
-        return pos;
     }
 };
 
@@ -41,7 +37,7 @@ TEST_F(EndgameTest, PawnlessEndingsScaleByTheMaterialDifference) {
         {"2q1k3/8/8/8/8/8/8/4K2R b - - 0 1", 0, 64},      // a level value counts Black as the strong side
         {"4kr2/8/8/8/8/8/P7/Q3K3 w - - 0 1", 100, 256},   // the strong side has a pawn
     };
-    for (const ScaleCase& c : cases) EXPECT_EQ(scale_factor(at(c.fen), c.v), c.scale) << c.fen << " v " << c.v;
+    for (const ScaleCase& c : cases) EXPECT_EQ(scale_factor(position_from(c.fen), c.v), c.scale) << c.fen << " v " << c.v;
 }
 
 TEST_F(EndgameTest, OppositeBishopsScaleByThePawnCount) {
@@ -52,7 +48,7 @@ TEST_F(EndgameTest, OppositeBishopsScaleByThePawnCount) {
         {"3bk3/pp6/8/8/8/8/PP6/2B1K3 w - - 0 1", 100, 256},     // same colour
         {"2b1k3/pp6/8/8/8/8/PP6/2B1KN2 w - - 0 1", 100, 256},   // a knight besides
     };
-    for (const ScaleCase& c : cases) EXPECT_EQ(scale_factor(at(c.fen), c.v), c.scale) << c.fen;
+    for (const ScaleCase& c : cases) EXPECT_EQ(scale_factor(position_from(c.fen), c.v), c.scale) << c.fen;
 }
 
 TEST_F(EndgameTest, WrongRookPawnIsADraw) {
@@ -64,7 +60,7 @@ TEST_F(EndgameTest, WrongRookPawnIsADraw) {
         {"4kb2/7p/8/8/8/8/8/7K w - - 0 1", -500, 0},     // Black's h-pawn, promotion square h1
         {"k7/8/8/8/8/8/P6P/2B1K3 w - - 0 1", 500, 256},  // pawns on both rook files
     };
-    for (const ScaleCase& c : cases) EXPECT_EQ(scale_factor(at(c.fen), c.v), c.scale) << c.fen;
+    for (const ScaleCase& c : cases) EXPECT_EQ(scale_factor(position_from(c.fen), c.v), c.scale) << c.fen;
 }
 
 TEST_F(EndgameTest, RookAndPawnAgainstRookDrawingSetUps) {
@@ -78,9 +74,9 @@ TEST_F(EndgameTest, RookAndPawnAgainstRookDrawingSetUps) {
         {"4k3/8/r3P3/8/8/8/4K3/7R w - - 0 1", WHITE, 256},  // pawn on the sixth: never scaled
         {"4k3/8/r7/4P3/8/8/4K3/6NR w - - 0 1", WHITE, 256}, // other material
     };
-    for (const Case& c : cases) EXPECT_EQ(krpkr_scale(at(c.fen), c.strong), c.scale) << c.fen;
-    EXPECT_EQ(scale_factor(at("4k3/8/r7/4P3/8/8/4K3/7R w - - 0 1"), 300), 0);
-    EXPECT_EQ(evaluate(at("4k3/8/r7/4P3/8/8/4K3/7R w - - 0 1")), 0);
+    for (const Case& c : cases) EXPECT_EQ(krpkr_scale(position_from(c.fen), c.strong), c.scale) << c.fen;
+    EXPECT_EQ(scale_factor(position_from("4k3/8/r7/4P3/8/8/4K3/7R w - - 0 1"), 300), 0);
+    EXPECT_EQ(evaluate(position_from("4k3/8/r7/4P3/8/8/4K3/7R w - - 0 1")), 0);
 }
 
 TEST_F(EndgameTest, SpecialEndgameTerms) {
@@ -95,8 +91,8 @@ TEST_F(EndgameTest, SpecialEndgameTerms) {
         {"3K4/4P3/5k2/8/8/8/r7/7R w - - 0 1", 0},              // the defending king is close enough
         {"8/8/8/8/8/8/8/k1K1B3 w - - 0 1", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(eval_special_endgame(at(c.fen)), c.score) << c.fen;
+    for (const Case& c : cases) EXPECT_EQ(eval_special_endgame(position_from(c.fen)), c.score) << c.fen;
     // The corner drive shows in the evaluation: the right corner is worth more.
-    EXPECT_GT(evaluate(at("8/8/8/8/8/2K5/8/k1BN4 w - - 0 1")), evaluate(at("8/8/8/8/8/5K2/8/2BN3k w - - 0 1")));
+    EXPECT_GT(evaluate(position_from("8/8/8/8/8/2K5/8/k1BN4 w - - 0 1")), evaluate(position_from("8/8/8/8/8/5K2/8/2BN3k w - - 0 1")));
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "position.h"
+#include "position_helpers.h"
 #include "pst.h"
 
 namespace {
@@ -11,11 +12,6 @@ class EvalTermsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         init_style_tables();
-    }
-    static Position at(const char* fen) {
-        Position pos;
-        EXPECT_TRUE(parse_fen(pos, fen)) << fen;
-        return pos;
     }
 };
 
@@ -50,7 +46,7 @@ TEST_F(EvalTermsTest, PawnStructure) {
         {"candidate", "4k3/8/3p4/8/2P5/8/1P6/4K3 w - - 0 1", WHITE, 10 + 5 - (-11 - 10), 15 + 18 - (-15 - 12)},
     };
     for (const TermCase& c : cases) {
-        const Position pos = at(c.fen);
+        const Position pos = position_from(c.fen);
         const PackedScore v = eval_pawns(pos);
         EXPECT_EQ(mg_value(v), c.mg) << c.what;
         EXPECT_EQ(eg_value(v), c.eg) << c.what;
@@ -86,7 +82,7 @@ TEST_F(EvalTermsTest, MobilityOutpostsRooksThreats) {
         {eval_passed_extras, {"double step counts", "8/8/8/8/8/8/4P3/k6K b - - 0 1", WHITE, 0, 2 + 600}},
         {eval_passed_extras, {"black pawn", "k7/8/8/8/4p3/8/8/K7 w - - 0 1", BLACK, 0, 8}},
     };
-    for (const Case& c : cases) expect_term(c.term, c.c, at(c.c.fen));
+    for (const Case& c : cases) expect_term(c.term, c.c, position_from(c.c.fen));
 }
 
 TEST_F(EvalTermsTest, KingDanger) {
@@ -100,6 +96,6 @@ TEST_F(EvalTermsTest, KingDanger) {
         // Queen on f3 hits the ring (5) and a safe check square (6): 11 units.
         {"queen near the king", "4k3/8/8/8/8/5q2/3PPP2/4K3 w - - 0 1", WHITE, 24},
     };
-    for (const Case& c : cases) EXPECT_EQ(king_danger(at(c.fen), c.side), c.danger) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(king_danger(position_from(c.fen), c.side), c.danger) << c.what;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "eval_terms.h"
 #include "kpk.h"
 #include "position.h"
+#include "position_helpers.h"
 #include "pst.h"
 
 namespace {
@@ -19,11 +20,6 @@ protected:
         eval_style = EvalStyle::PESTO;
         init_style_tables();
         kpk_init();
-    }
-    static Position at(const std::string& fen) {
-        Position pos;
-        EXPECT_TRUE(parse_fen(pos, fen.c_str())) << fen;
-        return pos;
     }
 };
 
@@ -134,7 +130,7 @@ TEST_F(EvalTest, MaterialThatCannotWinIsExactlyDrawn) {
         for (const char* side : {" w ", " b "}) {
             std::string f = fen;
             f.replace(f.find(" w "), 3, side);
-            EXPECT_EQ(evaluate(at(f)), 0) << f;
+            EXPECT_EQ(evaluate(position_from(f)), 0) << f;
         }
     }
 }
@@ -149,19 +145,19 @@ TEST_F(EvalTest, TotalsOfSpecialMaterial) {
         {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 10712},
         {"4Q3/8/8/8/8/8/8/k6K w - - 0 1", 11046},
     };
-    for (const Case& c : cases) EXPECT_EQ(evaluate(at(c.fen)), c.total) << c.fen;
+    for (const Case& c : cases) EXPECT_EQ(evaluate(position_from(c.fen)), c.total) << c.fen;
     // Two queens make phase 8: the normal path, far below the mop-up values.
-    const int kqqk = evaluate(at("4k3/8/8/8/8/8/8/2QQK3 w - - 0 1"));
+    const int kqqk = evaluate(position_from("4k3/8/8/8/8/8/8/2QQK3 w - - 0 1"));
     EXPECT_GT(kqqk, 1000);
     EXPECT_LT(kqqk, 10000);
 }
 
 TEST_F(EvalTest, MopUpGrowsAsTheBareKingNearsTheCornerAndTheKingsApproach) {
     // Kings two squares apart, the bare king in the centre, on the edge, in the corner.
-    const int centre = evaluate(at("8/8/8/8/3k4/8/3K4/R7 w - - 0 1"));
-    const int edge = evaluate(at("8/8/8/8/5K1k/8/8/R7 w - - 0 1"));
-    const int corner = evaluate(at("7k/5K2/8/8/8/8/8/R7 w - - 0 1"));
-    const int apart = evaluate(at("7k/8/8/7K/8/8/8/R7 w - - 0 1"));
+    const int centre = evaluate(position_from("8/8/8/8/3k4/8/3K4/R7 w - - 0 1"));
+    const int edge = evaluate(position_from("8/8/8/8/5K1k/8/8/R7 w - - 0 1"));
+    const int corner = evaluate(position_from("7k/5K2/8/8/8/8/8/R7 w - - 0 1"));
+    const int apart = evaluate(position_from("7k/8/8/7K/8/8/8/R7 w - - 0 1"));
     EXPECT_EQ(centre, 10000 + 512 + 20 + 100);
     EXPECT_LT(centre, edge);
     EXPECT_LT(edge, corner);
@@ -180,7 +176,7 @@ TEST_F(EvalTest, KingAndPawnAgainstKingFollowsTheBitbase) {
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", true},
     };
     for (const Case& c : cases) {
-        const int v = evaluate(at(c.fen));
+        const int v = evaluate(position_from(c.fen));
         if (c.won) {
             EXPECT_GT(v, 0) << c.fen;
         } else {
@@ -208,7 +204,7 @@ TEST_F(EvalTest, ColourMirrorGivesTheSameValue) {
         init_style_tables();
         for (const char* fen : fens) {
             const std::string mirrored = mirror_fen(fen);
-            EXPECT_EQ(evaluate(at(fen)), evaluate(at(mirrored))) << fen << " vs " << mirrored;
+            EXPECT_EQ(evaluate(position_from(fen)), evaluate(position_from(mirrored))) << fen << " vs " << mirrored;
         }
     }
     eval_style = EvalStyle::PESTO;
@@ -226,12 +222,12 @@ TEST_F(EvalTest, MaterialAndSquareSumFollowsTheStyleAfterANewSetUp) {
     for (const Case& c : cases) {
         eval_style = EvalStyle::PESTO;
         init_style_tables();
-        const Position before = at(c.fen);
+        const Position before = position_from(c.fen);
         EXPECT_EQ(mg_value(before.psqt), c.pesto_mg) << c.fen;
         EXPECT_EQ(eg_value(before.psqt), c.pesto_eg) << c.fen;
         eval_style = EvalStyle::LINEAR;
         init_style_tables();
-        const Position after = at(c.fen);
+        const Position after = position_from(c.fen);
         EXPECT_EQ(mg_value(after.psqt), c.linear_mg) << c.fen;
         EXPECT_EQ(eg_value(after.psqt), c.linear_eg) << c.fen;
     }
