@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "attacks.h"
+#include "eval.h"
 #include "input.h"
 #include "movegen.h"
 #include "perft.h"
@@ -49,6 +50,7 @@ void uci_newgame(const std::string&, Position& pos) { parse_fen(pos, START_FEN);
 void uci_stop(const std::string&, Position&) { search_state.stop = 1; }
 
 void uci_show_board(const std::string&, Position& pos) { print_board(pos); }
+void uci_eval(const std::string&, Position& pos) { eval_trace(pos); }
 
 void uci_perft_suite(const std::string&, Position&) { perft_suite(); }
 
@@ -115,6 +117,7 @@ const UciCommand UCI_COMMANDS[] = {
     {"d", true, uci_show_board},
     {"perfttest", true, uci_perft_suite},
     {"perft", false, uci_perft},
+    {"eval", true, uci_eval},
     {"dupcheck", true, uci_dupcheck},
     {"illegalcheck", true, uci_illegalcheck},
 };
