@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "chesslib/types.h"
 
@@ -58,8 +59,15 @@ struct MatchResultRow {
     int plies = 0;
 };
 
-// One engine of a round-robin tournament.
+// One engine of a round-robin tournament; the values left out default to
+// 64 MB hash, one thread, no book and no tablebases.
 struct TournamentParticipant {
+    TournamentParticipant() = default;
+    TournamentParticipant(QString path_, QString style_, QString name_, int hash = 64, int threads_ = 1,
+                          QString book = QString(), QString syzygy = QString())
+        : path(std::move(path_)), style(std::move(style_)), name(std::move(name_)), hash_mb(hash),
+          threads(threads_), book_path(std::move(book)), syzygy_path(std::move(syzygy)) {}
+
     QString path;
     QString style = QStringLiteral("PeSTO");
     QString name;

@@ -11,6 +11,7 @@
 //   stderr <text>        write the text to the error stream at start
 //   info <rest>          send "info <rest>" at every "go", before the answer
 //   delay <ms>           wait this long before answering a "go"
+//   delay_at <ply> <ms>  the same for the "go" at one ply only
 //   wait_stop            answer a "go" only at "stop" (as "go infinite" always is)
 //   line <m1> <m2> ...   at ply k (moves in the last "position") answer m(k+1)
 //   answer <ply> [text]  at that ply answer "bestmove <text>" (a bare "bestmove" without text)
@@ -36,6 +37,7 @@ struct Script {
     std::vector<std::string> infos;
     std::vector<std::string> line;
     std::map<int, std::string> answers;
+    std::map<int, int> delays;
     std::string default_answer = "0000";
     std::string stderr_text;
     bool uciok = true;
@@ -71,6 +73,11 @@ Script read_script(const char* path) {
         else if (key == "crlf") s.crlf = true;
         else if (key == "stderr") s.stderr_text = rest_after(text, key);
         else if (key == "delay") words >> s.delay_ms;
+        else if (key == "delay_at") {
+            int ply = 0, ms = 0;
+            words >> ply >> ms;
+            s.delays[ply] = ms;
+        }
         else if (key == "default") s.default_answer = rest_after(text, key);
         else if (key == "line") {
             std::string m;
@@ -169,8 +176,10 @@ private:
             for (const auto& i : s_.infos) out("info " + i);
             searching_ = true;
             waiting_for_stop_ = infinite || s_.wait_stop;
-            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_.delay_ms);
-            if (!waiting_for_stop_ && s_.delay_ms == 0) answer();
+            const auto at = s_.delays.find(ply_);
+            const int delay = at != s_.delays.end() ? at->second : s_.delay_ms;
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+            if (!waiting_for_stop_ && delay == 0) answer();
         } else if (key == "stop") {
             if (searching_) answer();
         } else if (key == "quit") {

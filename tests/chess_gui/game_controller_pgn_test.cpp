@@ -1,0 +1,235 @@
+// PGN files and the game tree: index, load, navigation, saves and round trips.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "chess_gui/uci_engine.h"
+#include "chesslib/pgn.h"
+#include "controller_harness.h"
+#include "fake_engine_dir.h"
+
+namespace {
+
+const QString kThreeGames = QStringLiteral(MAROVANT_FIXTURES "/three_games.pgn");
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+chess::Move uci(const chess::Board& b, const char* text) { return *b.parse_uci(text); }
+
+TEST(PgnIndex, EntriesPointAtEachGamesFirstTag) {
+    ControllerHarness h;
+    const QList<PgnIndexEntry> entries = h.controller->scan_pgn_games(kThreeGames);
+    ASSERT_EQ(entries.size(), 3);
+    const QByteArray bytes = read_all(kThreeGames);
+    for (const PgnIndexEntry& e : entries) EXPECT_TRUE(bytes.mid(e.offset, 7) == "[Event ") << e.offset;
+    EXPECT_EQ(entries[0].white, "Anna");
+    EXPECT_EQ(entries[0].eco, "C20");
+    EXPECT_EQ(entries[0].date, "2024.03.01");
+    EXPECT_EQ(entries[1].black, "?");
+    EXPECT_EQ(entries[1].eco, "");
+    EXPECT_EQ(entries[2].result, "1/2-1/2");
+    QString error;
+    EXPECT_TRUE(h.controller->scan_pgn_games(h.root.filePath("missing.pgn"), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PgnLoad, GamesByIndexWithHeadersAndStatuses) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(c.load_pgn(kThreeGames, 7));  // clamped to the last game
+    EXPECT_EQ(c.pgn_game_count(), 3);
+    EXPECT_EQ(c.pgn_game_index(), 2);
+    EXPECT_TRUE(h.said("Loaded game 3/3: Dora vs Emil"));
+    EXPECT_EQ(c._pgn_game_header, "Dora vs Emil | 1/2-1/2 | Game 3 of 3");
+    // A game from a set-up position: the board ends at its main line's end, the tree stays at the root.
+    EXPECT_EQ(c.move_history.size(), 3);
+    EXPECT_EQ(c.board.fen(), "8/3k4/8/8/4P3/8/3K4/8 b - - 2 2");
+    EXPECT_EQ(c.current_node, c.pgn_game.get());
+    EXPECT_TRUE(c.has_game_tree());
+    EXPECT_FALSE(c.next_pgn_game());
+    ASSERT_TRUE(c.prev_pgn_game());
+    EXPECT_EQ(c._pgn_game_header, "Carl vs ? | Club Night | Game 2 of 3");  // no "????.??.??", no "*"
+    ASSERT_TRUE(c.load_pgn_game(0));
+    EXPECT_FALSE(c.prev_pgn_game());
+    EXPECT_EQ(c._pgn_game_header, "Anna vs Bert | Club Night | 2024.03.01 | 1-0 | Game 1 of 3");
+}
+
+TEST(PgnLoad, EvaluationsAreSplitFromComments) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(c.load_pgn(kThreeGames));
+    ASSERT_EQ(c.move_history.size(), 5);
+    EXPECT_EQ(c.move_history[0].eval, "(+0.35/12)");
+    EXPECT_EQ(c.move_history[0].comment, "strong");
+    EXPECT_EQ(c.move_history[2].nags, (NagSet{1}));
+    EXPECT_EQ(c.move_history[3].eval, "(-1.20/8)");
+    EXPECT_EQ(c.move_history[3].comment, "");
+    EXPECT_EQ(c.move_history[4].eval, "");
+    EXPECT_EQ(c.move_history[4].comment, "(+1/8)");
+}
+
+TEST(PgnLoad, FilesWithoutReadableGames) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    const QString empty = h.root.filePath("empty.pgn");
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\n\n% nothing here\n");
+    f.close();
+    EXPECT_FALSE(c.load_pgn(empty));
+    EXPECT_TRUE(h.said("No game found in PGN file"));
+    EXPECT_FALSE(c.load_pgn(h.root.filePath("missing.pgn")));
+    EXPECT_FALSE(c.load_pgn_game(0));
+}
+
+TEST(GameTree, NavigationAndAnalysisVariations) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(c.load_pgn(kThreeGames));
+    chess::GameNode* root = c.pgn_game.get();
+    EXPECT_EQ(c.mainline_ply_of_node(root), std::nullopt);
+    EXPECT_EQ(c.mainline_ply_of_node(root->next()), 1);
+    EXPECT_EQ(c.mainline_node_at_ply(-3), root);
+    EXPECT_EQ(c.mainline_node_at_ply(99), root->end());
+    chess::GameNode* e5 = c.mainline_node_at_ply(2);
+    ASSERT_EQ(e5->variations().size(), 1u);  // the node after e5 is Nf3
+    chess::GameNode* c5 = root->next()->variations()[1].get();
+    EXPECT_EQ(c.mainline_ply_of_node(c5), std::nullopt);
+
+    // Steps inside a variation stay in it.
+    ASSERT_TRUE(c.goto_node(c5));
+    ASSERT_TRUE(c.step_node(1));
+    EXPECT_EQ(c.current_node->san(), "Nf3");
+    ASSERT_TRUE(c.step_node(1));
+    EXPECT_EQ(c.current_node->san(), "d6");
+    EXPECT_FALSE(c.step_node(1));
+    ASSERT_TRUE(c.step_node(-1));
+    ASSERT_TRUE(c.step_node(-1));
+    EXPECT_EQ(c.current_node, c5);
+    EXPECT_EQ(c.board.fen(), c5->board().fen());
+
+    // An existing continuation is entered, a new move becomes the last variation.
+    ASSERT_TRUE(c.goto_node(root));
+    ASSERT_TRUE(c.add_analysis_variation(uci(c.board, "e2e4")));
+    EXPECT_EQ(root->variations().size(), 1u);
+    EXPECT_EQ(c.current_node, root->next());
+    ASSERT_TRUE(c.goto_node(root));
+    ASSERT_TRUE(c.add_analysis_variation(uci(c.board, "d2d4")));
+    ASSERT_EQ(root->variations().size(), 2u);
+    EXPECT_EQ(c.current_node, root->variations()[1].get());
+    EXPECT_FALSE(c.add_analysis_variation(chess::Move(0, 63)));
+    EXPECT_EQ(c.move_history.size(), 5);  // the played record is not touched
+}
+
+TEST(GameTree, SaveThenLoadKeepsTheWholeTree) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(c.load_pgn(kThreeGames));
+    ASSERT_TRUE(c.goto_node(c.pgn_game.get()));
+    ASSERT_TRUE(c.add_analysis_variation(uci(c.board, "c2c4")));
+    const std::string before = chess::pgn::write(*c.pgn_game);
+    const QString out = h.root.filePath("round.pgn");
+    ASSERT_TRUE(c.save_pgn(out));
+    ASSERT_TRUE(c.load_pgn(out));
+    EXPECT_EQ(chess::pgn::write(*c.pgn_game), before);
+    EXPECT_NE(before.find("( 2. c3 d5 )"), std::string::npos);
+    EXPECT_NE(before.find("$1"), std::string::npos);
+    EXPECT_NE(before.find("( 1. c4 )"), std::string::npos);
+    EXPECT_NE(before.find("{ Opening comment }"), std::string::npos);
+}
+
+TEST(RecordSave, ResultAndCommentsComeFromThePlayedRecord) {
+    struct Case {
+        QStringList moves;
+        const char* result;
+    };
+    const Case cases[] = {
+        {{"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"}, "1/2-1/2"},
+        {{"f2f3", "e7e5", "g2g4", "d8h4"}, "0-1"},
+        {{"e2e4"}, "*"},
+    };
+    for (const auto& k : cases) {
+        ControllerHarness h;
+        GameController& c = *h.controller;
+        ASSERT_EQ(c.load_opening_line(k.moves, "line"), k.moves.size());
+        c.move_history[0].eval = "(+0.35/12)";
+        c.set_annotation(1, QString("strong"), NagSet{3});
+        const QString out = h.root.filePath("record.pgn");
+        ASSERT_TRUE(c.save_pgn(out));
+        const auto game = chess::pgn::read_game(read_all(out).toStdString());
+        ASSERT_TRUE(game);
+        EXPECT_EQ(game->headers.value("Result"), k.result);
+        EXPECT_EQ(game->headers.value("Event"), "Chess GUI Game");
+        EXPECT_EQ(game->headers.value("White"), "Human");
+        EXPECT_EQ(game->headers.value("Black"), "Engine");
+        EXPECT_EQ(game->next()->comment, "(+0.35/12) strong");
+        EXPECT_EQ(game->next()->nags, (std::set<int>{3}));
+        EXPECT_EQ(game->mainline_moves().size(), static_cast<size_t>(k.moves.size()));
+    }
+}
+
+TEST(RecordSave, ARecordFromASetUpPositionKeepsItsStart) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    const QString fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    EXPECT_FALSE(c.set_analysis_position("8/8/8/8/8/8/8/8 w - - 0 1"));  // no kings
+    ASSERT_TRUE(c.set_analysis_position(fen));
+    EXPECT_EQ(c._pgn_game_header, "Analysis position");
+    c._analysis_move(uci(c.board, "e2e4"));
+    c._analysis_move(uci(c.board, "e8d7"));
+    ASSERT_EQ(c.move_history.size(), 2);
+    c.navigate_to_ply(0);
+    EXPECT_EQ(c.board.fen(), fen.toStdString());
+    c.navigate_to_ply(2);
+    const QString out = h.root.filePath("setup.pgn");
+    ASSERT_TRUE(c.save_pgn(out));
+    ASSERT_TRUE(c.load_pgn(out));
+    EXPECT_EQ(c.pgn_game->headers.value("FEN"), fen.toStdString());
+    EXPECT_EQ(c.move_history.size(), 2);
+    EXPECT_EQ(c.move_history[1].san, "Kd7");
+}
+
+TEST(RecordSave, AFailedSaveReportsItsError) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    c.load_opening_line({"e2e4"});
+    QString error;
+    EXPECT_FALSE(c.save_pgn(h.root.filePath("no/such/folder/x.pgn"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(OpeningLine, StopsAtTheFirstUnplayableMove) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    c.load_pgn(kThreeGames);
+    EXPECT_EQ(c.load_opening_line({"e2e4", "e7e5", "e1e3", "g1f3"}, "Open Game"), 2);
+    EXPECT_EQ(c._pgn_game_header, "Open Game");
+    EXPECT_EQ(c.pgn_game, nullptr);
+    EXPECT_EQ(c.load_opening_line({"e2e4", "junk"}), 1);
+}
+
+TEST(PlayFromHere, KeepsThePathToTheShownNodeAndGivesTheEngineTheFen) {
+    FakeEngineDir dir("name Fake\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    c.set_engine_path(dir.path());
+    ASSERT_TRUE(c.load_pgn(kThreeGames));
+    chess::GameNode* c5 = c.pgn_game->next()->variations()[1].get();
+    ASSERT_TRUE(c.goto_node(c5->next()));  // 1. e4 c5 2. Nf3, inside a variation
+    const std::string fen = c.board.fen();
+    c.play_from_here(chess::Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50);
+    ASSERT_EQ(c.move_history.size(), 3);
+    EXPECT_EQ(c.move_history[1].san, "c5");
+    EXPECT_EQ(c.move_history[0].eval, "(+0.35/12)");  // annotations of the same moves stay
+    EXPECT_TRUE(c.game_active);
+    EXPECT_EQ(c._position_string(), QString::fromStdString("fen " + fen));
+    ASSERT_TRUE(wait_until([&] { return h.said("Game started!"); }));
+    // Hash and threads of 0 are not sent.
+    EXPECT_FALSE(dir.received().join('\n').contains("Hash"));
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// Games against one engine: start-up handshake, moves, end of game, pause,
+// takeback and the GUI's own book, against the scripted fake engine.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "chess_gui/gui_log.h"
+#include "chess_gui/paths.h"
+#include "chess_gui/uci_engine.h"
+#include "controller_harness.h"
+#include "fake_engine_dir.h"
+
+namespace {
+
+using chess::Color;
+
+const char* const kFoolsMate = "name Fake\nline f2f3 e7e5 g2g4 d8h4\n";
+
+QStringList lines_from(const QStringList& all, const QString& first) {
+    const int at = all.indexOf(first);
+    return at < 0 ? QStringList{} : all.mid(at);
+}
+
+int count_prefix(const QStringList& lines, const QString& prefix) {
+    int n = 0;
+    for (const QString& l : lines) n += l.startsWith(prefix);
+    return n;
+}
+
+TEST(GameAgainstEngine, HandshakeSendsOnlyAdvertisedOptionsThenTheFirstRequest) {
+    FakeEngineDir dir(
+        "name Fake\n"
+        "option name Hash type spin default 256 min 1 max 2048\n"
+        "option name Threads type spin default 1 min 1 max 64\n"
+        "option name OwnBook type check default false\n"
+        "option name BookFile type string default champions.bin\n"
+        "option name Style type combo default PeSTO var PeSTO var Linear\n"
+        "option name SyzygyPath type string default <empty>\n"
+        "line e2e4\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    QFile book(QDir(paths::app_dir()).filePath("champions.bin"));
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    book.close();
+    GameController& c = *h.controller;
+    c.set_engine_path(dir.path());
+    c.new_game(Color::Black, 2, 60000, 1000, 0, std::nullopt, "Linear", 64, 1, "", "/tb");
+    ASSERT_TRUE(h.wait_for_status("Game started!"));
+    c.clock_timer.stop();  // so the increment below is exact
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1; }));
+    EXPECT_EQ(dir.received(), (QStringList{
+        "uci",
+        "setoption name Hash value 64",
+        "setoption name BookFile value " + QDir(paths::app_dir()).filePath("champions.bin"),
+        "setoption name OwnBook value true",
+        "setoption name Style value Linear",
+        "setoption name SyzygyPath value /tb",
+        "ucinewgame",
+        "isready",
+        "position startpos",
+        "go wtime 60000 btime 60000 winc 1000 binc 1000 depth 4",
+    }));
+    EXPECT_EQ(c.move_history[0].san, "e4");
+    // The increment goes to the side that moved.
+    EXPECT_EQ(c.white_time_ms, 61000);
+}
+
+TEST(GameAgainstEngine, ShortGamesToMateInBothColours) {
+    struct Case {
+        Color user;
+        std::vector<const char*> user_moves;
+    };
+    const Case cases[] = {{Color::White, {"f2f3", "g2g4"}}, {Color::Black, {"e7e5", "d8h4"}}};
+    for (const auto& c : cases) {
+        FakeEngineDir dir(kFoolsMate);
+        if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+        ControllerHarness h;
+        GameController& gc = *h.controller;
+        ASSERT_TRUE(h.start_game(dir.path(), c.user, DEFAULT_ELO_LEVEL, 0, 50));
+        for (const char* m : c.user_moves) {
+            ASSERT_TRUE(wait_until([&] { return gc.board.turn() == c.user || !gc.game_active; }));
+            h.user_move(m);
+        }
+        ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }));
+        EXPECT_EQ(h.game_overs, QStringList{"Checkmate! Black wins!"});
+        EXPECT_FALSE(gc.game_active);
+        EXPECT_EQ(gc.move_history.size(), 4);
+        EXPECT_EQ(gc.move_history.last().san, "Qh4#");
+        // Fixed move time: every request says so and carries no depth at full strength.
+        EXPECT_EQ(count_prefix(dir.received(), "go movetime 50"), 2);
+        EXPECT_EQ(count_prefix(dir.received(), "go "), 2);
+    }
+}
+
+TEST(GameAgainstEngine, TakebackWhileThinkingNeverPlaysTheStoppedSearchsAnswer) {
+    // The answer at ply 3 (a7a6) is legal after the takeback too; it must not be played.
+    FakeEngineDir dir("name Fake\nline f2f3 e7e5 g2g4 a7a6\ndelay_at 3 5000\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 0, 50));
+    h.user_move("f2f3");
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
+    h.user_move("g2g4");
+    ASSERT_TRUE(wait_until([&] { return count_prefix(dir.received(), "go ") == 2; }));
+    EXPECT_TRUE(c.engine_thinking);
+    ASSERT_TRUE(c.takeback());
+    EXPECT_TRUE(h.said("Move taken back"));
+    // g4 and e5 went back: the engine is to move after 1.f3 and is asked afresh
+    // once the stopped search has answered.
+    EXPECT_EQ(c.move_history.size(), 1);
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
+    EXPECT_EQ(c.move_history[1].san, "e5");
+    EXPECT_EQ(lines_from(dir.received(), "stop"),
+              (QStringList{"stop", "position startpos moves f2f3", "go movetime 50"}));
+    QTest::qWait(100);
+    EXPECT_EQ(c.move_history.size(), 2);
+    EXPECT_EQ(c.board.turn(), Color::White);
+}
+
+TEST(GameAgainstEngine, TakebackNeedsTwoEntries) {
+    FakeEngineDir dir(kFoolsMate);
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    EXPECT_FALSE(c.takeback());  // no game
+    c.set_engine_path(dir.path());
+    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50);
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1; }));
+    EXPECT_FALSE(c.takeback());
+    h.user_move("e7e5");
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 3; }));
+    ASSERT_TRUE(c.takeback());
+    EXPECT_EQ(c.move_history.size(), 1);
+    EXPECT_EQ(c.board.turn(), Color::Black);
+    EXPECT_EQ(c._position_string(), "startpos moves f2f3");
+}
+
+TEST(GameAgainstEngine, UnreadableAndIllegalAnswersAreReportedAndNotPlayed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"answer 1 0000", "Illegal engine move: 0000"},
+        {"answer 1 e7e4", "Illegal engine move: e7e4"},
+        {"answer 1 zz", "Invalid engine move: zz"},
+    };
+    for (const auto& [script, status] : cases) {
+        FakeEngineDir dir(QString("name Fake\n") + script + "\n");
+        if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+        ControllerHarness h;
+        GameController& c = *h.controller;
+        ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 0, 50));
+        h.user_move("e2e4");
+        ASSERT_TRUE(h.wait_for_status(status)) << status;
+        EXPECT_EQ(c.move_history.size(), 1);
+        EXPECT_TRUE(c.game_active);
+        EXPECT_EQ(count_prefix(dir.received(), "go "), 1);
+    }
+}
+
+TEST(GameAgainstEngine, ClocksFallAndUnlimitedGamesRunNone) {
+    FakeEngineDir dir(kFoolsMate);
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(h.start_game(dir.path(), Color::White, 0, 0, 0));  // unlimited, "Beginner"
+    c._tick_clock();
+    EXPECT_EQ(c.white_time_ms, 0);
+    EXPECT_TRUE(c.game_active);
+    h.user_move("f2f3");
+    ASSERT_TRUE(wait_until([&] { return count_prefix(dir.received(), "go ") == 1; }));
+    EXPECT_TRUE(dir.received().contains("go wtime 0 btime 0 winc 0 binc 0 depth 1"));
+    EXPECT_EQ(c._anim_duration_ms(), 250);
+
+    ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 60000, 0));
+    c.white_time_ms = 150;
+    c._tick_clock();
+    EXPECT_TRUE(c.game_active);
+    c._tick_clock();
+    EXPECT_EQ(c.white_time_ms, 0);
+    EXPECT_FALSE(c.game_active);
+    EXPECT_FALSE(c.clock_timer.isActive());
+    EXPECT_EQ(h.game_overs, QStringList{"Black wins on time!"});
+}
+
+TEST(GameAgainstEngine, StoppingAGameDropsTheHeldEngineMove) {
+    FakeEngineDir dir(kFoolsMate);
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    // A ten-minute game holds engine moves for over a second.
+    ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 600000, 0));
+    h.user_move("f2f3");
+    ASSERT_TRUE(wait_until([&] { return c._hold_timer.isActive(); }));
+    EXPECT_TRUE(c.engine_thinking);
+    c.stop_game();
+    EXPECT_FALSE(c._hold_timer.isActive());
+    EXPECT_EQ(c.engine, nullptr);
+    EXPECT_EQ(c.move_history.size(), 1);
+}
+
+TEST(GameAgainstEngine, PauseStopsTheSearchAndResumeGoesOn) {
+    FakeEngineDir dir("name Fake\nline f2f3 e7e5 g2g4 d8h4\ndelay_at 1 5000\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 0, 50));
+    h.user_move("f2f3");
+    ASSERT_TRUE(wait_until([&] { return count_prefix(dir.received(), "go ") == 1; }));
+    c.toggle_pause();
+    EXPECT_TRUE(c.paused);
+    EXPECT_TRUE(h.said("Game paused"));
+    EXPECT_FALSE(c.clock_timer.isActive());
+    // The stopped search's answer belongs to this position and is played.
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
+    h.user_move("g2g4");  // no moves while paused
+    EXPECT_EQ(c.move_history.size(), 2);
+    c.toggle_pause();
+    EXPECT_TRUE(h.said("Game resumed"));
+    EXPECT_TRUE(c.clock_timer.isActive());
+    h.user_move("g2g4");
+    ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }));
+    EXPECT_EQ(h.game_overs, QStringList{"Checkmate! Black wins!"});
+}
+
+TEST(GameAgainstEngine, GuiBookMovesComeWithoutHoldAndEndWithOutOfBook) {
+    FakeEngineDir dir("name Fake\nline e2e4 e7e5 g1f3\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    // One book entry: the start position plays e2e4 (Polyglot key 463b96181691fc9c).
+    const QString book_path = h.root.filePath("one.bin");
+    QFile book(book_path);
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    book.write(QByteArray::fromHex("463b96181691fc9c" "031c" "0001" "00000000"));
+    book.close();
+    GameController& c = *h.controller;
+    c.set_engine_path(dir.path());
+    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50, std::nullopt, "PeSTO", 64, 1, book_path);
+    ASSERT_TRUE(h.wait_for_status("Book: e4"));
+    EXPECT_EQ(c.move_history.size(), 1);
+    EXPECT_EQ(count_prefix(dir.received(), "go "), 0);
+    h.user_move("e7e5");
+    ASSERT_TRUE(h.wait_for_status("Out of book"));
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 3; }));
+    EXPECT_EQ(c.move_history[2].san, "Nf3");
+
+    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50, std::nullopt, "PeSTO", 64, 1, h.root.filePath("none.bin"));
+    ASSERT_TRUE(h.wait_for_status("Book not found: " + h.root.filePath("none.bin")));
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1; }));
+    EXPECT_TRUE(c._gui_book_path.isEmpty());
+}
+
+TEST(GameAgainstEngine, AnEngineThatCannotStartLeavesNoGameStanding) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    c.set_engine_path(h.root.filePath("missing_engine"));
+    c.new_game();
+    EXPECT_TRUE(h.said("Failed to start engine!"));
+    EXPECT_FALSE(c.game_active);
+    EXPECT_EQ(c.engine, nullptr);
+    h.user_move("e2e4");
+    EXPECT_TRUE(c.move_history.isEmpty());
+}
+
+TEST(EngineStartup, MatchWhoseSecondEngineNeverAnswersTimesOut) {
+    FakeEngineDir good("name Good\noption name Style type string default PeSTO\n");
+    FakeEngineDir mute("name Mute\nno_uciok\n");
+    if (!good.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    LogCapture log;
+    GameController& c = *h.controller;
+    c.start_engine_match(good.path(), mute.path(), 2, 0, 0, 50);
+    ASSERT_TRUE(wait_until([&] { return c.engine && c.engine->_got_uciok && c.engine2 && c.engine2->is_alive(); }));
+    // Drive the polls by hand: the same steps as the 100 ms timer, without the ten seconds.
+    c._startup_timer.stop();
+    for (int i = 0; i < 101; ++i) c._poll_startup();
+    EXPECT_TRUE(h.said("Engine startup timed out!"));
+    const QStringList polls = log.matching("[POLL #");
+    ASSERT_EQ(polls.size(), 11);
+    EXPECT_EQ(polls[0], "[POLL #1] phase=wait_uciok e1(uci=True rdy=False alive=True) e2(uci=False rdy=False alive=True)");
+    EXPECT_TRUE(polls[10].startsWith("[POLL #101] phase=wait_uciok"));
+    EXPECT_FALSE(c._startup_timer.isActive());
+    EXPECT_EQ(count_prefix(good.received(), "setoption"), 0);
+    EXPECT_FALSE(good.received().contains("isready"));
+}
+
+TEST(EngineStartup, PollLineWithoutEngines) {
+    ControllerHarness h;
+    LogCapture log;
+    h.controller->_poll_startup();
+    EXPECT_EQ(log.matching("[POLL #1]"),
+              QStringList{"[POLL #1] phase= e1(uci=no engine rdy=no engine alive=False) e2(uci=N/A rdy=N/A alive=N/A)"});
+}
+
+}  // namespace
