@@ -160,8 +160,8 @@ TEST_F(KpkTest, KnownPositions) {
         {"c6", "c8", 1, "c7", KPK_DRAW},  // Black has no move and is not in check
         {"a8", "c7", 0, "a7", KPK_DRAW},  // White has no move
         {"a8", "c8", 1, "a7", KPK_DRAW},  // ... and Kc7 reaches that stalemate
-        {"d1", "d8", 0, "d2", KPK_WIN},   // opposition is won with the move
-        {"d1", "d8", 1, "d2", KPK_DRAW},
+        {"d1", "d8", 0, "d2", KPK_WIN},   // the king behind its pawn wins with the move ...
+        {"d1", "d8", 1, "d2", KPK_DRAW},  // ... and draws without it
         {"e6", "e8", 1, "e5", KPK_WIN},   // e-file, mirrored onto d
         {"h6", "h8", 1, "h5", KPK_DRAW},  // rook pawn with the king in the corner
     };
