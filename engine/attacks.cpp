@@ -105,30 +105,35 @@ Bitboard rook_attacks_slow(int sq, Bitboard occ) { return ray_attacks(sq, occ, R
 
 U64 find_magic(int sq, U64 mask, int bits, SlowAttacks slow) {
     const int size = 1 << bits;
-    std::vector<Bitboard> occupancy(size), attack(size), used(size);
+    std::vector<Bitboard> occupancy(size), attack(size);
     // A slot belongs to the current candidate when its stamp says so; this
     // spares clearing the whole table for every candidate.
-    std::vector<std::uint32_t> stamp(size, 0);
+    struct Slot {
+        Bitboard attack;
+        std::uint32_t stamp;
+    };
+    std::vector<Slot> slots(size, Slot{0, 0});
     for (int i = 0; i < size; ++i) {
         occupancy[i] = subset_of(mask, i);
         attack[i] = slow(sq, occupancy[i]);
     }
+    const int shift = 64 - bits;
     std::uint32_t epoch = 0;
     for (long long tries = 0; tries < MAX_MAGIC_TRIES; ++tries) {
         const U64 candidate = magic_rng_next() & magic_rng_next() & magic_rng_next();
         if (popcount((mask * candidate) & 0xFF00000000000000ULL) < 6) continue;
         ++epoch;
-        bool fits = true;
-        for (int i = 0; i < size && fits; ++i) {
-            const auto slot = static_cast<std::size_t>((occupancy[i] * candidate) >> (64 - bits));
-            if (stamp[slot] != epoch) {
-                stamp[slot] = epoch;
-                used[slot] = attack[i];
-            } else if (used[slot] != attack[i]) {
-                fits = false;
+        int i = 0;
+        for (; i < size; ++i) {
+            Slot& slot = slots[static_cast<std::size_t>((occupancy[i] * candidate) >> shift)];
+            if (slot.stamp != epoch) {
+                slot.stamp = epoch;
+                slot.attack = attack[i];
+            } else if (slot.attack != attack[i]) {
+                break;
             }
         }
-        if (fits) return candidate;
+        if (i == size) return candidate;
     }
     std::fprintf(stderr, "FATAL: failed to find magic for sq %d\n", sq);
     return 0;

@@ -30,6 +30,11 @@ TEST(Attacks, TablesAreTheSameOnEveryBuild) {
         magics[64 + sq] = rook_magics[sq].magic;
     }
     init_attacks();
+    // The fixed seed and draw order give these multipliers.
+    EXPECT_EQ(0x4020011001010028ULL, bishop_magics[0].magic);
+    EXPECT_EQ(0x0180042210400480ULL, rook_magics[0].magic);
+    EXPECT_EQ(0x4004840444002200ULL, bishop_magics[63].magic);
+    EXPECT_EQ(0x1000030144241082ULL, rook_magics[63].magic);
     for (int sq = 0; sq < 64; ++sq) {
         EXPECT_NE(0u, bishop_magics[sq].magic);
         EXPECT_EQ(magics[sq], bishop_magics[sq].magic);
