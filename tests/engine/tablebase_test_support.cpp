@@ -43,12 +43,15 @@ TbPosition tb_from_fen(const std::string& fen) {
 }
 
 std::string tb_move_text(TbMove m) {
+    if (m == TB_RESULT_FAILED) return "(failed)";
+    if (m == TB_RESULT_CHECKMATE) return "(checkmate)";
+    if (m == TB_RESULT_STALEMATE) return "(stalemate)";
     std::string s;
     for (int sq : {tb_move_from(m), tb_move_to(m)}) {
         s += static_cast<char>('a' + (sq & 7));
         s += static_cast<char>('1' + (sq >> 3));
     }
-    if (tb_move_promotes(m)) s += " qrbn"[tb_move_promotes(m)];
+    if (tb_move_promotes(m)) s += "?qrbn???"[tb_move_promotes(m)];
     return s;
 }
 
