@@ -8,6 +8,7 @@
 #include "platform.h"
 #include "position.h"
 #include "pst.h"
+#include "search.h"
 #include "tt.h"
 #include "uci.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     init_attacks();
     init_zobrist();
     init_style_tables();
+    init_lmr_table();
     kpk_init();
     tt_resize(256);
 

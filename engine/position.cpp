@@ -231,9 +231,11 @@ int parse_fen(Position& pos, std::string_view fen) {
     return 1;
 }
 
-void make_move(Position& pos, Move m) {
-    const int from = move_from(m), to = move_to(m), kind = move_kind(m);
-    const int us = pos.side, them = us ^ 1;
+namespace {
+
+// Saves what unmaking cannot recompute and clears the en-passant square,
+// which no move keeps.
+UndoRecord& push_undo(Position& pos) {
     UndoRecord& u = pos.undo[pos.hist];
     u.ep = pos.ep;
     u.castle = pos.castle;
@@ -241,11 +243,27 @@ void make_move(Position& pos, Move m) {
     u.captured = NO_CAPTURE;
     u.key = pos.key;
     u.pawn_key = pos.pawn_key;
-
     if (pos.ep != NO_SQUARE) {
         pos.key ^= zobrist_ep[file_of(pos.ep)];
         pos.ep = NO_SQUARE;
     }
+    return u;
+}
+
+void pop_undo(Position& pos, const UndoRecord& u) {
+    pos.ep = u.ep;
+    pos.castle = u.castle;
+    pos.halfmove = u.halfmove;
+    pos.key = u.key;
+    pos.pawn_key = u.pawn_key;
+}
+
+}  // namespace
+
+void make_move(Position& pos, Move m) {
+    const int from = move_from(m), to = move_to(m), kind = move_kind(m);
+    const int us = pos.side, them = us ^ 1;
+    UndoRecord& u = push_undo(pos);
     ++pos.halfmove;
     pos.key ^= zobrist_castle[pos.castle];
 
@@ -306,12 +324,22 @@ void unmake_move(Position& pos, Move m) {
     else if (u.captured != NO_CAPTURE)
         put_piece(pos, make_piece(them, u.captured), to);
 
-    pos.ep = u.ep;
-    pos.castle = u.castle;
-    pos.halfmove = u.halfmove;
-    pos.key = u.key;
-    pos.pawn_key = u.pawn_key;
+    pop_undo(pos, u);
     if (us == BLACK) --pos.fullmove;
+}
+
+void make_null_move(Position& pos) {
+    push_undo(pos);
+    pos.side ^= 1;
+    pos.key ^= zobrist_side;
+    ++pos.halfmove;
+    ++pos.hist;
+}
+
+void unmake_null_move(Position& pos) {
+    --pos.hist;
+    pos.side ^= 1;
+    pop_undo(pos, pos.undo[pos.hist]);
 }
 
 void compact_undo(Position& pos, int keep) {

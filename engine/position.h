@@ -61,6 +61,10 @@ int parse_fen(Position& pos, std::string_view fen);
 // The move must be pseudo-legal in pos (as the generators produce them).
 void make_move(Position& pos, Move m);
 void unmake_move(Position& pos, Move m);
+// The search's pass: the other side moves next, nothing else changes but the
+// en-passant square and the halfmove clock (fullmove and material untouched).
+void make_null_move(Position& pos);
+void unmake_null_move(Position& pos);
 
 // Keeps only the newest `keep` undo records, so a long game line never fills
 // the stack; repetition look-back needs at most the last 100 plies.

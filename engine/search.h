@@ -21,6 +21,7 @@ struct GoLimits {
 };
 
 constexpr std::int64_t NO_TIME_LIMIT = (std::int64_t(1) << 62) - 1;
+constexpr std::uint64_t NO_NODE_LIMIT = ~std::uint64_t(0);
 constexpr int MAX_PLY = 128;
 
 // The one process-wide record of the running search. "stop" and "quit" (from
@@ -39,12 +40,40 @@ struct SearchState {
     std::int32_t prev_line_count = 0;
     std::uint8_t pv_reported = 0;
     std::int32_t pv_report_count = 0;
+    std::uint64_t node_limit = NO_NODE_LIMIT;  // "go nodes", enforced at every node
 };
 
 extern SearchState search_state;
 
 // The MultiPV option, 1..256.
 extern int multi_pv;
+
+// One entry per ply of the search line. The root's entry is the third of the
+// stack, so the two entries before it exist and read as zero.
+struct StackEntry {
+    std::int32_t static_eval;
+    Move excluded;  // skipped by this node (singular verification)
+    Move current;   // the move being searched from this node, 65 for the null move
+    Move pv[MAX_PLY];
+    std::int32_t pv_len;
+};
+
+// Late-move reductions by [depth][move number], built once at start-up.
+extern std::int32_t lmr_table[MAX_PLY][256];
+void init_lmr_table();
+
+// Fail-soft principal-variation search of one node, and the capture search
+// at its leaves. `pos` is restored before they return.
+int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool is_pv, int ply);
+int quiescence_search(Position& pos, StackEntry* ss, int alpha, int beta, int ply);
+
+// Prints (and logs) one "info" line; moves of `pv` that do not replay legally
+// are left out and logged.
+void print_info(Position& pos, int depth, int line, int score, const Move* pv, int pv_len);
+// Replays a new principal variation; logs the first few that do not replay
+// legally. True when every move is legal.
+bool check_pv_integrity(Position& pos, int ply, int depth, Move move, const Move* child_pv, int child_len,
+                        const Move* new_pv, int new_len);
 
 // Runs the search of `pos` under `limits`, printing "info" lines and the
 // final "bestmove". `pos` is left as it was.

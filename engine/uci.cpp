@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "attacks.h"
+#include "bench.h"
+#include "book.h"
 #include "eval.h"
 #include "input.h"
 #include "movegen.h"
+#include "movepick.h"
 #include "perft.h"
 #include "platform.h"
 #include "pst.h"
@@ -45,7 +48,11 @@ void uci_identify(const std::string&, Position&) {
 
 void uci_isready(const std::string&, Position&) { print_text("readyok\n"); }
 
-void uci_newgame(const std::string&, Position& pos) { parse_fen(pos, START_FEN); }
+void uci_newgame(const std::string&, Position& pos) {
+    tt_clear();
+    clear_ordering_tables();
+    parse_fen(pos, START_FEN);
+}
 
 void uci_stop(const std::string&, Position&) { search_state.stop = 1; }
 
@@ -57,6 +64,11 @@ void uci_perft_suite(const std::string&, Position&) { perft_suite(); }
 void uci_perft(const std::string& line, Position& pos) {
     const int depth = read_number(std::string_view(line).substr(5));
     perft_divide(pos, depth < 1 ? 1 : depth);
+}
+
+void uci_bench(const std::string& line, Position&) {
+    const int depth = read_number(std::string_view(line).substr(5));
+    run_bench(depth < 1 ? 10 : depth);
 }
 
 void uci_dupcheck(const std::string&, Position& pos) {
@@ -117,6 +129,7 @@ const UciCommand UCI_COMMANDS[] = {
     {"d", true, uci_show_board},
     {"perfttest", true, uci_perft_suite},
     {"perft", false, uci_perft},
+    {"bench", false, uci_bench},
     {"eval", true, uci_eval},
     {"dupcheck", true, uci_dupcheck},
     {"illegalcheck", true, uci_illegalcheck},
@@ -124,6 +137,8 @@ const UciCommand UCI_COMMANDS[] = {
 
 void set_hash(std::string_view value) { tt_resize(option_number(value, 1, 2048)); }
 void set_multi_pv(std::string_view value) { multi_pv = option_number(value, 1, 256); }
+void set_own_book(std::string_view value) { own_book = starts_with(value, "true"); }
+void set_book_file(std::string_view value) { book_load(std::string(value)); }
 void set_style(std::string_view value) {
     eval_style = style_from_option(std::string(value).c_str());
     init_style_tables();
@@ -135,6 +150,8 @@ void set_syzygy_path(std::string_view value) { uci_set_syzygy_path(std::string(v
 const UciOption UCI_OPTIONS[] = {
     {"Hash", false, set_hash},
     {"MultiPV", false, set_multi_pv},
+    {"OwnBook", true, set_own_book},
+    {"BookFile", true, set_book_file},
     {"Style", true, set_style},
     {"SyzygyPath", true, set_syzygy_path},
 };
@@ -242,6 +259,13 @@ void uci_go(const std::string& line, Position& pos) {
     GoLimits limits = parse_go(line);
     // Deeper iterations than the search's tables cover are never asked for.
     if (limits.depth > MAX_PLY - 1) limits.depth = MAX_PLY - 1;
+    if (own_book && !limits.infinite) {
+        if (const Move m = book_probe(pos)) {
+            std::printf("bestmove %s\n", move_to_uci(m).c_str());
+            std::fflush(stdout);
+            return;
+        }
+    }
     search_root(pos, limits);
 }
 

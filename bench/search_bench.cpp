@@ -1,0 +1,90 @@
+// Speed of the search (nodes per second over the benchmark positions), and a
+// check that the search allocates nothing. The UCI log builds a string per
+// line it writes; run from a folder where it cannot be created (for example
+// /proc) and the allocation count is that of the search alone.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+#include "attacks.h"
+#include "bench.h"
+#include "kpk.h"
+#include "movepick.h"
+#include "position.h"
+#include "pst.h"
+#include "search.h"
+#include "tt.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// Counts every allocation of the program, so a benchmark can show that the
+// search itself makes none. (The compiler cannot see that new and delete are
+// replaced together here.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+void setup_tables() {
+    static bool done = false;
+    if (done) return;
+    init_attacks();
+    init_zobrist();
+    init_style_tables();
+    kpk_init();
+    init_lmr_table();
+    tt_resize(64);
+    done = true;
+}
+
+// The searches print their "info" lines; a benchmark's report stays readable
+// with them sent elsewhere.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+void BM_SearchBench(benchmark::State& state) {
+    setup_tables();
+    std::uint64_t nodes = 0;
+    long allocated = 0;
+    for (auto _ : state) {
+        QuietStdout quiet;
+        const long before = allocations.load();
+        nodes += run_bench(static_cast<int>(state.range(0))).nodes;
+        allocated += allocations.load() - before;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(nodes));
+    state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+    state.counters["allocations_per_run"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SearchBench)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "bench.h"
+#include <cstdio>
+#include "movepick.h"
+#include "perft.h"
+#include "platform.h"
+#include "position.h"
+#include "search.h"
+#include "tt.h"
+
+namespace {
+constexpr int BENCH_POSITIONS = 5;
+}
+
+BenchResult run_bench(int depth) {
+    if (depth > MAX_PLY - 1) depth = MAX_PLY - 1;
+    const std::uint64_t start = platform::now_ms();
+    std::uint64_t total = 0;
+    for (int i = 0; i < BENCH_POSITIONS; ++i) {
+        Position pos{};
+        parse_fen(pos, BUILTIN_POSITIONS[i].fen);
+        clear_ordering_tables();
+        tt_clear();
+        GoLimits limits;
+        limits.depth = depth;
+        search_root(pos, limits);
+        total += search_state.nodes;
+    }
+    const std::int64_t elapsed = static_cast<std::int64_t>(platform::now_ms() - start);
+    const std::uint64_t nps = elapsed > 0 ? total * 1000 / static_cast<std::uint64_t>(elapsed) : 0;
+    std::printf("\n=== Bench ===\nDepth   : %d\nNodes   : %llu\nTime    : %lld ms\nNPS     : %llu\n", depth,
+                static_cast<unsigned long long>(total), static_cast<long long>(elapsed),
+                static_cast<unsigned long long>(nps));
+    std::fflush(stdout);
+    return {total, elapsed};
+}
