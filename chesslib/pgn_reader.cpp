@@ -438,6 +438,9 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
         }
         if (!seen_tag && !substantive) {
             if (r.end <= pos) return ParseResult{};
+            // Nothing of the passed-over text may stick to the game that follows.
+            if (game) *game = Game();
+            headers = Headers();
             pos = r.end;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "chesslib/pgn.h"
 
+#include "chesslib/text_utils.h"
+
 namespace chess::pgn {
 
 std::string escape_tag_value(std::string_view value) {
@@ -49,11 +51,13 @@ public:
     TreeWriter(const WriteOptions& o, Movetext& text) : opt_(o), text_(text) {}
 
     void comment(const std::string& c) {
-        if (!opt_.comments || c.empty()) return;
+        if (!opt_.comments) return;
         std::string body;
         for (char ch : c)
             if (ch != '}') body += ch;
-        text_.token("{ " + body + " }");
+        // Trimmed as the reader trims, so that what is written reads back the same.
+        std::string_view kept = detail::trim(body);
+        if (!kept.empty()) text_.token("{ " + std::string(kept) + " }");
     }
 
     // Writes `node`'s move (with its comments and NAGs) from `board`, the position before it.
@@ -135,7 +139,10 @@ std::string write(const Game& game, const WriteOptions& options) {
     TreeWriter writer(options, text);
     writer.comment(game.comment);
     writer.line(game, game.start_board(), true);
-    text.token(game.headers.value("Result", "*"));
+    // The movetext ends in a result token; a Result tag holding anything else cannot stand there.
+    std::string result = game.headers.value("Result", "*");
+    if (result != "1-0" && result != "0-1" && result != "1/2-1/2") result = "*";
+    text.token(result);
     out += text.take();
     out += '\n';
     return out;

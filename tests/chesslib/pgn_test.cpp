@@ -148,6 +148,15 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     EXPECT_EQ(games[7].end()->comment, "this comment never ends");
 }
 
+TEST(PgnRead, StrayCommentsBetweenGamesBelongToNoGame) {
+    const std::string text = "1. e4 *\n{ stray remark }\n[Event \"B\"]\n\n1. d4 *\n; trailing line comment\n";
+    auto games = chess::pgn::read_games(text);
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[1].headers.value("Event"), "B");
+    EXPECT_TRUE(games[1].comment.empty());
+    EXPECT_EQ(chess::pgn::scan(text).size(), 2u);
+}
+
 TEST(PgnIndex, ScanOffsetsAreWhereFullReadsStart) {
     for (const char* name : {"annotated.pgn", "setup.pgn", "damaged.pgn", "bom_crlf.pgn"}) {
         std::string text = fixture(name);
