@@ -216,6 +216,9 @@ TEST(PgnWrite, LayoutOfTagsAndMovetext) {
     bare.variations = false;
     bare.nags = false;
     EXPECT_EQ(chess::pgn::write(g, bare), "1. e4 e5 2. Nf3 1-0\n");
+    // Only a result token may end the movetext: anything else in the tag would be read as text.
+    g.headers.set("Result", "; 1-0");
+    EXPECT_EQ(chess::pgn::write(g, bare), "1. e4 e5 2. Nf3 *\n");
 }
 
 TEST(PgnWrite, LongMovetextWrapsAtEightyColumns) {
