@@ -1,5 +1,6 @@
 // Every shipped piece set has all twelve images, and each is an SVG that draws
 // inside its square: white pieces with a white body, every piece with black lines.
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -41,6 +42,19 @@ TEST(PieceSets, EveryImageLoadsAndDrawsInsideItsSquare) {
                 EXPECT_EQ(qAlpha(img.pixel(i, 0)), 0);
                 EXPECT_EQ(qAlpha(img.pixel(0, i)), 0);
             }
+        }
+    }
+}
+
+// The build stages the sets where the program looks for them.
+TEST(PieceSets, StagedBesideTheProgram) {
+    for (const char* set : kSets) {
+        for (const char* piece : kPieces) {
+            const QString rel = QString("/chess_gui/resources/") + set + "/" + piece + ".svg";
+            QFile source(QString(MAROVANT_SOURCE_DIR) + rel), staged(QString(MAROVANT_BIN_DIR) + rel);
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(staged.open(QIODevice::ReadOnly)) << staged.fileName().toStdString();
+            EXPECT_EQ(source.readAll(), staged.readAll()) << rel.toStdString();
         }
     }
 }
