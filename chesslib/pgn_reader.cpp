@@ -46,8 +46,7 @@ struct Lexer {
     Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
     std::string_view text;
     std::uint64_t pos;
-    // A pushed-back symbol remainder: "12.e4" yields the number, then "e4".
-    std::string_view pending_move;
+    // The suffix of the last move ("!?" of "e4!?"), handed out as the next token.
     std::uint64_t pending_offset = 0;
     std::string_view pending_suffix;
 
@@ -106,13 +105,6 @@ struct Lexer {
 
     Token next() {
         Token t;
-        if (!pending_move.empty()) {
-            t.type = Tok::Move;
-            t.text = pending_move;
-            t.offset = pending_offset;
-            pending_move = {};
-            return t;
-        }
         if (!pending_suffix.empty()) {
             t.type = Tok::Nag;
             t.nag = suffix_nag(pending_suffix);
@@ -182,7 +174,7 @@ struct Lexer {
             while (i < sym.size() && sym[i] >= '0' && sym[i] <= '9') ++i;
             std::size_t digits = i;
             while (i < sym.size() && sym[i] == '.') ++i;
-            if (i == sym.size() && (digits > 0 ? true : i > 0)) continue; // "12", "12.", "..."
+            if (i == sym.size() && i > 0) continue; // "12", "12.", "..."
             if (i > digits) {
                 sym = sym.substr(i);
                 b += i;
