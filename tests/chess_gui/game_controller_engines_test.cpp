@@ -60,7 +60,7 @@ TEST(RealEngines, MarovantGamePlaysLegallyUntilTheUsersFlagFalls) {
     ControllerHarness h;
     GameController& c = *h.controller;
     c.set_engine_path(engine);
-    c.new_game(Color::White, 0, 3000);  // "Beginner", three seconds a side
+    c.new_game(Color::White, 0, 1500);  // "Beginner", a second and a half a side
     ASSERT_TRUE(h.wait_for_status("Game started!"));
     for (int move = 0; move < 3 && c.game_active; ++move) {
         ASSERT_TRUE(wait_until([&] { return c.board.turn() == Color::White || !c.game_active; }, 8000));
@@ -108,7 +108,9 @@ TEST(RealEngines, MarovantAnalysesSeveralLinesAndFollowsMoves) {
                 return true;
         return false;
     }, 5000));
-    c.stop_analysis();
+    // A new game ends analysis mode.
+    c.new_game(Color::White, 0, 0, 0, 50);
+    EXPECT_FALSE(c.analysing);
     EXPECT_EQ(c._analysis_engine, nullptr);
 }
 
