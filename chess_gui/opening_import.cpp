@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
-#include <regex>
 
 namespace opening_import {
 
@@ -16,24 +16,24 @@ bool is_eco_code(std::string_view code) {
 }
 
 std::string proper_spelling(const std::string& name) {
-    static const std::pair<std::regex, const char*> spellings[] = {
-        {std::regex(R"(\bGruenfeld\b)"), "Grünfeld"},
-        {std::regex(R"(\bReti\b)"), "Réti"},
-        {std::regex(R"(\bMaroczy\b)"), "Maróczy"},
-        {std::regex(R"(\bSaemisch\b)"), "Sämisch"},
-        {std::regex(R"(\bJaenisch\b)"), "Jänisch"},
-        {std::regex(R"(\bGoering\b)"), "Göring"},
-        {std::regex(R"(\bMoeller\b)"), "Möller"},
-        {std::regex(R"(\bLoewenthal\b)"), "Löwenthal"},
-        {std::regex(R"(\bTuebingen\b)"), "Tübingen"},
-        {std::regex(R"(\bNuernberg\b)"), "Nürnberg"},
-        {std::regex(R"(\bMueller\b)"), "Müller"},
-        {std::regex(R"(\bHuebner\b)"), "Hübner"},
+    static const std::pair<const char*, const char*> spellings[] = {
+        {"Gruenfeld", "Grünfeld"},
+        {"Reti", "Réti"},
+        {"Maroczy", "Maróczy"},
+        {"Saemisch", "Sämisch"},
+        {"Jaenisch", "Jänisch"},
+        {"Goering", "Göring"},
+        {"Moeller", "Möller"},
+        {"Loewenthal", "Löwenthal"},
+        {"Tuebingen", "Tübingen"},
+        {"Nuernberg", "Nürnberg"},
+        {"Mueller", "Müller"},
+        {"Huebner", "Hübner"},
     };
-    std::string out = name;
-    for (const auto& [pattern, spelling] : spellings)
-        out = std::regex_replace(out, pattern, spelling);
-    return out;
+    QString out = QString::fromStdString(name);
+    for (const auto& [ascii, proper] : spellings)
+        out.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(ascii))), QString::fromUtf8(proper));
+    return out.toStdString();
 }
 
 ImportResult read_opening_pgn(std::string_view text) {

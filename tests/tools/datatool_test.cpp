@@ -72,6 +72,18 @@ TEST(OpeningImport, TablesInTheFormsTheGuiReads) {
               R"({"uci":"g1f3 d7d5 c2c4 d5c4","eco":"A09","opening":"Réti opening","variation":"Réti accepted"})");
 }
 
+TEST(DataFiles, AFailedWriteNamesThePath) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/plain";
+    QString error;
+    ASSERT_TRUE(opening_import::write_json(file, {{"a", 1}}, &error));
+    // Below a plain file no folder can be made.
+    EXPECT_FALSE(opening_import::write_json(file + "/inside.json", {{"a", 3}}, &error));
+    EXPECT_TRUE(error.contains(file + "/inside.json"));
+    EXPECT_FALSE(stats_import::StatsBuilder().write(file + "/stats.db", &error));
+    EXPECT_TRUE(error.contains(file + "/stats.db"));
+}
+
 TEST(OpeningImport, WriteKeepsTheOldFileWhenItFails) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/sub/table.json";
