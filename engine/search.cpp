@@ -11,6 +11,7 @@
 #include "movepick.h"
 #include "platform.h"
 #include "position.h"
+#include "syzygy.h"
 #include "timeman.h"
 #include "tt.h"
 #include "uci_log.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int INF = 32000;
 constexpr int NO_SCORE = 32001;  // no static evaluation / no table score
 constexpr int MATE = 31000;
+constexpr int TB_WIN = 30871;
 constexpr int ASPIRATION = 25;
 constexpr int STACK_OFFSET = 2;  // two entries before the root, read as zero
 constexpr std::int32_t lmp_table[2][7] = {{0, 3, 5, 8, 13, 18, 25}, {0, 5, 8, 12, 18, 25, 35}};
@@ -193,6 +195,30 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
         (tt_bound == BOUND_EXACT || (tt_bound == BOUND_LOWER && tt_score >= beta) ||
          (tt_bound == BOUND_UPPER && tt_score <= alpha)))
         return tt_score;
+
+    int wdl;
+    if (!is_pv && tb_probe_search_wdl(pos, wdl)) {
+        ++S.nodes;
+        switch (wdl) {
+        case -2:
+            if (beta > -TB_WIN) beta = -TB_WIN;
+            if (alpha >= -TB_WIN) {
+                tt_store(pos.key, -TB_WIN, BOUND_UPPER, depth, NO_MOVE, ply);
+                return -TB_WIN;
+            }
+            break;
+        case 2:
+            if (alpha < TB_WIN) alpha = TB_WIN;
+            if (beta <= TB_WIN) {
+                tt_store(pos.key, TB_WIN, BOUND_LOWER, depth, NO_MOVE, ply);
+                return TB_WIN;
+            }
+            break;
+        default:  // a draw, or a result the fifty-move rule spoils
+            tt_store(pos.key, wdl, BOUND_EXACT, depth, NO_MOVE, ply);
+            return wdl;
+        }
+    }
 
     const bool in_check = side_in_check(pos);
     int eval = NO_SCORE;
@@ -518,6 +544,7 @@ void search_root(Position& pos, const GoLimits& limits) {
     age_ordering_tables();
     S.excluded_count = 0;
     S.prev_line_count = 0;
+    if (syzygy_root_shortcut(pos, limits)) return;
     static StackEntry stack[MAX_PLY + 4];
     std::memset(stack, 0, sizeof stack);
     StackEntry* root = stack + STACK_OFFSET;

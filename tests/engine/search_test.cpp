@@ -2,6 +2,9 @@
 #include <regex>
 #include "bench.h"
 #include "search_helpers.h"
+#include "syzygy.h"
+#include "tb_registry.h"
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +193,33 @@ TEST(Bench, NodeTotalIsTheSameOnEveryRun) {
     EXPECT_NE(out.find("\n=== Bench ===\nDepth   : 5\nNodes   : " + std::to_string(first.nodes) + "\nTime    : "),
               std::string::npos);
     EXPECT_NE(out.find(" ms\nNPS     : "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// With the tables loaded, positions inside the tree that they cover are
+// scored from them (taking the rook reaches a won four-piece ending), and a
+// tablebase root is answered from the tables at once.
+TEST(SearchWithTablebases, TreeProbesAndRootShortcut) {
+    const std::string folder = MAROVANT_SHARED_DATA "/syzygy";
+    if (access((folder + "/KQPvK.rtbw").c_str(), R_OK) != 0) GTEST_SKIP() << "no Syzygy tables in " << folder;
+    init_engine_tables();
+    reset_search_memory();
+    multi_pv = 1;
+    uci_set_syzygy_path(folder);
+    ASSERT_EQ(tb_limit, 4);
+    Position pos = position_from("4k3/8/8/8/8/8/P2r4/3QK3 w - - 0 1");
+    const SearchOutput tree = search_depth(pos, 6);
+    EXPECT_EQ(tree.bestmove.substr(2), "d2") << tree.bestmove;
+    EXPECT_GT(tree.info.size(), 1u) << "five pieces are searched";
+    Position root = position_from("4k3/8/8/8/8/8/P7/3QK3 w - - 0 1");
+    const SearchOutput shortcut = search_depth(root, 6);
+    ASSERT_EQ(shortcut.info.size(), 1u);
+    EXPECT_NE(shortcut.info[0].find(" tbhits 1 pv " + shortcut.bestmove), std::string::npos) << shortcut.info[0];
+    syzygy_init("");
+    tb_limit = 0;
 }
 
 }  // namespace
