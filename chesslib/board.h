@@ -160,6 +160,9 @@ public:
     // "=Q" or "Q" for promotion, over-disambiguation ("Ng1f3"), "--"/"Z0"/"0000" for the null
     // move. Returns nullopt for illegal, ambiguous or unreadable text.
     std::optional<Move> parse_san(std::string_view san) const;
+    // As above; on failure sets `error` (when given) to "unreadable move", "illegal move" or
+    // "ambiguous move".
+    std::optional<Move> parse_san(std::string_view san, std::string* error) const;
     // parse_san then push; returns the move played.
     std::optional<Move> push_san(std::string_view san);
     // Reads a UCI move and checks it is legal here. A king moved onto its own rook (e1h1 with

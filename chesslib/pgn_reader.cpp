@@ -268,9 +268,10 @@ public:
     void move(std::string_view text) {
         if (!game_ || skipping()) return;
         Board& board = boards_.back();
-        auto m = board.parse_san(text);
+        std::string why;
+        auto m = board.parse_san(text, &why);
         if (!m) {
-            game_->errors.push_back(describe(board, text));
+            game_->errors.push_back(describe(board, text, why));
             skip_from_ = depth();
             return;
         }
@@ -350,10 +351,10 @@ private:
         to += text;
     }
 
-    static std::string describe(const Board& board, std::string_view text) {
+    // "12... Qxh7: illegal move"
+    static std::string describe(const Board& board, std::string_view text, const std::string& why) {
         std::string number = std::to_string(board.fullmove_number()) + (board.turn() == Color::White ? "." : "...");
-        std::string reason = "illegal, ambiguous or unreadable move";
-        return number + " " + valid_utf8(std::string(text)) + ": " + reason;
+        return number + " " + valid_utf8(std::string(text)) + ": " + why;
     }
 
     Game* game_;

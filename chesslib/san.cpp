@@ -91,12 +91,18 @@ std::string Board::variation_san(const std::vector<Move>& moves) const {
     return out;
 }
 
-std::optional<Move> Board::parse_san(std::string_view text) const {
+std::optional<Move> Board::parse_san(std::string_view san) const { return parse_san(san, nullptr); }
+
+std::optional<Move> Board::parse_san(std::string_view text, std::string* error) const {
+    auto fail = [&](const char* why) -> std::optional<Move> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
     // Annotation suffixes and check marks carry no information about the move itself.
     while (!text.empty() && (text.back() == '+' || text.back() == '#' || text.back() == '!' || text.back() == '?'))
         text.remove_suffix(1);
     while (!text.empty() && (text.front() == ' ')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
+    if (text.empty()) return fail("unreadable move");
     if (text == "--" || text == "Z0" || text == "0000" || text == "@@@@") return Move::null();
 
     bool long_side = false;
@@ -104,7 +110,7 @@ std::optional<Move> Board::parse_san(std::string_view text) const {
         Square home = st_.turn == Color::White ? 4 : 60;
         Move m(home, long_side ? home - 2 : home + 2);
         if (is_castling(m) && is_legal_move(st_, m)) return m;
-        return std::nullopt;
+        return fail("illegal move");
     }
 
     std::optional<PieceType> promo;
@@ -119,15 +125,15 @@ std::optional<Move> Board::parse_san(std::string_view text) const {
             text.remove_suffix(before == '=' ? 2 : 1);
         }
     }
-    if (text.size() < 2) return std::nullopt;
+    if (text.size() < 2) return fail("unreadable move");
     auto to = parse_square(text.substr(text.size() - 2));
-    if (!to) return std::nullopt;
+    if (!to) return fail("unreadable move");
     text.remove_suffix(2);
 
     PieceType type = PieceType::Pawn;
     if (!text.empty() && std::isupper(static_cast<unsigned char>(text.front()))) {
         auto t = piece_type_from_letter(text.front());
-        if (!t) return std::nullopt;
+        if (!t) return fail("unreadable move");
         type = *t;
         text.remove_prefix(1);
     }
@@ -141,7 +147,7 @@ std::optional<Move> Board::parse_san(std::string_view text) const {
         text.remove_prefix(1);
     }
     if (!text.empty() && (text.front() == 'x' || text.front() == ':' || text.front() == '-')) text.remove_prefix(1);
-    if (!text.empty()) return std::nullopt;
+    if (!text.empty()) return fail("unreadable move");
 
     // A pawn move written without a file is a push along the file it stands on.
     if (type == PieceType::Pawn && from_file < 0) from_file = square_file(*to);
@@ -153,9 +159,10 @@ std::optional<Move> Board::parse_san(std::string_view text) const {
     std::optional<Move> found;
     for (const Move& m : list) {
         if (m.promotion != promo) continue;
-        if (found) return std::nullopt; // ambiguous
+        if (found) return fail("ambiguous move");
         found = m;
     }
+    if (!found) return fail("illegal move");
     return found;
 }
 

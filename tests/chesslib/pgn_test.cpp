@@ -125,8 +125,8 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     // move drops the rest of the main line.
     const Game& bad = games[0];
     ASSERT_EQ(bad.errors.size(), 2u);
-    EXPECT_EQ(bad.errors[0], "3. Bxe7: illegal, ambiguous or unreadable move");
-    EXPECT_EQ(bad.errors[1], "3... Qxh7: illegal, ambiguous or unreadable move");
+    EXPECT_EQ(bad.errors[0], "3. Bxe7: illegal move");
+    EXPECT_EQ(bad.errors[1], "3... Qxh7: illegal move");
     EXPECT_EQ(line_san(&bad), "e4 e5 Nf3 Nc6 Bb5");
     EXPECT_EQ(line_san(follow(&bad, {"e4", "e5", "Nf3", "d6"})), "d6");
 

@@ -108,6 +108,19 @@ TEST(San, LenientReading) {
         }
     }
     EXPECT_TRUE(Board().parse_san("--")->is_null());
+
+    // Why a text was refused.
+    const std::pair<const char*, const char*> reasons[] = {
+        {"Nf9", "unreadable move"}, {"Xe4", "unreadable move"}, {"", "unreadable move"},
+        {"e5", "illegal move"},     {"O-O", "illegal move"},    {"Nd2", "ambiguous move"},
+    };
+    Board two_knights = fen("4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1");
+    for (const auto& [text, why] : reasons) {
+        std::string error;
+        const Board& b = std::string(text) == "Nd2" ? two_knights : Board();
+        EXPECT_FALSE(b.parse_san(text, &error)) << text;
+        EXPECT_EQ(error, why) << text;
+    }
 }
 
 // Every legal move of the standard test positions, and of positions a few moves on, reads
