@@ -106,14 +106,14 @@ TEST(UciDebugCommands, PerftPrintsTheDivideInGenerationOrder) {
 }
 
 TEST(UciDebugCommands, DuplicateAndLegalityChecks) {
-    EXPECT_EQ((Lines{"Total pseudo-legal: 20, Duplicates: 0",
+    EXPECT_EQ((Lines{"Total pseudo-legal: 20, Duplicates: 0", "No illegal moves found among move_is_legal=true set.",
+                     "Total: 0", "Total pseudo-legal: 14, Duplicates: 0",
+                     "No illegal moves found among move_is_legal=true set.", "Total pseudo-legal: 38, Duplicates: 0",
                      "No illegal moves found among move_is_legal=true set."}),
-              run_engine({"dupcheck", "illegalcheck"}));
-    EXPECT_EQ((Lines{"Total: 0", "Total pseudo-legal: 14, Duplicates: 0",
-                     "No illegal moves found among move_is_legal=true set."}),
-              run_engine({"position fen 8/8/8/8/8/8/8/R7 w - - 0 1", "perft 1", "dupcheck", "illegalcheck"}));
-    EXPECT_EQ((Lines{"Total pseudo-legal: 38, Duplicates: 0"}),
-              run_engine({"position fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "dupcheck"}));
+              run_engine({"dupcheck", "illegalcheck", "position fen 8/8/8/8/8/8/8/R7 w - - 0 1", "perft 1", "dupcheck",
+                          "illegalcheck",
+                          "position fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "dupcheck",
+                          "illegalcheck"}));
 }
 
 TEST(UciDebugCommands, BoardDiagram) {
