@@ -1,0 +1,208 @@
+// The one top-level window: board, clocks, notation and side panels, menus,
+// toolbar and status bar around the game controller.
+//
+// The class is implemented in several files, one per concern:
+//   main_window.cpp         construction, layout, menus, toolbar, schemes,
+//                           locks, languages, move navigation, closing
+//   main_window_output.cpp  reactions to the controller: board, clocks,
+//                           game over, engine output and analysis display
+//   main_window_actions.cpp game, file, engine and training actions
+//   main_window_help.cpp    the Help menu
+#pragma once
+
+#include "chess_gui/game_records.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStringList>
+#include <QTextBrowser>
+#include <QPlainTextEdit>
+#include <QToolBar>
+
+#include <functional>
+#include <map>
+#include <set>
+
+class BoardWidget;
+class BookWidget;
+class ClockWidget;
+class DesktopShell;
+class GameController;
+class MatchTableWidget;
+class MoveListWidget;
+class PanelHeader;
+class UiPrompts;
+
+namespace chess {
+class GameNode;
+}
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const QString& engine_path = QString(), QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Message boxes, file choosers and the desktop go through these, so tests
+    // can answer them; by default they are Qt's own.
+    void set_prompts(UiPrompts* prompts);
+    UiPrompts& prompts() const;
+    void set_desktop(DesktopShell* shell);
+
+    // ---- fields (the window owns them; Qt parenting frees the widgets) ----
+    QString engine_path;
+    GameController* controller = nullptr;
+    BoardWidget* board_widget = nullptr;
+    ClockWidget* white_clock = nullptr;
+    ClockWidget* black_clock = nullptr;
+    MoveListWidget* move_list = nullptr;
+    QTextBrowser* engine_info_box = nullptr;
+    QPlainTextEdit* engine2_info_box = nullptr;
+    BookWidget* book_widget = nullptr;
+    MatchTableWidget* match_table = nullptr;
+
+    QWidget* notation_panel = nullptr;
+    QWidget* book_panel = nullptr;
+    QWidget* engine1_panel = nullptr;
+    QWidget* engine2_panel = nullptr;
+    QWidget* match_panel = nullptr;
+    PanelHeader* notation_header = nullptr;
+    PanelHeader* book_header = nullptr;
+    PanelHeader* engine1_header = nullptr;
+    PanelHeader* engine2_header = nullptr;
+    PanelHeader* match_header = nullptr;
+
+    QWidget* analysis_controls = nullptr;
+    QSpinBox* multipv_spin = nullptr;
+    QSplitter* main_splitter = nullptr;
+    QSplitter* right_splitter = nullptr;
+    QWidget* board_container = nullptr;
+    int engine1_font_pt = 9;
+    int engine2_font_pt = 9;
+
+    QLabel* move_label = nullptr;
+    QLabel* eval_label = nullptr;
+    QLabel* nodes_label = nullptr;
+    QLabel* nps_label = nullptr;
+
+    // Actions changed after construction.
+    QMap<QString, QAction*> actions;          // by translation key or English label
+    QMap<QString, QAction*> scheme_actions;   // by scheme key
+    QAction* dark_mode_action = nullptr;
+    QAction* global_lock_action = nullptr;
+    QAction* screen_lock_action = nullptr;
+    QAction* figurine_action = nullptr;
+    QAction* prev_game_action = nullptr;      // File menu
+    QAction* next_game_action = nullptr;
+    QAction* pick_game_action = nullptr;
+    QAction* prev_game_button = nullptr;      // toolbar
+    QAction* game_counter_button = nullptr;
+    QAction* next_game_button = nullptr;
+    QAction* game_nav_separator = nullptr;
+    QAction* pause_button = nullptr;
+    QAction* analyse_button = nullptr;
+    QAction* book_button = nullptr;
+    QAction* book_menu_action = nullptr;
+    QAction* stop_button = nullptr;
+    QAction* analyse_menu_action = nullptr;
+    QToolBar* toolbar = nullptr;
+
+    // Analysis display state.
+    std::map<int, EngineInfo> _analysis_pvs;
+    QStringList _analysis_strings;
+
+    // ---- scheme, locks, language, navigation ----
+    void switch_scheme(const QString& key);
+    void apply_scheme();
+    void apply_layout_lock();
+    void retranslate();
+    void set_board_background(const QString& colour);
+    void navigate_to_ply(int ply);
+    void navigate_step(int step);
+    void on_node_clicked(chess::GameNode* node);
+
+    // ---- reactions to the controller (main_window_output.cpp) ----
+    void on_board_updated();
+    void on_game_over(const QString& message);
+    void on_engine_info(const EngineInfo& info);
+    void on_engine2_info(const EngineInfo& info);
+    void on_clock_updated();
+    void on_status_message(const QString& text);
+    void on_analysis_anchor(const QString& link);
+    void redraw_analysis();
+
+    // ---- game, file and engine actions (main_window_actions.cpp) ----
+    void on_new_game();
+    void on_pause();
+    void on_open_pgn();
+    void on_prev_game();
+    void on_next_game();
+    void on_pick_game();
+    void on_save_pgn();
+    void on_play_from_here();
+    void on_takeback();
+    void on_resign();
+    void on_continue_game();
+    void on_toggle_analysis();
+    void on_toggle_book();
+    void on_book_move(const QString& uci);
+    void on_stop_match();
+    void on_select_engine();
+    void on_registered_engines();
+    void on_notation_ply_clicked(int ply);
+    void on_flat_annotation(int ply, const QString& comment, const std::set<int>& nags);
+    void on_tree_annotation(chess::GameNode* node);
+    void update_game_navigation();
+
+    // ---- help (main_window_help.cpp) ----
+    void on_open_manual();
+    void on_quick_reference();
+    void on_about_pst();
+    void on_about();
+
+    // Shows `text` in the engine 1 box (the ready and analysis notices).
+    void show_engine1_notice(const QString& text);
+    // The engine box style for the current scheme.
+    QString engine_box_style(int font_pt) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_widgets();
+    void build_menus();
+    void build_toolbar();
+    void build_status_bar();
+    void connect_signals();
+    void build_layout();
+    QWidget* make_panel(const QString& caption, QWidget* body, PanelHeader** header,
+                        std::function<void()> zoom_out, std::function<void()> zoom_in,
+                        QWidget* extra = nullptr);
+    QAction* add_action(QMenu* menu, const QString& key, const QString& english, const QKeySequence& shortcut,
+                        void (MainWindow::*handler)());
+    // An entry of an exclusive-choice submenu (one checked entry per menu).
+    QAction* add_choice(QMenu* menu, const QString& text, bool checked, std::function<void()> handler);
+    void zoom_engine_box(int panel, int delta);
+    QString toolbar_style() const;
+    QString splitter_style() const;
+
+    QMenu* menu_file_ = nullptr;
+    QMenu* menu_game_ = nullptr;
+    QMenu* menu_view_ = nullptr;
+    QMenu* menu_engine_ = nullptr;
+    QMenu* menu_help_ = nullptr;
+    QMenu* menu_board_colors_ = nullptr;
+    QMenu* menu_piece_set_ = nullptr;
+    QMenu* menu_board_background_ = nullptr;
+    QMenu* menu_language_ = nullptr;
+    QList<QLabel*> status_separators_;
+    QLabel* brand_status_label_ = nullptr;
+    UiPrompts* prompts_ = nullptr;
+    DesktopShell* desktop_ = nullptr;
+};

@@ -1,0 +1,46 @@
+// The Help menu: the user manual, the analysis quick reference and the two
+// information boxes.
+#include "chess_gui/main_window.h"
+
+#include "chess_gui/desktop_shell.h"
+#include "chess_gui/help_texts.h"
+#include "chess_gui/paths.h"
+#include "chess_gui/ui_prompts.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+void MainWindow::on_open_manual() {
+    const QStringList candidates = help_texts::manual_candidates(paths::app_dir(), paths::resource_dir());
+    if (!help_texts::open_manual(candidates, desktop_ ? *desktop_ : system_desktop()))
+        prompts().warning(this, "Manual not found", "The user manual could not be located in the install folder.");
+}
+
+void MainWindow::on_quick_reference() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QString::fromUtf8("Analysis \u2014 Quick Reference"));
+    dialog.setMinimumSize(720, 600);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* browser = new QTextBrowser(&dialog);
+    browser->setOpenExternalLinks(true);
+    browser->setHtml(help_texts::quick_reference_html());
+    layout->addWidget(browser);
+    dialog.exec();
+}
+
+void MainWindow::on_about_pst() {
+    QMessageBox box(QMessageBox::Information, "About Linear PST Tables", help_texts::about_linear_html(),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+void MainWindow::on_about() {
+    QMessageBox box(QMessageBox::NoIcon, "About MAROVANT", help_texts::about_html(), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.setIconPixmap(windowIcon().pixmap(64, 64));
+    box.exec();
+}
