@@ -302,6 +302,18 @@ TEST_F(BoardWidgetTest, SignalsArriveOverQueuedConnections) {
     QTRY_COMPARE(marked, 1);
 }
 
+TEST_F(BoardWidgetTest, PositionsThatBreakTheRulesPaintAndTakeClicks) {
+    // Set-up boards and previews show positions no game can reach.
+    for (const char* text : {"8/8/8/8/8/8/8/8 w - - 0 1", "K6K/8/8/8/8/8/8/P6k w - - 0 1",
+                             "4k3/8/8/8/8/8/8/4K2R b K - 0 1", "kq6/8/8/8/8/8/8/KQ6 w - - 0 1"}) {
+        auto b = chess::Board::from_fen(text);
+        ASSERT_TRUE(b.has_value()) << text;
+        board_.set_board(*b);
+        EXPECT_FALSE(board_.grab().isNull());
+        for (const char* name : {"a1", "h8", "a8", "h1", "e1"}) click(name);
+    }
+}
+
 TEST_F(BoardWidgetTest, PiecesOfEverySetAreDrawn) {
     for (const auto& set : PIECE_SETS) {
         board_.set_piece_set(set.first);
