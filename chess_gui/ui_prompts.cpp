@@ -38,6 +38,10 @@ public:
 
 }  // namespace
 
+QString UiPrompts::choose_folder(QWidget* parent, const QString& title, const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
 UiPrompts& standard_prompts() {
     static StandardPrompts prompts;
     return prompts;

@@ -18,6 +18,8 @@ public:
                               const QString& filter) = 0;
     virtual QString save_file(QWidget* parent, const QString& title, const QString& proposed,
                               const QString& filter) = 0;
+    // The chosen folder, or empty when cancelled. Qt's folder chooser unless overridden.
+    virtual QString choose_folder(QWidget* parent, const QString& title, const QString& folder);
 };
 
 // Qt's standard dialogs.

@@ -1,0 +1,79 @@
+#pragma once
+// The dialog that sets up a game against the engine, and engine_settings.json,
+// the last engine settings it was accepted with (the match and tournament
+// dialogs read the file too).
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+#include "chess_gui/game_records.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class UiPrompts;
+
+// The file's four keys; a key is absent when the file lacks it or holds a
+// value of the wrong type.
+struct EngineSettingsFile {
+    std::optional<int> hash_mb;
+    std::optional<int> threads;
+    std::optional<QString> book_path;
+    std::optional<QString> syzygy_path;
+};
+
+// The file's exact text: two-space indentation, keys in the order above, every
+// character outside ASCII as a \u escape, no line break at the end.
+QByteArray engine_settings_json(const EngineSettingsFile& settings);
+// Anything but a JSON object (or bytes that are not JSON) reads as no keys.
+EngineSettingsFile parse_engine_settings(const QByteArray& bytes);
+QString engine_settings_path();
+// A missing or unreadable file reads as no keys.
+EngineSettingsFile load_engine_settings();
+// Written beside the old file and renamed over it; a failure keeps the old file
+// and is not reported.
+void save_engine_settings(const EngineSettingsFile& settings);
+
+// The thread counts the dialogs offer: 0 (Auto) up to the processor cores.
+int max_engine_threads();
+
+class NewGameDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit NewGameDialog(QWidget* parent = nullptr, UiPrompts* prompts = nullptr);
+
+    // "Random" draws the colour anew on every call.
+    NewGameSettings get_settings() const;
+
+    // Saves the engine settings, then closes as accepted.
+    void accept() override;
+
+    QRadioButton* white_button = nullptr;
+    QRadioButton* black_button = nullptr;
+    QRadioButton* random_button = nullptr;
+    QComboBox* level_combo = nullptr;
+    QComboBox* mode_combo = nullptr;
+    QComboBox* preset_combo = nullptr;
+    QSpinBox* time_spin = nullptr;
+    QSpinBox* increment_spin = nullptr;
+    QComboBox* movetime_combo = nullptr;
+    QComboBox* style_combo = nullptr;
+    QSpinBox* hash_spin = nullptr;
+    QSpinBox* threads_spin = nullptr;
+    QLineEdit* book_edit = nullptr;
+    QLineEdit* syzygy_edit = nullptr;
+    QPushButton* book_browse = nullptr;
+    QPushButton* syzygy_browse = nullptr;
+    QPushButton* start_button = nullptr;
+
+private:
+    void apply_preset(int index);
+    void apply_mode(int index);
+    void apply_saved_settings();
+    UiPrompts& prompts() const;
+
+    UiPrompts* prompts_ = nullptr;
+};

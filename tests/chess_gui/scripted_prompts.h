@@ -1,0 +1,50 @@
+#pragma once
+// Test support: message boxes and file choosers that answer from a script and
+// remember what they were asked.
+#include <QString>
+#include <QStringList>
+
+#include "chess_gui/ui_prompts.h"
+
+struct ScriptedPrompts : UiPrompts {
+    struct Shown {
+        QString kind;  // "information", "warning", "question", "open", "save", "folder"
+        QString title;
+        QString text;  // message text, or the folder/proposed name/filter of a chooser
+    };
+    QList<Shown> shown;
+    QStringList file_answers;  // taken in order by the choosers; empty text when none left
+    bool yes = true;
+
+    void information(QWidget*, const QString& title, const QString& text) override {
+        shown.append({"information", title, text});
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override {
+        shown.append({"warning", title, text});
+    }
+    bool question(QWidget*, const QString& title, const QString& text) override {
+        shown.append({"question", title, text});
+        return yes;
+    }
+    QString open_file(QWidget*, const QString& title, const QString&, const QString& filter) override {
+        shown.append({"open", title, filter});
+        return next_answer();
+    }
+    QString save_file(QWidget*, const QString& title, const QString& proposed, const QString&) override {
+        shown.append({"save", title, proposed});
+        return next_answer();
+    }
+    QString choose_folder(QWidget*, const QString& title, const QString& folder) override {
+        shown.append({"folder", title, folder});
+        return next_answer();
+    }
+
+    QString next_answer() { return file_answers.isEmpty() ? QString() : file_answers.takeFirst(); }
+    // "title|text" of the last message box, or empty text.
+    QString last_box() const {
+        for (int i = shown.size() - 1; i >= 0; --i)
+            if (shown[i].kind == "information" || shown[i].kind == "warning" || shown[i].kind == "question")
+                return shown[i].title + "|" + shown[i].text;
+        return QString();
+    }
+};
