@@ -68,7 +68,7 @@ UCIEngine* GameController::_create_engine(EngineRole role) {
     // a late answer of an engine that was replaced is never acted on.
     if (role != EngineRole::Analysis)
         connect(e, &UCIEngine::bestmove_signal, this, [this, id](const QString& move) {
-            if (id == _engine_id || id == _engine2_id) _on_bestmove_from(id, move);
+            if (id == _engine_id || id == _engine2_id) _on_bestmove(move);
         }, Qt::QueuedConnection);
     connect(e, &UCIEngine::info_signal, this, [this, id](const EngineInfo& info) {
         if (id == _engine_id) _on_info(info);
@@ -266,10 +266,6 @@ void GameController::_start_engine_move() {
     _think_timer.restart();
     const int depth = ELO_LEVELS[static_cast<size_t>(elo_level)].depth;
     engine->go(_position_string(), rules::limits_text(movetime_ms, white_time_ms, black_time_ms, time_inc_ms, depth));
-}
-
-void GameController::_on_bestmove_from(quint64 id, const QString& move) {
-    if (id == _engine_id) _on_bestmove(move);
 }
 
 void GameController::_on_bestmove(const QString& move) {

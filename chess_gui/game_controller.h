@@ -249,7 +249,6 @@ private:
     enum class EngineRole { White, Black, Analysis };
     UCIEngine* _create_engine(EngineRole role);
     void _drop_engine(UCIEngine*& e);
-    void _on_bestmove_from(quint64 id, const QString& move);
     void _start_startup_polls(const QString& mode);
     void _begin_match(const MatchSettings& settings);
     void _end_tournament_for_other_play();

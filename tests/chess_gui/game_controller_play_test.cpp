@@ -121,6 +121,23 @@ TEST(GameAgainstEngine, TakebackWhileThinkingNeverPlaysTheStoppedSearchsAnswer) 
     EXPECT_EQ(c.board.turn(), Color::White);
 }
 
+TEST(GameAgainstEngine, ABestMoveFromAReplacedEngineIsNeverPlayed) {
+    // The old engine answers d2d4 while it is being shut down (it ignores "quit");
+    // in the new game that move would be legal for the engine, which plays White.
+    FakeEngineDir old_dir("name Old\nline f2f3 d2d4\ndelay_at 1 300\nignore_quit\n");
+    FakeEngineDir new_dir("name New\nline g1f3\n");
+    if (!old_dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(h.start_game(old_dir.path(), Color::White));
+    h.user_move("f2f3");
+    ASSERT_TRUE(wait_until([&] { return c.engine_thinking; }));
+    c.set_engine_path(new_dir.path());
+    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50);
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1; }));
+    EXPECT_EQ(c.move_history[0].san, "Nf3");
+}
+
 TEST(GameAgainstEngine, TakebackNeedsTwoEntries) {
     FakeEngineDir dir(kFoolsMate);
     if (!dir.available()) GTEST_SKIP() << "fake engine not built";
