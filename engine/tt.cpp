@@ -24,8 +24,16 @@ void tt_resize(int mb) {
 }
 
 void tt_clear() {
-    if (tt_table) std::memset(static_cast<void*>(tt_table), 0, tt_count * sizeof(TTEntry));
     tt_age = 0;
+    if (!tt_table) return;
+    // A fresh zeroed block costs only the pages the next searches touch, where
+    // writing zeros over the old one touches all of it (256 MB by default).
+    if (void* fresh = std::calloc(tt_count, sizeof(TTEntry))) {
+        std::free(tt_table);
+        tt_table = static_cast<TTEntry*>(fresh);
+    } else {
+        std::memset(static_cast<void*>(tt_table), 0, tt_count * sizeof(TTEntry));
+    }
 }
 
 static void write_entry(TTEntry& e, U64 key, int score, std::uint8_t bound, int depth, Move move, int ply) {
