@@ -116,6 +116,21 @@ void MoveListWidget::add_move(const QString& san, const QString& eval, const QSt
     _refresh();
 }
 
+void MoveListWidget::set_moves(const QList<MoveRecord>& records) {
+    moves.clear();
+    evals.clear();
+    comments.clear();
+    nags.clear();
+    for (const MoveRecord& r : records) {
+        moves << r.san;
+        evals << r.eval;
+        comments << r.comment;
+        nags << r.nags;
+    }
+    current_ply = moves.size();
+    _refresh();
+}
+
 void MoveListWidget::set_current_ply(int ply) {
     current_ply = ply;
     _refresh();

@@ -184,3 +184,15 @@ TEST(AnnotationEditor, OffersFifteenNagsFiveToARow) {
 }
 
 }  // namespace
+
+TEST_F(MoveListTest, AWholeRecordAtOnceShowsWhatMoveByMoveShows) {
+    list.clear_moves();
+    list.add_move("d4", "(+0.20/10)");
+    list.add_move("Nf6", "", "a {comment}", NagSet{1});
+    const QString one_by_one = list.toHtml();
+
+    MoveListWidget batch;
+    batch.set_moves({MoveRecord{chess::Move(), "d4", "(+0.20/10)", "", {}},
+                     MoveRecord{chess::Move(), "Nf6", "", "a {comment}", NagSet{1}}});
+    EXPECT_EQ(batch.toHtml(), one_by_one);
+}
