@@ -154,9 +154,7 @@ TEST_F(TablebaseFiles, IncompleteFilesAreReportedAndLeftOut) {
 TEST_F(TablebaseFiles, WrongMagicIsReportedOnceAndTheSlotFails) {
     TempFolder folder;
     folder.copy_table("KQvK.rtbz");
-    std::string wdl = read_file(tablebase_folder() + "/KQvK.rtbw");
-    wdl[0] = static_cast<char>(wdl[0] ^ 0x55);
-    folder.write("KQvK.rtbw", wdl);
+    folder.copy_with_wrong_magic("KQvK.rtbw");
     syzygy_init(folder.path);
     const TbPosition kqk = tb_from_fen("8/8/8/8/8/2k5/8/KQ6 w");
     int success;

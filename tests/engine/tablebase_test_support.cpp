@@ -70,3 +70,9 @@ void TempFolder::write(const std::string& file, const std::string& bytes) const 
     std::ofstream out(path + "/" + file, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+void TempFolder::copy_with_wrong_magic(const std::string& file) const {
+    std::string bytes = read_file(tablebase_folder() + "/" + file);
+    bytes[0] = static_cast<char>(bytes[0] ^ 0x55);
+    write(file, bytes);
+}

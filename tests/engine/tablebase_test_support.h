@@ -23,4 +23,5 @@ struct TempFolder {
     ~TempFolder();
     void copy_table(const std::string& file) const;  // from tablebase_folder()
     void write(const std::string& file, const std::string& bytes) const;
+    void copy_with_wrong_magic(const std::string& file) const;  // first byte changed
 };
