@@ -33,7 +33,9 @@ int open_regular_file(const std::string& path);
 bool file_size(int fd, std::uint64_t& size);
 
 // Maps `size` bytes of an open file read-only. On failure `error` holds the
-// system error code.
+// system error code. Unlike on Windows, another process may still shorten a
+// mapped file; touching the lost pages then raises SIGBUS, so table folders
+// must not be rewritten under a running engine.
 bool map_file(int fd, std::uint64_t size, MappedFile& out, int& error);
 
 void close_file(int fd);

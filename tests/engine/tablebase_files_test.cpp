@@ -170,6 +170,32 @@ TEST_F(TablebaseFiles, WrongMagicIsReportedOnceAndTheSlotFails) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// Files of the right size and magic whose contents do not fit: the table is
+// refused like one with a wrong magic, never read beyond its end.
+TEST_F(TablebaseFiles, DamagedContentsAreRefused) {
+    const std::string original = read_file(tablebase_folder() + "/KQvKR.rtbw");
+    std::string header_ff = original;
+    for (int i = 5; i <= 40; ++i) header_ff[i] = '\xFF';
+    const struct { const char* what; std::string bytes; } cases[] = {
+        {"cut by 64 bytes", original.substr(0, original.size() - 64)},
+        {"only the first 80 bytes", original.substr(0, 80)},
+        {"bytes 5-40 set to 0xFF", header_ff},
+    };
+    TempFolder folder;
+    folder.copy_table("KQvKR.rtbz");
+    for (const auto& c : cases) {
+        folder.write("KQvKR.rtbw", c.bytes);
+        syzygy_init(folder.path);
+        int success;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        syzygy_probe_wdl(tb_from_fen("8/8/3k4/8/8/2r5/8/KQ6 w"), success);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Corrupted table.\n") << c.what;
+        EXPECT_EQ(success, 0) << c.what;
+    }
+}
+
 TEST_F(TablebaseFiles, DirectoriesAndFifosNamedLikeTablesAreNeverOpened) {
     TempFolder folder;
     folder.copy_table("KQvK.rtbw");
