@@ -143,6 +143,39 @@ TEST_F(TablebaseUci, CoveredRootsPlayTheTablebaseMove) {
     EXPECT_EQ(tablebase_lines("8/8/8/8/8/8/3P4/K6k w - e3 0 1")[1], "bestmove d2d3") << "never the bogus d2e3";
 }
 
+// The engine plays both sides from a won root; each answer must be legal and
+// keep the win until the loser is mated.
+TEST_F(TablebaseUci, PlayingItsOwnMovesTheEngineMates) {
+    syzygy_init(tablebase_folder());
+    for (const std::string fen : {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "8/8/8/8/8/k7/4P3/4K3 w - - 0 1"}) {
+        UciPipe engine;
+        engine.send("setoption name SyzygyPath value " + tablebase_folder());
+        Position pos = position_from(fen);
+        std::string moves;
+        bool mated = false;
+        for (int ply = 0; ply < 150 && !mated; ++ply) {
+            engine.send("position fen " + fen + (moves.empty() ? "" : " moves" + moves));
+            engine.send("go depth 2");
+            const Lines reply = engine.read_until("bestmove");
+            ASSERT_FALSE(reply.empty()) << fen;
+            const std::string move = reply.back().substr(9);
+            const Move m = find_move(pos, move);
+            ASSERT_NE(m, NO_MOVE) << fen << " ply " << ply << ": " << reply.back();
+            make_move(pos, m);
+            moves += " " + move;
+            TbPosition tb;
+            ASSERT_TRUE(tb_position_from(pos, tb, false));
+            int success;
+            const int wdl = syzygy_probe_wdl(tb, success);
+            ASSERT_EQ(wdl, ply % 2 ? 2 : -2) << fen << " after" << moves;
+            mated = syzygy_probe_root(tb) == TB_RESULT_CHECKMATE;
+        }
+        EXPECT_TRUE(mated) << fen << moves;
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
+
 TEST_F(TablebaseUci, RootsOutsideTheTablesAreSearched) {
     TempFolder three, none;
     pair(three, "KQvK");
