@@ -1,6 +1,7 @@
 #include <cstring>
 #include <regex>
 #include "bench.h"
+#include "eval.h"
 #include "search_helpers.h"
 #include "syzygy.h"
 #include "tb_registry.h"
@@ -134,6 +135,40 @@ TEST_F(Search, PrunedEvasionsDoNotScoreAsMate) {
         const int v = search(pos, stack + 3, depth, -200, -199, false, 1);
         EXPECT_GT(v, -MATE_BOUND) << "depth " << depth;
     }
+}
+
+// Taking the loose pawn beats the stand pat. Whether the stored bound is
+// exact must depend on the window the caller gave: a line that beats the
+// stand pat but not the caller's alpha is only an upper bound.
+TEST_F(Search, QuiescenceStoresExactOnlyAboveTheCallersAlpha) {
+    Position pos = position_from("4k3/pp4p1/8/3p4/8/8/PP4P1/3QK3 w - - 0 1");
+    StackEntry stack[MAX_PLY + 4] = {};
+    search_state = SearchState{};
+    const int stand = evaluate(pos);
+    const int value = quiescence_search(pos, stack + 3, -32000, 32000, 1);
+    ASSERT_GT(value, stand) << "the capture must beat the stand pat";
+    ASSERT_LE(value + 1, stand + 100 + 200) << "the capture must not be cut by the margin";
+    const struct { int alpha, beta; std::uint8_t bound; } cases[] = {
+        {value + 1, value + 2, BOUND_UPPER},
+        {value - 1, value + 1, BOUND_EXACT},
+        {value - 2, value - 1, BOUND_LOWER},
+    };
+    for (const auto& c : cases) {
+        tt_clear();
+        quiescence_search(pos, stack + 3, c.alpha, c.beta, 1);
+        const TTEntry* e = tt_probe(pos.key);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->bound, c.bound) << "window " << c.alpha - value << ".." << c.beta - value << " around the value";
+        EXPECT_EQ(move_to_uci(e->move).str(), "d1d5");
+    }
+}
+
+TEST(ReductionTable, SpotValues) {
+    init_engine_tables();
+    const struct { int depth, moves, value; } cases[] = {
+        {1, 1, 0}, {3, 4, 1}, {8, 10, 2}, {10, 20, 3}, {20, 40, 5}, {127, 255, 12}, {0, 50, 0}, {50, 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lmr_table[c.depth][c.moves], c.value) << c.depth << "/" << c.moves;
 }
 
 TEST_F(Search, MultiPvLinesAreDistinct) {
