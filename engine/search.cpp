@@ -39,6 +39,14 @@ struct RootLine {
 RootLine root_lines[256];
 
 SearchState& S = search_state;
+// An infinite search has no end of its own: when the host has closed our
+// input, no "stop" can come any more.
+bool stop_at_input_end = false;
+
+void poll_host() {
+    poll_input();
+    if (stop_at_input_end && input_ended()) S.stop = 1;
+}
 
 std::int64_t elapsed_ms() { return static_cast<std::int64_t>(platform::now_ms() - S.start_ms); }
 
@@ -68,7 +76,7 @@ void count_search_node() {
     if (S.nodes >= S.node_limit) S.stop = 1;
     if ((S.nodes & 1023) == 0 && S.iteration >= 2) {
         if (elapsed_ms() >= S.hard_ms) S.stop = 1;
-        poll_input();
+        poll_host();
     }
 }
 
@@ -539,6 +547,7 @@ void search_root(Position& pos, const GoLimits& limits) {
     S.soft_ms = t.soft_ms;
     S.hard_ms = t.hard_ms;
     S.node_limit = limits.nodes > 0 ? static_cast<std::uint64_t>(limits.nodes) : NO_NODE_LIMIT;
+    stop_at_input_end = limits.infinite;
 
     tt_age++;
     age_ordering_tables();
@@ -603,7 +612,7 @@ void search_root(Position& pos, const GoLimits& limits) {
         if (root_lines[0].pv_len == 0) break;
         S.best_move = root_lines[0].move;
         if (elapsed_ms() >= S.soft_ms) break;
-        poll_input();
+        poll_host();
         if (S.stop) break;
         if (d + 1 > max_depth) break;
     }

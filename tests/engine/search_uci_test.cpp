@@ -194,6 +194,18 @@ TEST(SearchDialogue, QuitDuringASearchAnswersThenExits) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+TEST(SearchDialogue, HostClosingItsInputEndsAnInfiniteSearch) {
+    UciPipe engine;
+    engine.send("position startpos");
+    engine.send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    engine.close_input();
+    const Lines out = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(starts_with(out.back(), "bestmove "));
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 class BookDialogue : public ::testing::Test {
 protected:
     std::string dir_, path_;
