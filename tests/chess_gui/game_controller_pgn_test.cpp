@@ -85,6 +85,20 @@ TEST(PgnLoad, FilesWithoutReadableGames) {
     EXPECT_FALSE(c.load_pgn_game(0));
 }
 
+TEST(PgnLoad, UndecodableBytesAreReplaced) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    const QString path = h.root.filePath("latin1.pgn");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[White \"J\xf6rg\"]\n[Black \"Z\xfcrich\"]\n\n1. e4 {sch\xf6n} e5 *\n");
+    f.close();
+    ASSERT_TRUE(c.load_pgn(path));
+    EXPECT_EQ(c._pgn_games[0].white, QString("J") + QChar(0xFFFD) + "rg");
+    EXPECT_EQ(c.move_history.size(), 2);
+    EXPECT_TRUE(c.move_history[0].comment.contains(QChar(0xFFFD)));
+}
+
 TEST(GameTree, NavigationAndAnalysisVariations) {
     ControllerHarness h;
     GameController& c = *h.controller;
