@@ -17,6 +17,14 @@ QByteArray read_all(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A scratch file with exactly these bytes.
+QString scratch_file(const ControllerHarness& h, const char* name, const QByteArray& bytes) {
+    const QString path = h.root.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+}
+
 chess::Move uci(const chess::Board& b, const char* text) { return *b.parse_uci(text); }
 
 TEST(PgnIndex, EntriesPointAtEachGamesFirstTag) {
@@ -74,12 +82,7 @@ TEST(PgnLoad, EvaluationsAreSplitFromComments) {
 TEST(PgnLoad, FilesWithoutReadableGames) {
     ControllerHarness h;
     GameController& c = *h.controller;
-    const QString empty = h.root.filePath("empty.pgn");
-    QFile f(empty);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\n\n% nothing here\n");
-    f.close();
-    EXPECT_FALSE(c.load_pgn(empty));
+    EXPECT_FALSE(c.load_pgn(scratch_file(h, "empty.pgn", "\n\n% nothing here\n")));
     EXPECT_TRUE(h.said("No game found in PGN file"));
     EXPECT_FALSE(c.load_pgn(h.root.filePath("missing.pgn")));
     EXPECT_FALSE(c.load_pgn_game(0));
@@ -88,12 +91,8 @@ TEST(PgnLoad, FilesWithoutReadableGames) {
 TEST(PgnLoad, UndecodableBytesAreReplaced) {
     ControllerHarness h;
     GameController& c = *h.controller;
-    const QString path = h.root.filePath("latin1.pgn");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[White \"J\xf6rg\"]\n[Black \"Z\xfcrich\"]\n\n1. e4 {sch\xf6n} e5 *\n");
-    f.close();
-    ASSERT_TRUE(c.load_pgn(path));
+    ASSERT_TRUE(c.load_pgn(
+        scratch_file(h, "latin1.pgn", "[White \"J\xf6rg\"]\n[Black \"Z\xfcrich\"]\n\n1. e4 {sch\xf6n} e5 *\n")));
     EXPECT_EQ(c._pgn_games[0].white, QString("J") + QChar(0xFFFD) + "rg");
     EXPECT_EQ(c.move_history.size(), 2);
     EXPECT_TRUE(c.move_history[0].comment.contains(QChar(0xFFFD)));
