@@ -140,6 +140,21 @@ TEST(SearchDialogue, TinyClockIsNeverOverrun) {
     EXPECT_EQ(out.back(), "bestmove " + first_pv_move(info.back()));
 }
 
+TEST(SearchDialogue, MoveTimeIsUsedButNotExceeded) {
+    UciPipe engine;
+    engine.send("position startpos");
+    engine.send("isready");
+    engine.read_until("readyok");
+    const auto start = Clock::now();
+    engine.send("go movetime 300");
+    const Lines out = engine.read_until("bestmove");
+    const long took = elapsed_ms(start);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(starts_with(out.back(), "bestmove "));
+    EXPECT_GE(took, 280) << "the search keeps thinking until its time is nearly used";
+    EXPECT_LT(took, 800) << "and answers when it is used (with room for a loaded machine)";
+}
+
 TEST(SearchDialogue, InfiniteSearchAnswersOnlyAfterStop) {
     UciPipe engine;
     // A tiny tree finishes every depth at once, and a mated root has nothing
@@ -204,6 +219,20 @@ TEST(SearchDialogue, HostClosingItsInputEndsAnInfiniteSearch) {
     ASSERT_FALSE(out.empty());
     EXPECT_TRUE(starts_with(out.back(), "bestmove "));
     EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(SearchDialogue, BenchLogsItsSearchesWithoutBrokenLines) {
+    const std::string dir = make_temp_dir();
+    UciPipe engine({"bench", "6"}, dir);
+    engine.close_input();
+    const Lines out = engine.read_all();
+    EXPECT_EQ(engine.wait_exit(), 0);
+    ASSERT_GE(out.size(), 5u);
+    EXPECT_EQ(out[out.size() - 4], "Depth   : 6");
+    const std::string log = read_file(dir + "/marovant_uci.log");
+    EXPECT_NE(log.find(" >>> info depth 6 "), std::string::npos);
+    EXPECT_NE(log.find(" >>> bestmove "), std::string::npos);
+    EXPECT_EQ(log.find("[PV-"), std::string::npos) << "every line the search found replays legally";
 }
 
 class BookDialogue : public ::testing::Test {
