@@ -11,6 +11,7 @@ std::uint64_t tb_pawn_factor[6][4];
 std::int16_t tb_kk_index[10][64];
 std::int8_t tb_triangle[64];
 const std::uint8_t tb_file_to_subtable[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+std::uint8_t tb_flap[64];
 
 namespace {
 
@@ -19,7 +20,6 @@ std::uint8_t tb_flip_diagonal[64];
 std::uint8_t tb_diagonal[64];
 std::uint8_t tb_lower_triangle[64];
 std::uint8_t tb_pawn_twist[64];
-std::uint8_t tb_flap[64];
 
 constexpr std::uint64_t EDGE_RANKS = 0xFF000000000000FFull;
 constexpr int LITERAL = 4095;

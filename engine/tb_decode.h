@@ -36,6 +36,7 @@ extern std::uint64_t tb_pawn_factor[6][4];
 extern std::int16_t tb_kk_index[10][64];
 extern std::int8_t tb_triangle[64];
 extern const std::uint8_t tb_file_to_subtable[8];
+extern std::uint8_t tb_flap[64];  // leading-pawn order: the smallest leads
 
 void tb_build_index_tables();
 

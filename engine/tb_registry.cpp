@@ -304,23 +304,10 @@ void tb_register_table(const std::string& name) {
     table = TbTable{};
     table.key = key;
     table.symmetric = key == swapped_key;
-    table.has_pawns = has_pawns;
-    int pieces = 0;
-    for (int c : counts) pieces += c;
-    table.piece_count = static_cast<std::uint8_t>(pieces);
+    tb_set_shape(table, counts);
     table.has_dtm = tb_file_usable(name, ".rtbm");
     table.has_dtz = tb_file_usable(name, ".rtbz");
-    if (pieces > tb_largest) tb_largest = pieces;
-    if (!has_pawns) {
-        int singles = 0;
-        for (int c : counts) singles += (c == 1);
-        table.lead[0] = singles == 2;
-    } else {
-        int w = counts[TB_PAWN], b = counts[TB_PAWN + 8];
-        if (b > 0 && (w == 0 || w > b)) std::swap(w, b);
-        table.lead[0] = static_cast<std::uint8_t>(w);
-        table.lead[1] = static_cast<std::uint8_t>(b);
-    }
+    if (table.piece_count > tb_largest) tb_largest = table.piece_count;
     insert_key(key, &table);
     if (swapped_key != key) insert_key(swapped_key, &table);
 }
@@ -367,6 +354,25 @@ void tb_release_table(TbTable& table) {
         }
         free_pairs(table, kind);
         table.ready[kind] = 0;
+    }
+}
+
+void tb_set_shape(TbTable& table, const int counts[16]) {
+    int pieces = 0, singles = 0;
+    for (int c = 0; c < 16; ++c) {
+        pieces += counts[c];
+        singles += counts[c] == 1;
+    }
+    table.piece_count = static_cast<std::uint8_t>(pieces);
+    table.has_pawns = counts[TB_PAWN] + counts[TB_PAWN + 8] > 0;
+    if (!table.has_pawns) {
+        table.lead[0] = singles == 2;
+        table.lead[1] = 0;
+    } else {
+        int w = counts[TB_PAWN], b = counts[TB_PAWN + 8];
+        if (b > 0 && (w == 0 || w > b)) std::swap(w, b);
+        table.lead[0] = static_cast<std::uint8_t>(w);
+        table.lead[1] = static_cast<std::uint8_t>(b);
     }
 }
 

@@ -38,5 +38,8 @@ TbEncoding& tb_first_encoding(TbTable& table, int kind);
 // The slot holding `key`, or the free slot where its probe run ends.
 TbHashSlot& tb_find_slot(std::uint64_t key);
 
+// piece_count, has_pawns and the leading group (`lead`) from the pieces per code.
+void tb_set_shape(TbTable& table, const int counts[16]);
+
 // Pieces per piece code (1-6 first side, 9-14 second side) of a signature.
 void tb_count_pieces(const std::string& name, int counts[16]);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -339,6 +340,85 @@ TEST_F(TablebaseDecode, MirroredPlacementsShareTheirIndex) {
                 int s1, s2;
                 EXPECT_EQ(tb_lookup(p, 0, s1, TB_WDL), tb_lookup(q, 0, s2, TB_WDL)) << name << " mask " << mask;
             }
+        }
+    }
+}
+
+// Indexes random placements of `name` under the encoding in `header`: each
+// index lies below its sub-table's size and belongs to one placement only.
+void check_placements(const std::string& name, const TbTable& table, const std::vector<std::uint8_t>& header,
+                      const std::vector<std::uint8_t>& codes, const int counts[16]) {
+    const bool pawns = table.has_pawns;
+    const int subtables = pawns ? 4 : 1;
+    TbEncoding enc[4];
+    for (int t = 0; t < subtables; ++t)
+        ASSERT_TRUE(tb_read_encoding(enc[t], table, header.data(), 0, t, pawns, counts)) << name;
+
+    std::mt19937_64 rng(std::hash<std::string>{}(name));
+    std::map<std::uint64_t, std::vector<int>> seen[4];
+    for (int n = 0; n < 20000; ++n) {
+        TbPosition p;
+        if (!random_position(name, rng, p) || tb_table_name(p, false) != name) continue;  // as named, white first
+        int sq[TB_MAX_PIECES];
+        int i = 0;
+        auto append = [&](int code) {
+            for (std::uint64_t b = tb_pieces_of(p, code < 8, code & 7); b; b &= b - 1) sq[i++] = __builtin_ctzll(b);
+        };
+        int t = 0;
+        if (pawns) {
+            append(codes[0]);
+            for (int j = 1; j < table.lead[0]; ++j)
+                if (tb_flap[sq[j]] < tb_flap[sq[0]]) std::swap(sq[0], sq[j]);
+            t = tb_file_to_subtable[sq[0] & 7];
+        }
+        for (std::size_t j = pawns ? table.lead[0] : 0; j < codes.size(); j += counts[codes[j]]) append(codes[j]);
+        ASSERT_EQ(i, table.piece_count);
+        const std::uint64_t index = tb_position_index(sq, enc[t], table, pawns);
+        if (index == TB_NO_INDEX) continue;  // kings side by side
+        ASSERT_LT(index, enc[t].size) << name;
+        const std::vector<int> placement(sq, sq + i);
+        auto [at, fresh] = seen[t].emplace(index, placement);
+        ASSERT_TRUE(fresh || at->second == placement) << name << " index " << index;
+    }
+}
+
+// Materials beyond the 4-piece files: the index of every placement stays
+// below its sub-table's size and no two different placements share one.
+TEST(TablebaseIndex, LargerEncodingsStayInRangeAndApart) {
+    tb_build_index_tables();
+    for (const std::string name : {"KPPvKP", "KRPPvKP", "KPPPvKPP", "KQQvKRR", "KQRvKRB", "KRBNvKQ", "KPvKPPP"}) {
+        int counts[16];
+        tb_count_pieces(name, counts);
+        TbTable table;
+        tb_set_shape(table, counts);
+        const bool pawns = table.has_pawns;
+        // Header bytes: the leading group's order first, then the piece codes,
+        // the leading pieces in front and equal codes side by side.
+        std::vector<std::uint8_t> codes;
+        if (pawns) {
+            const int lead_code = counts[TB_PAWN] == table.lead[0] ? TB_PAWN : TB_PAWN + 8;
+            codes.insert(codes.end(), table.lead[0], static_cast<std::uint8_t>(lead_code));
+            codes.insert(codes.end(), table.lead[1], static_cast<std::uint8_t>(lead_code ^ 8));
+        } else {
+            codes = {TB_KING, TB_KING + 8};
+        }
+        for (int c = 1; c < 16; ++c)
+            if ((c & 7) != (pawns ? TB_PAWN : TB_KING)) codes.insert(codes.end(), counts[c], static_cast<std::uint8_t>(c));
+        // Leading groups first, then last: each end of the index gets its turn
+        // at the most significant place, where a term out of range shows.
+        std::vector<std::uint8_t> first = {0, 1};
+        first.resize(pawns && table.lead[1] ? 2 : 1);
+        first.insert(first.end(), codes.begin(), codes.end());
+        TbEncoding probe;
+        ASSERT_TRUE(tb_read_encoding(probe, table, first.data(), 0, 0, pawns, counts)) << name;
+        int groups = 0;
+        for (int j = 0; j < table.piece_count; ++j) groups += probe.group_size[j] > 0;
+        for (const bool leaders_last : {false, true}) {
+            std::vector<std::uint8_t> header;
+            header.push_back(static_cast<std::uint8_t>(leaders_last ? groups - 1 : 0));
+            if (pawns && table.lead[1]) header.push_back(static_cast<std::uint8_t>(leaders_last ? groups - 2 : 1));
+            header.insert(header.end(), codes.begin(), codes.end());
+            check_placements(name, table, header, codes, counts);
         }
     }
 }
