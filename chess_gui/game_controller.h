@@ -131,6 +131,8 @@ public:
     void set_annotation(int ply, const std::optional<QString>& comment = std::nullopt,
                         const std::optional<NagSet>& nags = std::nullopt);
     void navigate_to_ply(int ply);
+    // The record entry the board shows: the number of recorded moves played to reach it.
+    int record_ply() const { return _board_record_ply(); }
     bool set_analysis_position(const QString& fen);
 
     // --- Analysis mode -------------------------------------------------------------------

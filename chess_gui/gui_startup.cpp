@@ -35,6 +35,22 @@ bool write_text(int fd, const QString& text) {
     return write_all(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// A program started without a console may have its standard descriptors
+// closed. The log opened next would then take descriptor 2 and the tee would
+// write into its own pipe; /dev/null in their place keeps every descriptor
+// what it claims to be.
+void fill_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 std::mutex g_tee_mutex;
 std::unique_ptr<FdTee> g_tee;
 
@@ -93,6 +109,7 @@ void FdTee::pump() {
 void setup_logging_in(const QString& folder) {
     std::lock_guard<std::mutex> lock(g_tee_mutex);
     g_tee.reset();  // a second set-up replaces the first mirror
+    fill_closed_standard_descriptors();
     const int console = ::dup(STDERR_FILENO);
     auto fail = [&](const QString& why) {
         if (console >= 0) {

@@ -325,9 +325,14 @@ QString MainWindow::toolbar_style() const {
                     col("btn_border_bot")) +
            QString("QToolButton:hover { border: 1px solid %1; border-bottom: 2px solid %2; }"
                    "QToolButton:checked { color: #ffffff; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                   "stop:0 %3, stop:1 %4); border: 1px solid %5; border-bottom: 2px solid %5; }")
+                   "stop:0 %3, stop:1 %4); border: 1px solid %5; border-bottom: 2px solid %5; }"
+                   "QToolButton:disabled { color: %6; }"
+                   // The overflow button keeps room for its arrow: the padding of
+                   // the text buttons would squeeze it out.
+                   "QToolBarExtension { background: transparent; border: none; padding: 0; min-height: 0; "
+                   "min-width: 14px; }")
                .arg(col("btn_border"), col("btn_border_bot"), col("btn_checked_top"), col("btn_checked_bot"),
-                    col("btn_checked_border"));
+                    col("btn_checked_border"), faded(col("btn_text")));
 }
 
 void MainWindow::build_toolbar() {
@@ -577,7 +582,8 @@ void MainWindow::apply_scheme() {
     qApp->setStyleSheet(build_stylesheet());
     setStyleSheet(QString("QMainWindow { background: %1; }").arg(col("bg")));
 
-    toolbar->setStyleSheet(toolbar_style());
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        bar->setStyleSheet(toolbar_style());
     if (auto* dot = toolbar->findChild<QLabel*>("brand_dot"))
         dot->setStyleSheet(QString("color: %1; font-size: 18px; padding-right: 8px; background: transparent;")
                                .arg(col("brand_acc")));
@@ -588,8 +594,6 @@ void MainWindow::apply_scheme() {
         QString("QStatusBar { background: %1; border-top: 1px solid %2; }").arg(col("panel_bg"), col("border")));
     engine_info_box->setStyleSheet(engine_box_style(engine1_font_pt));
     engine2_info_box->setStyleSheet(engine_box_style(engine2_font_pt));
-    for (PanelHeader* header : findChildren<PanelHeader*>())
-        header->refresh_theme();
     const QString dim = QString("color: %1; font-family: \"Segoe UI\"; font-size: 11px; background: transparent;")
                             .arg(col("text_dim"));
     for (QLabel* label : {move_label, eval_label, nodes_label, nps_label})
@@ -616,6 +620,8 @@ void MainWindow::apply_scheme() {
                 book->refresh_theme();
             else if (auto* table = qobject_cast<MatchTableWidget*>(w))
                 table->refresh_theme();
+            else if (auto* header = qobject_cast<PanelHeader*>(w))
+                header->refresh_theme();
             else if (auto* clock = qobject_cast<ClockWidget*>(w))
                 clock->update();
         } catch (...) {
@@ -672,8 +678,10 @@ void MainWindow::navigate_step(int step) {
         controller->step_node(step);
         return;
     }
-    const int played = static_cast<int>(controller->board.move_stack().size());
-    const int target = std::clamp(played + step, 0, static_cast<int>(controller->move_history.size()));
+    // The record may start from a set-up position or carry the moves that led
+    // to a "play from here" start, so the board's own move count is no ply.
+    const int target =
+        std::clamp(controller->record_ply() + step, 0, static_cast<int>(controller->move_history.size()));
     navigate_to_ply(target);
 }
 

@@ -1,23 +1,35 @@
 // The main window as a whole: construction in each scheme, the scheme and
-// lock switches, languages, the flip shortcut, layout kept in the settings
-// store, and closing with an engine running.
+// lock switches, languages, shortcuts, move navigation, the Help menu, layout
+// kept in the settings store, and closing with an engine running.
 #include "chess_gui/board_widget.h"
+#include "chess_gui/desktop_shell.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/i18n.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/main_window.h"
+#include "chess_gui/move_list_widget.h"
+#include "chess_gui/panel_header.h"
 #include "chess_gui/theme.h"
 #include "chess_gui/uci_engine.h"
 #include "isolated_dirs.h"
+#include "scripted_prompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSplitterHandle>
+#include <QStatusBar>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <memory>
 #include <signal.h>
@@ -52,12 +64,80 @@ bool handles_enabled(QSplitter* s) {
     return true;
 }
 
+// The entry with this text in the menu titled `menu` (searched through
+// submenus too), or null.
+QAction* entry(QWidget* menu_owner, const QString& text) {
+    for (QAction* a : menu_owner->actions()) {
+        if (a->text() == text)
+            return a;
+        if (a->menu())
+            if (QAction* found = entry(a->menu(), text))
+                return found;
+    }
+    return nullptr;
+}
+
+QAction* toolbar_item(MainWindow& w, const QString& text) {
+    for (QAction* a : w.toolbar->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+void show_active(MainWindow& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Runs `open`, which shows a modal window; `look` sees that window, which is
+// then closed.
+void inspect_modal(const std::function<void()>& open, const std::function<void(QWidget*)>& look) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        seen = true;
+        look(modal);
+        modal->close();
+    });
+    open();
+    EXPECT_TRUE(seen);
+}
+
+// Fails the test on any style sheet Qt cannot read while it is alive.
+class StyleSheetWarnings {
+public:
+    StyleSheetWarnings() { previous() = qInstallMessageHandler(&StyleSheetWarnings::handle); }
+    ~StyleSheetWarnings() { qInstallMessageHandler(previous()); }
+
+private:
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.contains("stylesheet", Qt::CaseInsensitive))
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "Qt: " << text.toStdString();
+        else if (previous())
+            previous()(type, context, text);
+    }
+};
+
 }  // namespace
 
 TEST_F(MainWindowTest, OpensInTheSavedSchemeWithItsEntriesChecked) {
     for (const QString scheme : {"light", "dark", "classic"}) {
         layout_prefs::set_theme(scheme);
         MainWindow w;
+        {
+            // Every style sheet of the window and the application parses.
+            StyleSheetWarnings strict;
+            w.show();
+            for (QMenu* menu : w.findChildren<QMenu*>())
+                menu->ensurePolished();
+            QApplication::processEvents();
+        }
         EXPECT_EQ(theme::current_theme(), scheme);
         EXPECT_EQ(qApp->palette().color(QPalette::Window), QColor(theme::get("bg"))) << scheme.toStdString();
         EXPECT_TRUE(w.scheme_actions[scheme]->isChecked());
@@ -164,4 +244,219 @@ TEST_F(MainWindowTest, ClosingWithAnEngineRunningLeavesNoEngineProcess) {
     w.close();
     // The engine was asked to quit and has gone (not merely orphaned).
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+}
+
+TEST_F(MainWindowTest, StartsWithFileNavigationOffStopDisabledAndSidePanelsHidden) {
+    MainWindow w;
+    for (QAction* a : {w.prev_game_action, w.next_game_action, w.pick_game_action, w.stop_button})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : {w.prev_game_button, w.game_counter_button, w.next_game_button, w.game_nav_separator})
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    for (QWidget* panel : {w.book_panel, w.engine2_panel, w.match_panel, w.analysis_controls})
+        EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(w.notation_panel->isHidden());
+    EXPECT_FALSE(w.engine1_panel->isHidden());
+    for (const char* checked : {"Green", "Classic", "Default", "English"}) {
+        QAction* a = entry(w.menuBar(), checked);
+        ASSERT_NE(a, nullptr) << checked;
+        EXPECT_TRUE(a->isChecked()) << checked;
+    }
+    EXPECT_EQ(w.notation_header->label()->text(), "NOTATION");
+    EXPECT_EQ(w.multipv_spin->value(), 3);
+    EXPECT_EQ(w.move_label->text(), "MOVE: --");
+    EXPECT_EQ(w.nps_label->text(), "NPS: --");
+}
+
+TEST_F(MainWindowTest, EachShortcutFiresItsActionOnce) {
+    MainWindow w;
+    ScriptedPrompts prompts;  // answers whatever a handler asks
+    w.set_prompts(&prompts);
+    show_active(w);
+    const struct {
+        QKeySequence keys;
+        QAction* action;
+    } cases[] = {
+        {QKeySequence(Qt::Key_Space), w.pause_button},
+        {QKeySequence(Qt::Key_A), w.analyse_menu_action},
+        {QKeySequence("Ctrl+Z"), w.actions["btn_takeback"]},
+        {QKeySequence(Qt::Key_Left), toolbar_item(w, QString::fromUtf8("\u25c0"))},
+        {QKeySequence(Qt::Key_Right), toolbar_item(w, QString::fromUtf8("\u25b6"))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.action, nullptr) << c.keys.toString().toStdString();
+        QSignalSpy fired(c.action, &QAction::triggered);
+        QTest::keySequence(&w, c.keys);
+        EXPECT_EQ(fired.count(), 1) << c.keys.toString().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, EitherLockFreezesTheSplittersAndBothAreSaved) {
+    MainWindow w;
+    w.screen_lock_action->trigger();
+    EXPECT_TRUE(layout_prefs::is_screen_locked("main"));
+    EXPECT_FALSE(layout_prefs::is_global_locked());
+    EXPECT_FALSE(handles_enabled(w.right_splitter));
+    EXPECT_EQ(w.right_splitter->handleWidth(), 0);
+    w.global_lock_action->trigger();
+    w.screen_lock_action->trigger();
+    EXPECT_FALSE(handles_enabled(w.main_splitter));  // the global lock still holds
+    // A new window reads both settings back.
+    MainWindow again;
+    EXPECT_TRUE(again.global_lock_action->isChecked());
+    EXPECT_FALSE(again.screen_lock_action->isChecked());
+    EXPECT_FALSE(handles_enabled(again.main_splitter));
+}
+
+TEST_F(MainWindowTest, ALockedLayoutIsStillSavedOnClose) {
+    layout_prefs::set_global_locked(true);
+    {
+        MainWindow w;
+        w.show();
+        w.close();
+    }
+    auto store = paths::open_settings();
+    for (const char* key : {"win/main/geometry", "win/main/state", "split/main/main", "split/main/right"})
+        EXPECT_TRUE(store->contains(key)) << key;
+}
+
+TEST_F(MainWindowTest, SchemeSwitchRecoloursPanelsStatusBarAndSplitters) {
+    MainWindow w;
+    w.scheme_actions["dark"]->trigger();
+    EXPECT_EQ(layout_prefs::get_theme(), "dark");
+    EXPECT_TRUE(w.dark_mode_action->isChecked());
+    EXPECT_TRUE(w.notation_header->label()->styleSheet().contains(theme::get("section")));
+    EXPECT_TRUE(w.eval_label->styleSheet().contains(theme::get("text_dim")));
+    EXPECT_TRUE(w.statusBar()->styleSheet().contains(theme::get("panel_bg")));
+    EXPECT_TRUE(w.right_splitter->styleSheet().contains(theme::get("border")));
+    EXPECT_TRUE(w.engine2_info_box->styleSheet().contains(theme::get("green")));
+    EXPECT_EQ(qApp->palette().color(QPalette::Base), QColor(theme::get("panel_bg")));
+}
+
+TEST_F(MainWindowTest, BoardBackgroundTakesItsFixedColourWhateverTheScheme) {
+    layout_prefs::set_theme("dark");
+    MainWindow w;
+    entry(w.menuBar(), "Black")->trigger();
+    EXPECT_TRUE(w.board_container->styleSheet().contains("#1a1a1a"));
+    entry(w.menuBar(), "Default")->trigger();
+    EXPECT_TRUE(w.board_container->styleSheet().contains("#e8edf2"));
+    EXPECT_TRUE(entry(w.menuBar(), "Default")->isChecked());
+    EXPECT_FALSE(entry(w.menuBar(), "Black")->isChecked());
+}
+
+TEST_F(MainWindowTest, FigurineSwitchIsSavedAndRedrawsTheNotation) {
+    MainWindow w;
+    w.move_list->add_move("Nf3");
+    const QString knight = QString::fromUtf8("\u2658");
+    EXPECT_FALSE(w.move_list->toHtml().contains(knight));
+    w.figurine_action->trigger();
+    EXPECT_TRUE(layout_prefs::get_figurines());
+    EXPECT_TRUE(w.move_list->toHtml().contains(knight));
+    w.figurine_action->trigger();
+    EXPECT_FALSE(layout_prefs::get_figurines());
+    set_figurines(false);
+}
+
+TEST_F(MainWindowTest, AWindowDestroyedBeforeALanguageChangeIsLeftAlone) {
+    MainWindow kept;
+    { MainWindow gone; }
+    i18n::set_language("Deutsch");
+    EXPECT_EQ(kept.menuBar()->actions()[0]->text(), "Datei");
+}
+
+TEST_F(MainWindowTest, StepsAndJumpsStayInsideTheRecord) {
+    MainWindow w;
+    GameController& c = *w.controller;
+    ASSERT_EQ(c.load_opening_line({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}), 6);
+    QAction* first = toolbar_item(w, QString::fromUtf8("\u23ee"));
+    QAction* back = toolbar_item(w, QString::fromUtf8("\u25c0"));
+    QAction* forward = toolbar_item(w, QString::fromUtf8("\u25b6"));
+    QAction* last = toolbar_item(w, QString::fromUtf8("\u23ed"));
+    const struct {
+        QAction* press;
+        int ply;
+    } steps[] = {{first, 0}, {back, 0}, {forward, 1}, {forward, 2}, {last, 6}, {forward, 6}, {back, 5}};
+    for (const auto& s : steps) {
+        s.press->trigger();
+        EXPECT_EQ(c.record_ply(), s.ply) << s.press->text().toStdString();
+        EXPECT_EQ(static_cast<int>(c.board.move_stack().size()), s.ply);
+        EXPECT_EQ(w.move_list->current_ply, s.ply);
+    }
+    EXPECT_EQ(c.move_history.size(), 6);
+}
+
+TEST_F(MainWindowTest, StepsFromAPlayedOnPositionCountTheMovesBeforeIt) {
+    MainWindow w;  // no engine: the game cannot start, the record stays
+    GameController& c = *w.controller;
+    ASSERT_EQ(c.load_opening_line({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}), 6);
+    w.navigate_to_ply(4);
+    c.play_from_here();
+    ASSERT_FALSE(c.game_active);
+    ASSERT_EQ(c.move_history.size(), 4);
+    ASSERT_EQ(c.record_ply(), 4);
+    toolbar_item(w, QString::fromUtf8("\u25c0"))->trigger();
+    EXPECT_EQ(c.record_ply(), 3);
+    EXPECT_EQ(c.move_history.size(), 4);
+}
+
+TEST_F(MainWindowTest, NavigationWaitsWhileAGameHasMoves) {
+    MainWindow w;
+    GameController& c = *w.controller;
+    ASSERT_EQ(c.load_opening_line({"e2e4", "e7e5"}), 2);
+    c.game_active = true;
+    w.navigate_to_ply(0);
+    EXPECT_EQ(c.record_ply(), 2);
+    c.game_active = false;
+}
+
+namespace {
+
+class RefusingDesktop : public DesktopShell {
+public:
+    QStringList asked;
+    bool open_file(const QString& path) override {
+        asked << path;
+        return false;
+    }
+    bool show_in_folder(const QString&) override { return false; }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, HelpEntriesShowTheirWindows) {
+    MainWindow w;
+    ScriptedPrompts prompts;
+    RefusingDesktop desktop;
+    w.set_prompts(&prompts);
+    w.set_desktop(&desktop);
+
+    w.actions["User Manual"]->trigger();
+    EXPECT_EQ(prompts.last_box(),
+              "Manual not found|The user manual could not be located in the install folder.");
+
+    // A manual no viewer takes is reported the same way.
+    QFile manual(QDir(paths::app_dir()).filePath("MAROVANT_MANUAL.md"));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    prompts.shown.clear();
+    w.actions["User Manual"]->trigger();
+    EXPECT_EQ(desktop.asked, QStringList{manual.fileName()});
+    EXPECT_TRUE(prompts.last_box().startsWith("Manual not found|"));
+
+    inspect_modal([&] { w.actions["Analysis Quick Reference"]->trigger(); }, [](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Analysis \u2014 Quick Reference"));
+        EXPECT_GE(dialog->minimumWidth(), 720);
+        EXPECT_GE(dialog->minimumHeight(), 600);
+        auto* browser = dialog->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->openExternalLinks());
+        EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("Game Strength Analysis \u2014 Quick Reference")));
+    });
+    const std::pair<const char*, const char*> boxes[] = {{"about_pst", "About Linear PST Tables"},
+                                                         {"about", "About MAROVANT"}};
+    for (const auto& [key, title] : boxes) {
+        inspect_modal([&] { w.actions[key]->trigger(); }, [&](QWidget* box) {
+            EXPECT_EQ(box->windowTitle(), title);
+            ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr);
+        });
+    }
 }

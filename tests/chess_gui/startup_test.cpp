@@ -7,8 +7,11 @@
 #include "chess_gui/theme.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -170,4 +173,65 @@ TEST(AppStyle, FollowsTheCurrentColourScheme) {
     EXPECT_EQ(build_palette().color(QPalette::Highlight), QColor(theme::get("brand")));
     EXPECT_EQ(build_palette().color(QPalette::HighlightedText), QColor("#ffffff"));
     theme::set_theme("light");
+}
+
+TEST(AppStyle, PaletteRolesCarryTheSchemeColours) {
+    theme::set_theme("dark");
+    const QPalette palette = build_palette();
+    const std::pair<QPalette::ColorRole, const char*> roles[] = {
+        {QPalette::Window, "bg"},      {QPalette::WindowText, "text"}, {QPalette::Base, "panel_bg"},
+        {QPalette::Text, "text"},      {QPalette::Button, "panel_bg"}, {QPalette::ButtonText, "text"},
+        {QPalette::Highlight, "brand"}};
+    for (const auto& [role, key] : roles)
+        EXPECT_EQ(palette.color(role), QColor(theme::color_of("dark", key))) << key;
+    theme::set_theme("light");
+}
+
+namespace {
+
+// The built GUI program, started on the offscreen platform with every folder
+// in `root`, so no engine lies beside it and nothing touches the user's own.
+struct GuiRun {
+    QString root;
+    QString output;  // standard output so far
+    QString log() const { return QString::fromUtf8(read_all(root + "/data/marovant_gui.log")); }
+};
+
+// Starts the program (through `shell_prefix`, a shell line run before it),
+// waits until its log names itself or `ms` pass, then ends it.
+GuiRun run_gui_briefly(const QString& root, const QString& shell_prefix, int ms = 15000) {
+    QProcess gui;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MAROVANT_TEST_ROOT", root);
+    gui.setProcessEnvironment(env);
+    gui.start("/bin/sh", {"-c", shell_prefix + "; exec \"$0\"", MAROVANT_BIN_DIR "/marovant_gui"});
+    GuiRun run{root, {}};
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms && gui.state() != QProcess::NotRunning &&
+           !(run.log().contains("[LOG] GUI log file: ") && run.output.contains("not found")))
+        if (gui.waitForReadyRead(50))
+            run.output += QString::fromUtf8(gui.readAllStandardOutput());
+    EXPECT_EQ(gui.state(), QProcess::Running) << "the program ended early";
+    gui.kill();
+    gui.waitForFinished(5000);
+    return run;
+}
+
+}  // namespace
+
+TEST(GuiProgram, StartsWithoutAnEngineAndWithoutAConsole) {
+    if (!QFileInfo(MAROVANT_BIN_DIR "/marovant_gui").isExecutable())
+        GTEST_SKIP() << "marovant_gui is not built";
+    // With the error stream closed, as a program started from a desktop menu
+    // may find it, the log still gets its lines.
+    for (const char* prefix : {":", "exec 2>&-"}) {
+        QTemporaryDir root;
+        const GuiRun run = run_gui_briefly(root.path(), prefix);
+        EXPECT_TRUE(run.output.contains("Warning: chess_engine not found.")) << prefix;
+        EXPECT_TRUE(run.log().startsWith("\n=== Session start ")) << prefix << run.log().toStdString();
+        EXPECT_TRUE(run.log().contains("[LOG] GUI log file: " + root.path() + "/data/marovant_gui.log"))
+            << prefix << run.log().toStdString();
+    }
 }

@@ -1,4 +1,6 @@
-// Saves a picture of the main window in each colour scheme:
+// Saves pictures of the main window in each colour scheme, at the window's
+// own default size and at a common maximized size, and of each of its menus
+// opened:
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,19 +38,34 @@ int main(int argc, char** argv) {
     const QString engine = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     int failures = 0;
-    for (const auto& scheme : theme::theme_names()) {
-        layout_prefs::set_theme(scheme.first);
-        MainWindow window(engine);
-        window.showNormal();
-        window.resize(1120, 760);
+    auto save = [&](QWidget& widget, const QString& name) {
         for (int i = 0; i < 5; ++i)
             app.processEvents();
-        const QString file = QDir(out).filePath("main_window_" + scheme.first + ".png");
-        if (!window.grab().save(file)) {
+        const QString file = QDir(out).filePath(name + ".png");
+        if (!widget.grab().save(file)) {
             std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
             ++failures;
         } else {
             std::printf("%s\n", qPrintable(file));
+        }
+    };
+    const std::pair<const char*, QSize> sizes[] = {{"", QSize(1120, 760)}, {"_wide", QSize(1600, 900)}};
+    for (const auto& scheme : theme::theme_names()) {
+        layout_prefs::set_theme(scheme.first);
+        MainWindow window(engine);
+        window.showNormal();
+        for (const auto& [suffix, size] : sizes) {
+            window.resize(size);
+            save(window, "main_window_" + scheme.first + suffix);
+        }
+        int index = 0;
+        for (QAction* entry : window.menuBar()->actions()) {
+            QMenu* menu = entry->menu();
+            if (!menu)
+                continue;
+            menu->popup(window.mapToGlobal(QPoint(0, 0)));
+            save(*menu, QString("menu_%1_%2_%3").arg(scheme.first).arg(++index).arg(menu->title().toLower()));
+            menu->hide();
         }
         window.close();
     }
