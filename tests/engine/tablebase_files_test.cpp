@@ -13,6 +13,7 @@
 #include "attacks.h"
 #include "syzygy.h"
 #include "tablebase_test_support.h"
+#include "tb_decode.h"
 #include "tb_probe.h"
 #include "tb_registry.h"
 
@@ -193,6 +194,48 @@ TEST_F(TablebaseFiles, DamagedContentsAreRefused) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Corrupted table.\n") << c.what;
         EXPECT_EQ(success, 0) << c.what;
+    }
+}
+
+// A DTZ file with a constant sub-table and value maps, written by hand: the
+// maps turn the stored 0 into each result's own value, 16-bit or byte-wide,
+// doubled unless the flags say the distance is kept in plies.
+std::string constant_dtz_file(std::uint8_t flags, const std::vector<int>& map_values) {
+    std::string f = {'\xD7', '\x66', '\x0C', '\xA5', 0};
+    f += {0, TB_KING, TB_QUEEN, TB_KING + 8};  // order, then the piece codes
+    f += '\0';                                // even offset
+    f += {static_cast<char>(flags), 0};       // constant sub-table
+    const bool wide = flags & 16;
+    for (int v : map_values) {
+        if (wide) f += {1, 0, static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+        else f += {1, static_cast<char>(v)};
+    }
+    f.resize(80, '\0');  // 16 modulo 64
+    return f;
+}
+
+TEST_F(TablebaseFiles, DtzValueMapsAndPlyFlags) {
+    const struct { std::uint8_t flags; std::vector<int> maps; int want[4]; } cases[] = {
+        // Maps are kept for the results 2, -2, 1, -1; wanted for -2, -1, 1, 2.
+        {0x80 | 0x02 | 0x10 | 0x04, {7, 9, 11, 300}, {2 * 9, 2 * 300, 2 * 11, 7}},  // 16-bit maps, wins in plies
+        {0x80 | 0x02 | 0x08, {7, 9, 11, 13}, {9, 2 * 13, 2 * 11, 2 * 7}},           // byte maps, losses in plies
+        {0x80, {}, {0, 0, 0, 0}},                                                   // no maps: the constant itself
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        folder.copy_table("KQvK.rtbw");
+        folder.write("KQvK.rtbz", constant_dtz_file(c.flags, c.maps));
+        syzygy_init(folder.path);
+        const TbPosition p = tb_from_fen("8/8/8/8/8/2k5/8/KQ6 w");
+        const int results[4] = {-2, -1, 1, 2};
+        for (int i = 0; i < 4; ++i) {
+            int success = 1;
+            EXPECT_EQ(tb_lookup(p, results[i], success, TB_DTZ), c.want[i]) << int(c.flags) << " result " << results[i];
+            EXPECT_EQ(success, 1);
+        }
+        int success = 1;
+        tb_lookup(tb_from_fen("8/8/8/8/8/2k5/8/KQ6 b"), 2, success, TB_DTZ);
+        EXPECT_EQ(success, -1) << "the file holds White to move only";
     }
 }
 
