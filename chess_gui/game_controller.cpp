@@ -269,7 +269,13 @@ void GameController::_start_engine_move() {
 }
 
 void GameController::_on_bestmove(const QString& move) {
-    if (!game_active || engine_vs_engine) return;
+    if (engine_vs_engine) return;
+    if (!game_active) {
+        // The game ended during the search: the engine is idle again, so a
+        // continued game asks it anew.
+        engine_thinking = false;
+        return;
+    }
     if (_stale_bestmoves > 0) {
         // The answer to a search a takeback stopped: it belongs to another position.
         --_stale_bestmoves;
@@ -297,7 +303,10 @@ qint64 GameController::_min_think_time_ms() {
 int GameController::_anim_duration_ms() const { return rules::anim_duration_ms(time_base_ms, movetime_ms); }
 
 void GameController::_deliver_bestmove(const QString& text) {
-    if (!game_active) return;
+    if (!game_active) {
+        engine_thinking = false;  // a move held past the game's end is dropped
+        return;
+    }
     // Never play an engine move on the user's turn (a reply that outlived its position).
     if (!engine_vs_engine && board.turn() == player_color) return;
     engine_thinking = false;

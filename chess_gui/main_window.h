@@ -11,6 +11,7 @@
 #pragma once
 
 #include "chess_gui/game_records.h"
+#include "chesslib/board.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,6 +31,7 @@
 #include <set>
 
 class BoardWidget;
+class QDialog;
 class BookWidget;
 class ClockWidget;
 class DesktopShell;
@@ -165,6 +167,22 @@ public:
     void on_quick_reference();
     void on_about_pst();
     void on_about();
+
+    // ---- play display and game actions (main_window_output.cpp, main_window_actions.cpp) ----
+    // Runs a modal dialog of this window and returns its result; tests replace it
+    // to fill in and close the dialog.
+    std::function<int(QDialog&)> run_dialog;
+    // The user resigned the last game: it is over and cannot be continued.
+    bool game_resigned = false;
+    void show_play_info(QWidget* box, const EngineInfo& info, bool ready_counts_as_empty);
+    void show_analysis_info(const EngineInfo& info);
+    chess::Board analysed_position() const;
+    void play_analysis_line(const QStringList& uci_moves);
+    void update_board_input();
+    // Ends a running match or tournament before something else is played.
+    void end_match_state();
+    void start_analysis_display();
+    // ---- end of play display and game actions ----
 
     // Shows `text` in the engine 1 box (the ready and analysis notices).
     void show_engine1_notice(const QString& text);

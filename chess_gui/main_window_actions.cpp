@@ -1,26 +1,295 @@
-// Game, file, engine and training actions of the main window.
+// Game, file and engine actions of the main window, and its reactions to the
+// notation panel and the book panel.
 #include "chess_gui/main_window.h"
 
-#include "chess_gui/game_controller.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QStatusBar>
 
-void MainWindow::on_new_game() {}
-void MainWindow::on_pause() {}
-void MainWindow::on_open_pgn() {}
-void MainWindow::on_prev_game() {}
-void MainWindow::on_next_game() {}
-void MainWindow::on_pick_game() {}
-void MainWindow::on_save_pgn() {}
-void MainWindow::on_play_from_here() {}
-void MainWindow::on_takeback() {}
-void MainWindow::on_resign() {}
-void MainWindow::on_continue_game() {}
-void MainWindow::on_toggle_analysis() {}
-void MainWindow::on_toggle_book() {}
-void MainWindow::on_book_move(const QString&) {}
-void MainWindow::on_stop_match() {}
-void MainWindow::on_select_engine() {}
-void MainWindow::on_registered_engines() {}
-void MainWindow::on_notation_ply_clicked(int) {}
-void MainWindow::on_flat_annotation(int, const QString&, const std::set<int>&) {}
-void MainWindow::on_tree_annotation(chess::GameNode*) {}
-void MainWindow::update_game_navigation() {}
+#include "chess_gui/board_widget.h"
+#include "chess_gui/book_widget.h"
+#include "chess_gui/controller_rules.h"
+#include "chess_gui/dialogs/engines_dialog.h"
+#include "chess_gui/dialogs/new_game_dialog.h"
+#include "chess_gui/dialogs/pgn_game_picker.h"
+#include "chess_gui/engine_registry.h"
+#include "chess_gui/game_controller.h"
+#include "chess_gui/i18n.h"
+#include "chess_gui/main_window_texts.h"
+#include "chess_gui/move_list_widget.h"
+#include "chess_gui/paths.h"
+#include "chess_gui/uci_engine.h"
+#include "chess_gui/ui_prompts.h"
+
+namespace {
+
+const char* const PGN_FILTER = "PGN Files (*.pgn);;All Files (*)";
+
+int run_modal(MainWindow& window, QDialog& dialog) {
+    return window.run_dialog ? window.run_dialog(dialog) : dialog.exec();
+}
+
+}  // namespace
+
+void MainWindow::end_match_state() {
+    if (controller->match_active || controller->tournament_active) controller->stop_match();
+    controller->match_active = false;
+    controller->match_results.clear();
+    stop_button->setEnabled(false);
+}
+
+// --- File menu -------------------------------------------------------------------------
+
+void MainWindow::on_new_game() {
+    NewGameDialog dialog(this, &prompts());
+    if (run_modal(*this, dialog) != QDialog::Accepted) return;
+    const NewGameSettings settings = dialog.get_settings();
+    end_match_state();
+    match_panel->hide();
+    engine2_panel->hide();
+    game_resigned = false;
+    controller->new_game(settings);
+    if (board_widget->flipped != (settings.player_color == chess::Color::Black)) board_widget->flip_board();
+    show_engine1_notice(i18n::tr("ready"));
+    eval_label->setText(QStringLiteral("EVAL: --"));
+    nodes_label->setText(QStringLiteral("NODES: --"));
+    nps_label->setText(QStringLiteral("NPS: --"));
+}
+
+void MainWindow::on_open_pgn() {
+    const QString path =
+        prompts().open_file(this, QStringLiteral("Open PGN File"), QDir::currentPath(), QString::fromLatin1(PGN_FILTER));
+    if (path.isEmpty()) return;
+    QString error;
+    const QList<PgnIndexEntry> games = controller->scan_pgn_games(path, &error);
+    if (games.isEmpty()) {
+        if (!error.isEmpty())
+            prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("Could not read the PGN file:\n") + error);
+        else
+            prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("No games found in that PGN file."));
+        return;
+    }
+    int index = 0;
+    if (games.size() > 1) {
+        PgnGamePicker picker(games, QFileInfo(path).fileName(), 0, this);
+        if (run_modal(*this, picker) != QDialog::Accepted) return;
+        index = picker.selected_index;
+    }
+    end_match_state();
+    game_resigned = false;
+    if (!controller->load_pgn(path, index))
+        prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("Could not read that game from the PGN file."));
+    update_game_navigation();
+}
+
+void MainWindow::on_prev_game() {
+    if (controller->prev_pgn_game()) update_game_navigation();
+}
+
+void MainWindow::on_next_game() {
+    if (controller->next_pgn_game()) update_game_navigation();
+}
+
+void MainWindow::on_pick_game() {
+    if (controller->_pgn_games.isEmpty()) return;
+    PgnGamePicker picker(controller->_pgn_games, QFileInfo(controller->_pgn_path).fileName(),
+                         controller->pgn_game_index(), this);
+    if (run_modal(*this, picker) != QDialog::Accepted) return;
+    end_match_state();
+    game_resigned = false;
+    controller->load_pgn_game(picker.selected_index);
+    update_game_navigation();
+}
+
+void MainWindow::update_game_navigation() {
+    const window_texts::GameNavigation nav =
+        window_texts::game_navigation(controller->pgn_game_count(), controller->pgn_game_index());
+    prev_game_action->setEnabled(nav.previous_enabled);
+    next_game_action->setEnabled(nav.next_enabled);
+    pick_game_action->setEnabled(nav.pick_enabled);
+    for (QAction* a : {prev_game_button, game_counter_button, next_game_button, game_nav_separator})
+        a->setVisible(nav.toolbar_visible);
+    prev_game_button->setEnabled(nav.previous_enabled);
+    next_game_button->setEnabled(nav.next_enabled);
+    game_counter_button->setText(nav.counter);
+}
+
+void MainWindow::on_save_pgn() {
+    const QString path = prompts().save_file(this, QStringLiteral("Save PGN File"), QStringLiteral("game.pgn"),
+                                             QString::fromLatin1(PGN_FILTER));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!controller->save_pgn(path, &error)) {
+        prompts().warning(this, QStringLiteral("Save PGN"), QStringLiteral("Could not save PGN:\n") + error);
+        return;
+    }
+    move_label->setText(QStringLiteral("Saved: ") + QFileInfo(path).fileName());
+    // Saved over the open file: its index must describe what the file holds now.
+    if (!controller->_pgn_path.isEmpty() && paths::absolute(path) == paths::absolute(controller->_pgn_path)) {
+        controller->_pgn_games = controller->scan_pgn_games(path);
+        controller->_pgn_game_index =
+            std::clamp(controller->_pgn_game_index, 0, std::max(0, int(controller->_pgn_games.size()) - 1));
+        update_game_navigation();
+    }
+}
+
+// --- Game menu -------------------------------------------------------------------------
+
+void MainWindow::on_pause() {
+    controller->toggle_pause();
+    pause_button->setText(i18n::tr(controller->paused ? "btn_resume" : "btn_pause"));
+    update_board_input();
+}
+
+void MainWindow::on_play_from_here() {
+    if (controller->game_active) {
+        prompts().information(this, QStringLiteral("Play from here"), i18n::tr("game_in_progress"));
+        return;
+    }
+    NewGameDialog dialog(this, &prompts());
+    dialog.setWindowTitle(QStringLiteral("Play from here"));
+    if (run_modal(*this, dialog) != QDialog::Accepted) return;
+    const NewGameSettings settings = dialog.get_settings();
+    end_match_state();
+    match_panel->hide();
+    game_resigned = false;
+    controller->play_from_here(settings);
+    if (board_widget->flipped != (settings.player_color == chess::Color::Black)) board_widget->flip_board();
+    show_engine1_notice(i18n::tr("ready"));
+}
+
+void MainWindow::on_takeback() { controller->takeback(); }
+
+void MainWindow::on_resign() {
+    GameController& c = *controller;
+    if (!c.game_active) return;
+    if (!prompts().question(this, QStringLiteral("Resign"), i18n::tr("resign_confirm"))) return;
+    if (c.engine_vs_engine || c.match_active || c.tournament_active) {
+        // Nobody at the board can resign an engine game: the match ends as Stop ends it.
+        on_stop_match();
+        return;
+    }
+    c.game_active = false;
+    c.clock_timer.stop();
+    game_resigned = true;
+    const QString winner = c.player_color == chess::Color::White ? QStringLiteral("Black") : QStringLiteral("White");
+    emit c.game_over(winner + QStringLiteral(" wins by resignation!"));
+}
+
+void MainWindow::on_continue_game() {
+    GameController& c = *controller;
+    window_texts::ContinueState state;
+    state.game_active = c.game_active;
+    state.record_empty = c.move_history.isEmpty();
+    state.engine_running = c.engine && c.engine->is_alive();
+    state.engine_vs_engine = c.engine_vs_engine;
+    state.resigned = game_resigned;
+    if (!window_texts::continue_refusal(state) && c.record_ply() != c.move_history.size())
+        c.navigate_to_ply(c.move_history.size());  // play on from where the game stopped
+    state.over_on_board = rules::game_end(c.board).has_value();
+    if (const auto refusal = window_texts::continue_refusal(state)) {
+        prompts().information(this, QStringLiteral("Continue"), *refusal);
+        return;
+    }
+    c.white_time_ms = window_texts::continued_clock(c.white_time_ms);
+    c.black_time_ms = window_texts::continued_clock(c.black_time_ms);
+    c.game_active = true;
+    c.clock_timer.start();
+    emit c.clock_updated();
+    c._emit_board_updated();
+    // A search the flag cut short still answers for this very position.
+    if (c.board.turn() != c.player_color && !c.engine_thinking) c._start_engine_move();
+    move_label->setText(QStringLiteral("Game continued (+5 min)"));
+}
+
+void MainWindow::on_toggle_analysis() {
+    GameController& c = *controller;
+    if (c.analysing) {
+        c.stop_analysis();
+        analyse_button->setChecked(false);
+        _analysis_pvs.clear();
+        show_engine1_notice(i18n::tr("analysis_stopped"));
+        move_label->setText(i18n::tr("analysis_off"));
+        analysis_controls->hide();
+        update_board_input();
+        return;
+    }
+    if (c.game_active) {
+        prompts().information(this, QStringLiteral("Analyse"), i18n::tr("stop_game_first"));
+        analyse_button->setChecked(false);
+        return;
+    }
+    c.start_analysis(QStringLiteral("PeSTO"));
+    if (!c.analysing) {
+        analyse_button->setChecked(false);  // the controller's failure text stays in the move label
+        return;
+    }
+    start_analysis_display();
+}
+
+void MainWindow::start_analysis_display() {
+    analyse_button->setChecked(true);
+    show_engine1_notice(i18n::tr("analysis_starting"));
+    move_label->setText(i18n::tr("analysing"));
+    analysis_controls->show();
+    update_board_input();
+}
+
+// --- Book panel ------------------------------------------------------------------------
+
+void MainWindow::on_toggle_book() {
+    const bool show = book_panel->isHidden();
+    book_panel->setVisible(show);
+    book_button->setChecked(show);
+    if (book_menu_action) book_menu_action->setChecked(show);
+    if (show) book_widget->update_position(controller->board);
+}
+
+void MainWindow::on_book_move(const QString& uci) {
+    if (const auto move = controller->board.parse_uci(uci.toStdString())) controller->human_move(*move);
+}
+
+// --- Engine menu -----------------------------------------------------------------------
+
+void MainWindow::on_stop_match() {
+    controller->stop_match();
+    stop_button->setEnabled(false);
+    engine2_panel->hide();
+    statusBar()->showMessage(i18n::tr("match_stopped"), 5000);
+}
+
+void MainWindow::on_select_engine() {
+    const QString folder = engine_path.isEmpty() ? QDir::currentPath() : QFileInfo(engine_path).absolutePath();
+    // Engine programs carry no file extension here, so every file is offered.
+    const QString path = prompts().open_file(this, i18n::tr("select_engine"), folder, QStringLiteral("All Files (*)"));
+    if (path.isEmpty()) return;
+    engine_path = path;
+    controller->set_engine_path(path);
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(QString::fromUtf8("MAROVANT \u2014 ") + name);
+    statusBar()->showMessage(QStringLiteral("Engine: ") + name, 5000);
+    engine_registry::register_engine(path);
+}
+
+void MainWindow::on_registered_engines() {
+    EnginesDialog dialog(this, &prompts());
+    run_modal(*this, dialog);
+}
+
+// --- Notation panel --------------------------------------------------------------------
+
+void MainWindow::on_notation_ply_clicked(int ply) {
+    if (controller->game_active) return;
+    controller->navigate_to_ply(ply);
+    move_list->set_current_ply(ply);
+}
+
+void MainWindow::on_flat_annotation(int ply, const QString& comment, const std::set<int>& nags) {
+    controller->set_annotation(ply, comment, nags);
+}
+
+void MainWindow::on_tree_annotation(chess::GameNode* node) {
+    // Saving writes the record, so a main-line annotation is copied into it; variations live in the tree only.
+    if (const auto ply = controller->mainline_ply_of_node(node))
+        controller->set_annotation(*ply, QString::fromStdString(node->comment), node->nags);
+}

@@ -1,0 +1,417 @@
+// Playing from the main window: new games through the dialog, moves by board
+// clicks against a scripted engine and the real one, clocks, engine output,
+// resigning and continuing, PGN files and the analysis display.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextBrowser>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "chess_gui/board_widget.h"
+#include "chess_gui/clock_widget.h"
+#include "chess_gui/dialogs/new_game_dialog.h"
+#include "chess_gui/dialogs/pgn_game_picker.h"
+#include "chess_gui/game_controller.h"
+#include "chess_gui/main_window.h"
+#include "chess_gui/move_list_widget.h"
+#include "fake_engine_dir.h"
+#include "isolated_dirs.h"
+#include "real_engine.h"
+#include "scripted_prompts.h"
+
+namespace {
+
+// Scholar's mate against a scripted engine that reports one analysis line per move.
+const char* const SCHOLARS_MATE_ENGINE =
+    "name Scripted\n"
+    "info depth 1 seldepth 2 score cp 35 nodes 1520000 nps 980000 time 1600 pv e7e5 g1f3\n"
+    "line e2e4 e7e5 f1c4 b8c6 d1h5 g8f6 h5f7\n";
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override { open_window(QString()); }
+
+    void open_window(const QString& engine) {
+        window.reset();
+        window = std::make_unique<MainWindow>(engine);
+        window->set_prompts(&prompts);
+        window->run_dialog = [this](QDialog& dialog) {
+            ++dialogs_run;
+            if (fill_dialog) fill_dialog(dialog);
+            if (dialog.result() != QDialog::Rejected || !reject_dialog) dialog.accept();
+            if (reject_dialog) dialog.reject();
+            return dialog.result();
+        };
+        window->resize(1100, 760);
+        window->show();
+    }
+
+    GameController& controller() { return *window->controller; }
+
+    void click(const char* square) {
+        const auto sq = chess::parse_square(square);
+        ASSERT_TRUE(sq);
+        QTest::mouseClick(window->board_widget, Qt::LeftButton, Qt::NoModifier,
+                          window->board_widget->square_rect(*sq).center());
+    }
+    // Plays a move by clicking its two squares once the board takes moves.
+    void play(const char* from, const char* to) {
+        ASSERT_TRUE(wait_until([&] { return window->board_widget->interactive && !controller().engine_thinking; }, 10000))
+            << "board never took moves for " << from << to;
+        const int before = controller().move_history.size();
+        click(from);
+        click(to);
+        ASSERT_EQ(controller().move_history.size(), before + 1) << from << to;
+    }
+    bool wait_for_plies(int plies, int timeout_ms = 10000) {
+        return wait_until([&] { return controller().move_history.size() >= plies; }, timeout_ms);
+    }
+    bool wait_for_game_start() {
+        return wait_until([&] { return window->move_label->text() == "Game started!" || controller().engine_thinking ||
+                                       controller().clock_timer.isActive(); },
+                          10000);
+    }
+    // The flat notation panel's moves, and the controller's record.
+    QStringList notation() const { return window->move_list->moves; }
+    QStringList record() {
+        QStringList sans;
+        for (const MoveRecord& r : controller().move_history) sans << r.san;
+        return sans;
+    }
+    QString fixture(const char* name) const { return QDir(MAROVANT_FIXTURES).filePath(name); }
+    QString scratch(const char* name) const { return QDir(dirs.root()).filePath(name); }
+
+    IsolatedDirs dirs;
+    ScriptedPrompts prompts;
+    std::function<void(QDialog&)> fill_dialog;
+    bool reject_dialog = false;
+    int dialogs_run = 0;
+    std::unique_ptr<MainWindow> window;
+};
+
+void choose_colour(QDialog& dialog, chess::Color colour) {
+    auto* d = qobject_cast<NewGameDialog*>(&dialog);
+    ASSERT_NE(d, nullptr);
+    (colour == chess::Color::White ? d->white_button : d->black_button)->setChecked(true);
+}
+
+}  // namespace
+
+TEST_F(WindowFixture, ScholarsMateThroughBoardClicksAgainstAScriptedEngine) {
+    FakeEngineDir engine(SCHOLARS_MATE_ENGINE);
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    controller().set_engine_path(engine.path());
+    fill_dialog = [](QDialog& d) { choose_colour(d, chess::Color::White); };  // Bullet 1+0 as the dialog opens
+    window->on_new_game();
+    ASSERT_TRUE(wait_for_game_start());
+    EXPECT_FALSE(window->board_widget->flipped);
+    EXPECT_EQ(window->engine_info_box->toPlainText(), "ready");
+    EXPECT_EQ(window->eval_label->text(), "EVAL: --");
+
+    play("e2", "e4");
+    EXPECT_EQ(window->move_label->text(), "MOVE: 1.e4");
+    EXPECT_TRUE(window->black_clock->active);
+    EXPECT_FALSE(window->white_clock->active);
+    ASSERT_TRUE(wait_for_plies(2));
+    EXPECT_EQ(window->move_label->text(), "MOVE: 1...e5");
+    EXPECT_TRUE(window->white_clock->active);
+    EXPECT_EQ(window->eval_label->text(), "EVAL: +0.35");
+    EXPECT_EQ(window->nodes_label->text(), "NODES: 1520k");
+    EXPECT_EQ(window->nps_label->text(), "NPS: 980k");
+    EXPECT_EQ(window->engine_info_box->toPlainText(), "d 1/2 +0.35 1520kn 980knps 1.6s  e7e5 g1f3");
+
+    play("f1", "c4");
+    ASSERT_TRUE(wait_for_plies(4));
+    play("d1", "h5");
+    ASSERT_TRUE(wait_for_plies(6));
+    play("h5", "f7");
+    EXPECT_EQ(notation(), (QStringList{"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"}));
+    EXPECT_EQ(window->move_label->text(), "MOVE: 4.Qxf7#");
+    EXPECT_EQ(prompts.last_box(), "Game Over|Checkmate! White wins!");
+    EXPECT_FALSE(window->board_widget->interactive);
+    EXPECT_FALSE(window->white_clock->active || window->black_clock->active);
+    EXPECT_EQ(window->white_clock->time_ms, controller().white_time_ms);
+    EXPECT_GT(window->white_clock->time_ms, 0);
+    EXPECT_EQ(window->black_clock->time_ms, controller().black_time_ms);
+    EXPECT_LT(window->black_clock->time_ms, 60000);  // the engine's holds came off its clock
+
+    // A mated game stays over.
+    window->on_continue_game();
+    EXPECT_EQ(prompts.last_box(), "Continue|The game is over and cannot be continued.");
+    EXPECT_FALSE(controller().game_active);
+}
+
+TEST_F(WindowFixture, RealEngineGameFromASetPositionEndsInMate) {
+    const QString engine = answering_marovant();
+    if (engine.isEmpty()) GTEST_SKIP() << "the built engine does not answer";
+    controller().set_engine_path(engine);
+    // White mates in two whatever Black does: Black's king has one move.
+    ASSERT_TRUE(controller().set_analysis_position("k7/2K5/8/8/8/8/8/1R6 w - - 0 1"));
+    fill_dialog = [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Play from here");
+        choose_colour(d, chess::Color::White);
+    };
+    window->on_play_from_here();
+    ASSERT_TRUE(wait_for_game_start());
+    play("b1", "b2");
+    ASSERT_TRUE(wait_for_plies(2, 20000));
+    EXPECT_EQ(window->move_label->text(), "MOVE: 1...Ka7");
+    EXPECT_NE(window->engine_info_box->toPlainText(), "ready");  // the engine's lines are shown
+    play("b2", "a2");
+    EXPECT_EQ(notation(), (QStringList{"Rb2", "Ka7", "Ra2#"}));
+    EXPECT_EQ(prompts.last_box(), "Game Over|Checkmate! White wins!");
+
+    // Saved with its start position, and read back the same.
+    prompts.file_answers = QStringList{scratch("mate.pgn")};
+    window->on_save_pgn();
+    EXPECT_EQ(window->move_label->text(), "Saved: mate.pgn");
+    QFile saved(scratch("mate.pgn"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(text.contains("[FEN \"k7/2K5/8/8/8/8/8/1R6 w - - 0 1\"]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1. Rb2 Ka7 2. Ra2#")) << text.toStdString();
+    prompts.file_answers = QStringList{scratch("mate.pgn")};
+    window->on_open_pgn();
+    EXPECT_EQ(dialogs_run, 1);  // one game: no picker
+    EXPECT_FALSE(window->game_counter_button->isVisible());
+    EXPECT_TRUE(controller().has_game_tree());
+    EXPECT_EQ(controller().board.fen(), "8/k1K5/8/8/8/8/R7/8 b - - 3 2");
+}
+
+TEST_F(WindowFixture, ResigningAsBlackAndContinuingAfterTheFlag) {
+    FakeEngineDir engine("name Scripted\nline e2e4 e7e5 g1f3 b8c6 f1c4\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    controller().set_engine_path(engine.path());
+
+    window->on_resign();  // no game: nothing asked
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    fill_dialog = [](QDialog& d) { choose_colour(d, chess::Color::Black); };
+    window->on_new_game();
+    EXPECT_TRUE(window->board_widget->flipped);
+    ASSERT_TRUE(wait_for_plies(1));
+    window->on_resign();
+    EXPECT_EQ(prompts.shown.at(prompts.shown.size() - 2).title, "Resign");
+    EXPECT_EQ(prompts.last_box(), "Game Over|White wins by resignation!");
+    window->on_continue_game();
+    EXPECT_EQ(prompts.last_box(), "Continue|The game is over and cannot be continued.");
+
+    fill_dialog = [](QDialog& d) { choose_colour(d, chess::Color::White); };
+    window->on_new_game();
+    EXPECT_FALSE(window->board_widget->flipped);
+    ASSERT_TRUE(wait_for_game_start());
+    window->on_continue_game();
+    EXPECT_EQ(prompts.last_box(), "Continue|Game is still in progress.");
+    play("e2", "e4");
+    ASSERT_TRUE(wait_for_plies(2));
+    ASSERT_TRUE(wait_until([&] { return window->board_widget->interactive; }));
+    controller().white_time_ms = 150;  // the user's flag is about to fall
+    ASSERT_TRUE(wait_until([&] { return !controller().game_active; }, 5000));
+    EXPECT_EQ(prompts.last_box(), "Game Over|Black wins on time!");
+    const qint64 black_left = controller().black_time_ms;
+    window->on_continue_game();
+    EXPECT_TRUE(controller().game_active);
+    EXPECT_EQ(controller().white_time_ms, 300000);  // the overdraft is not charged
+    EXPECT_EQ(controller().black_time_ms, black_left + 300000);
+    EXPECT_EQ(window->move_label->text(), "Game continued (+5 min)");
+    EXPECT_TRUE(window->white_clock->active);
+    play("g1", "f3");  // and the game goes on
+    ASSERT_TRUE(wait_for_plies(4));
+    EXPECT_EQ(notation().last(), "Nc6");
+}
+
+TEST_F(WindowFixture, MultiGameFileWithThePickerAndSavingOverTheOpenFile) {
+    const QString copy = scratch("three.pgn");
+    ASSERT_TRUE(QFile::copy(fixture("three_games.pgn"), copy));
+    fill_dialog = [](QDialog& d) {
+        auto* picker = qobject_cast<PgnGamePicker*>(&d);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->selected_index, 0);
+        picker->table->setCurrentCell(2, 0);
+        picker->open_current();
+    };
+    prompts.file_answers = QStringList{copy};
+    window->on_open_pgn();
+    EXPECT_EQ(prompts.shown.first().title, "Open PGN File");
+    EXPECT_EQ(dialogs_run, 1);
+    EXPECT_EQ(controller().pgn_game_index(), 2);
+    EXPECT_TRUE(window->prev_game_action->isEnabled());
+    EXPECT_FALSE(window->next_game_action->isEnabled());
+    EXPECT_TRUE(window->pick_game_action->isEnabled());
+    EXPECT_TRUE(window->game_counter_button->isVisible());
+    EXPECT_EQ(window->game_counter_button->text(), "Game 3 / 3");
+
+    window->on_prev_game();
+    EXPECT_EQ(window->game_counter_button->text(), "Game 2 / 3");
+    EXPECT_TRUE(window->next_game_action->isEnabled());
+    EXPECT_EQ(record(), (QStringList{"d4", "d5", "c4"}));
+    EXPECT_TRUE(window->move_list->toPlainText().contains("c4"));
+
+    // Saving the shown game over the file it came from: the file holds it, whole, and
+    // the navigation follows what the file holds now.
+    prompts.file_answers = QStringList{copy};
+    window->on_save_pgn();
+    EXPECT_EQ(window->move_label->text(), "Saved: three.pgn");
+    EXPECT_EQ(controller().pgn_game_count(), 1);
+    EXPECT_FALSE(window->game_counter_button->isVisible());
+    prompts.file_answers = QStringList{copy};
+    window->on_open_pgn();
+    EXPECT_EQ(dialogs_run, 1);
+    EXPECT_EQ(record(), (QStringList{"d4", "d5", "c4"}));
+}
+
+TEST_F(WindowFixture, UnreadablePgnFilesAreReported) {
+    QFile empty(scratch("empty.pgn"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("\n\n");
+    empty.close();
+    prompts.file_answers = QStringList{scratch("empty.pgn")};
+    window->on_open_pgn();
+    EXPECT_EQ(prompts.last_box(), "Open PGN|No games found in that PGN file.");
+
+    prompts.file_answers = QStringList{scratch("missing.pgn")};
+    window->on_open_pgn();
+    EXPECT_TRUE(prompts.last_box().startsWith("Open PGN|Could not read the PGN file:\n")) << prompts.last_box().toStdString();
+
+    prompts.file_answers = QStringList{QDir(dirs.root()).filePath("no/such/folder/x.pgn")};
+    window->on_save_pgn();
+    EXPECT_TRUE(prompts.last_box().startsWith("Save PGN|Could not save PGN:\n"));
+    EXPECT_EQ(dialogs_run, 0);
+}
+
+TEST_F(WindowFixture, NewGameSettingsRoundTripThroughTheSettingsFile) {
+    FakeEngineDir engine("name Scripted\noption name Hash type spin default 16 min 1 max 4096\n"
+                         "option name Threads type spin default 1 min 1 max 8\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    controller().set_engine_path(engine.path());
+    fill_dialog = [](QDialog& d) {
+        auto* dialog = qobject_cast<NewGameDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->hash_spin->setValue(1024);
+        dialog->threads_spin->setValue(1);
+        dialog->syzygy_edit->setText(" /tables ");
+    };
+    window->on_new_game();
+    QFile file(engine_settings_path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{\n  \"hash_mb\": 1024,\n  \"threads\": 1,\n  \"book_path\": \"\",\n"
+                                         "  \"syzygy_path\": \"/tables\"\n}"));
+    ASSERT_TRUE(wait_until([&] { return engine.received().contains("setoption name Hash value 1024"); }))
+        << engine.received().join("\n").toStdString();
+
+    // The next dialog opens on what was saved; cancelling it changes nothing.
+    int shown_hash = 0;
+    QString shown_syzygy;
+    fill_dialog = [&](QDialog& d) {
+        auto* dialog = qobject_cast<NewGameDialog*>(&d);
+        shown_hash = dialog->hash_spin->value();
+        shown_syzygy = dialog->syzygy_edit->text();
+        dialog->hash_spin->setValue(4096);
+    };
+    reject_dialog = true;
+    window->on_new_game();
+    EXPECT_EQ(shown_hash, 1024);
+    EXPECT_EQ(shown_syzygy, "/tables");
+    file.seek(0);
+    EXPECT_TRUE(file.readAll().contains("1024"));
+}
+
+TEST_F(WindowFixture, EngineOutputPanelsAndStatusLabels) {
+    EngineInfo second_line;
+    second_line.multipv = 2;
+    second_line.score_cp = 99;
+    emit controller().engine_info(second_line);
+    EXPECT_EQ(window->eval_label->text(), "EVAL: --");
+
+    for (int depth = 2; depth <= 26; ++depth) {
+        EngineInfo info;
+        info.depth = depth;
+        info.string = QString();
+        emit controller().engine_info(info);
+    }
+    EXPECT_EQ(window->engine_info_box->toPlainText().split('\n').size(), 20);
+    EngineInfo markup;
+    markup.depth = 1;
+    markup.string = "<b>bold?</b>";
+    emit controller().engine_info(markup);
+    EXPECT_EQ(window->engine_info_box->toPlainText(), ">> <b>bold?</b>\nd 1");
+
+    EngineInfo other;
+    other.depth = 4;
+    other.nodes = 1001;
+    emit controller().engine2_info(other);
+    EXPECT_EQ(window->engine2_info_box->toPlainText(), "d 4 1kn");
+    EXPECT_EQ(window->nodes_label->text(), "NODES: --");  // engine 2 leaves the labels alone
+}
+
+TEST_F(WindowFixture, AnalysisLinesAreShownAndAClickedMovePlaysTheLine) {
+    // Ten plies of a flat game, shown at its end.
+    for (const char* san : {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7"}) {
+        const auto move = controller().board.parse_san(san);
+        ASSERT_TRUE(move) << san;
+        controller().move_history.append(MoveRecord{*move, san, "(+0.10/5)", "note", {1}});
+        controller().board.push(*move);
+    }
+    // An analysis session without an engine process: the lines come by signal.
+    controller().analysing = true;
+    controller().analysis_board = controller().board;
+    controller().analysis_multipv = 2;
+    auto line = [](int k, QStringList pv) {
+        EngineInfo info;
+        info.multipv = k;
+        info.depth = 8;
+        info.score_cp = 30 * k;
+        info.pv = pv;
+        return info;
+    };
+    emit controller().engine_info(line(1, {"f1e1", "b7b5", "a4b3", "d7d6"}));
+    emit controller().engine_info(line(2, {"d2d3", "b7b5"}));
+    emit controller().engine_info(line(3, {"c2c3"}));
+    emit controller().engine_info(line(1, {"e7e5"}));  // a late line of another position
+    const QString html = window->engine_info_box->toHtml();
+    EXPECT_TRUE(html.contains("ana:1:2")) << html.toStdString();
+    EXPECT_TRUE(html.contains("ana:2:1"));
+    EXPECT_FALSE(html.contains("c3"));
+    EXPECT_EQ(window->eval_label->text(), "EVAL: +0.30");
+
+    window->on_analysis_anchor("ana:9:0");
+    window->on_analysis_anchor("ana:1:99");
+    EXPECT_EQ(controller().move_history.size(), 10);
+    window->on_analysis_anchor("ana:1:2");
+    ASSERT_EQ(controller().move_history.size(), 13);
+    EXPECT_EQ(controller().move_history[9].comment, "note");
+    for (int i = 10; i < 13; ++i) {
+        EXPECT_TRUE(controller().move_history[i].eval.isEmpty());
+        EXPECT_TRUE(controller().move_history[i].comment.isEmpty());
+        EXPECT_TRUE(controller().move_history[i].nags.empty());
+    }
+    EXPECT_EQ(controller().move_history.last().san, "Bb3");
+    EXPECT_EQ(controller().board.move_stack().size(), 13u);
+    EXPECT_TRUE(window->_analysis_pvs.empty());
+    EXPECT_EQ(notation().last(), "Bb3");
+
+    controller().analysing = false;
+    window->on_analysis_anchor("ana:1:0");  // ignored outside analysis
+    EXPECT_EQ(controller().move_history.size(), 13);
+}
+
+TEST_F(WindowFixture, AnalysisRefusedDuringAGameAndWithoutAnEngine) {
+    window->on_toggle_analysis();  // no engine at all
+    EXPECT_FALSE(window->analyse_button->isChecked());
+    EXPECT_EQ(window->move_label->text(), "Failed to start analysis engine!");
+
+    controller().game_active = true;
+    window->analyse_button->setChecked(true);  // as a click would have left it
+    window->on_toggle_analysis();
+    EXPECT_EQ(prompts.last_box(), "Analyse|Stop the game first to analyse.");
+    EXPECT_FALSE(window->analyse_button->isChecked());
+    controller().game_active = false;
+}
