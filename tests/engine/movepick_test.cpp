@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "movepick.h"
@@ -59,11 +60,16 @@ TEST_F(MoveOrdering, StagesComeInOrderAndTableMoveOnlyOnce) {
     Position pos = position_from(ORDER_FEN);
     killers[0][0] = find_move(pos, "b3a4");
     killers[0][1] = find_move(pos, "e1d2");
+    // As if black's last move had been ...d5: the reply remembered for it.
+    const int prev_to = 35, prev_piece = pos.board[prev_to];
+    counter_moves[prev_piece][prev_to] = find_move(pos, "e1e2");
+    butterfly[WHITE][17][25] = 50;  // b3b4 has some history
     MovePicker mp;
-    picker_init(mp, find_move(pos, "e1f2"), 0, NO_PIECE, 0, false);
-    std::vector<std::string> expected = {"e1f2", "b3d5", "b3a4", "e1d2"};
+    picker_init(mp, find_move(pos, "e1f2"), 0, prev_piece, prev_to, false);
+    std::vector<std::string> expected = {"e1f2", "b3d5", "b3a4", "e1d2", "e1e2", "b3b4"};
     for (const std::string& q : quiet_moves_in_generation_order(pos))
-        if (q != "e1f2" && q != "b3a4" && q != "e1d2") expected.push_back(q);  // equal scores keep their order
+        if (std::find(expected.begin(), expected.end(), q) == expected.end())
+            expected.push_back(q);  // equal scores keep their order
     expected.push_back("b3b5");
     EXPECT_EQ(all_moves(mp, pos), expected);
 }
