@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStatusBar>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QSpinBox>
@@ -414,4 +416,114 @@ TEST_F(WindowFixture, AnalysisRefusedDuringAGameAndWithoutAnEngine) {
     EXPECT_EQ(prompts.last_box(), "Analyse|Stop the game first to analyse.");
     EXPECT_FALSE(window->analyse_button->isChecked());
     controller().game_active = false;
+}
+
+TEST_F(WindowFixture, PauseBookPanelAndBookMovesDuringAGame) {
+    FakeEngineDir engine("name Scripted\ndelay 400\nline e2e4 e7e5 g1f3 b8c6\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    controller().set_engine_path(engine.path());
+    window->on_pause();  // no game: nothing to pause
+    EXPECT_EQ(window->pause_button->text(), "Pause");
+
+    window->on_new_game();
+    ASSERT_TRUE(wait_for_game_start());
+    window->on_toggle_book();
+    EXPECT_FALSE(window->book_panel->isHidden());
+    EXPECT_TRUE(window->book_button->isChecked());
+    EXPECT_TRUE(window->book_menu_action->isChecked());
+
+    window->on_book_move("e2e5");  // not a legal move: ignored
+    EXPECT_TRUE(controller().move_history.isEmpty());
+    window->on_book_move("e2e4");
+    ASSERT_EQ(controller().move_history.size(), 1);
+    ASSERT_TRUE(controller().engine_thinking);
+    window->on_book_move("d7d5");  // the engine is thinking: the controller ignores it
+    EXPECT_EQ(controller().move_history.size(), 1);
+    ASSERT_TRUE(wait_for_plies(2));
+
+    window->on_pause();
+    EXPECT_EQ(window->pause_button->text(), "Resume");
+    EXPECT_FALSE(window->board_widget->interactive);
+    window->on_pause();
+    EXPECT_EQ(window->pause_button->text(), "Pause");
+    EXPECT_TRUE(window->board_widget->interactive);
+
+    window->on_play_from_here();  // refused while the game runs
+    EXPECT_EQ(prompts.last_box(), "Play from here|A game is already in progress. Use NEW first.");
+    EXPECT_EQ(dialogs_run, 1);
+
+    window->on_toggle_book();
+    EXPECT_TRUE(window->book_panel->isHidden());
+    EXPECT_FALSE(window->book_button->isChecked());
+    EXPECT_FALSE(window->book_menu_action->isChecked());
+}
+
+TEST_F(WindowFixture, SelectingAnEngineNamesItAndRegistersIt) {
+    const QString program = scratch("my_engine");
+    prompts.file_answers = QStringList{program};
+    window->on_select_engine();
+    EXPECT_EQ(prompts.shown.first().title, "Select Engine Executable");
+    EXPECT_EQ(window->engine_path, program);
+    EXPECT_EQ(controller().engine_path, program);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("MAROVANT \u2014 my_engine"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Engine: my_engine");
+
+    bool listed = false;
+    fill_dialog = [&](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>();
+        listed = list && list->count() == 1 && list->item(0)->text() == program;
+    };
+    window->on_registered_engines();
+    EXPECT_TRUE(listed);
+
+    window->on_select_engine();  // cancelled: nothing changes
+    EXPECT_EQ(window->engine_path, program);
+}
+
+TEST_F(WindowFixture, NotationClicksShowAPlyOnlyOutsideAGame) {
+    for (const char* san : {"e4", "e5", "Nf3"}) {
+        const auto move = controller().board.parse_san(san);
+        controller().move_history.append(MoveRecord{*move, san, {}, {}, {}});
+        controller().board.push(*move);
+    }
+    window->on_notation_ply_clicked(1);
+    EXPECT_EQ(controller().board.move_stack().size(), 1u);
+    EXPECT_EQ(window->move_list->current_ply, 1);
+
+    window->on_flat_annotation(2, "solid", {1});
+    EXPECT_EQ(controller().move_history[1].comment, "solid");
+    EXPECT_EQ(controller().move_history[1].nags, NagSet{1});
+
+    controller().game_active = true;
+    window->on_notation_ply_clicked(3);
+    EXPECT_EQ(controller().board.move_stack().size(), 1u);
+    controller().game_active = false;
+}
+
+TEST_F(WindowFixture, RealEngineAnalysisShowsTwoLinkedLinesAndPlaysAClickedOne) {
+    const QString engine = answering_marovant();
+    if (engine.isEmpty()) GTEST_SKIP() << "the built engine does not answer";
+    controller().set_engine_path(engine);
+    window->multipv_spin->setValue(2);
+    window->on_toggle_analysis();
+    ASSERT_TRUE(controller().analysing);
+    EXPECT_TRUE(window->analyse_button->isChecked());
+    EXPECT_FALSE(window->analysis_controls->isHidden());
+    EXPECT_TRUE(window->board_widget->interactive);
+    ASSERT_TRUE(wait_until([&] { return window->_analysis_pvs.count(1) && window->_analysis_pvs.count(2); }, 20000));
+    const QString html = window->engine_info_box->toHtml();
+    EXPECT_TRUE(html.contains("ana:1:0") && html.contains("ana:2:0")) << html.toStdString();
+    EXPECT_NE(window->nodes_label->text(), "NODES: --");
+
+    const QString first = window->_analysis_pvs[2].pv->first();
+    window->on_analysis_anchor("ana:2:0");
+    ASSERT_EQ(controller().move_history.size(), 1);
+    EXPECT_EQ(QString::fromStdString(controller().move_history[0].move.uci()), first);
+
+    window->on_toggle_analysis();
+    EXPECT_FALSE(controller().analysing);
+    EXPECT_FALSE(window->analyse_button->isChecked());
+    EXPECT_EQ(window->engine_info_box->toPlainText(), "Analysis stopped");
+    EXPECT_EQ(window->move_label->text(), "Analysis off");
+    EXPECT_TRUE(window->analysis_controls->isHidden());
 }
