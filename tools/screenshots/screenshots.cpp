@@ -1,6 +1,6 @@
 // Saves pictures of the main window in each colour scheme, at the window's
 // own default size and at a common maximized size, and of each of its menus
-// opened:
+// opened, and of the program's icon:
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -49,6 +51,15 @@ int main(int argc, char** argv) {
             std::printf("%s\n", qPrintable(file));
         }
     };
+    // The program's icon as the desktop shows it.
+    const QString icon = QDir(paths::resource_dir()).filePath("marovant.ico");
+    if (QFileInfo::exists(icon)) {
+        const QString file = QDir(out).filePath("icon.png");
+        if (QIcon(icon).pixmap(64, 64).save(file))
+            std::printf("%s\n", qPrintable(file));
+        else
+            ++failures;
+    }
     const std::pair<const char*, QSize> sizes[] = {{"", QSize(1120, 760)}, {"_wide", QSize(1600, 900)}};
     for (const auto& scheme : theme::theme_names()) {
         layout_prefs::set_theme(scheme.first);
