@@ -527,3 +527,39 @@ TEST_F(WindowFixture, RealEngineAnalysisShowsTwoLinkedLinesAndPlaysAClickedOne) 
     EXPECT_EQ(window->move_label->text(), "Analysis off");
     EXPECT_TRUE(window->analysis_controls->isHidden());
 }
+
+TEST_F(WindowFixture, ResigningDuringAnEngineMatchStopsTheMatch) {
+    // The state of a running match game, without its engines.
+    controller().match_active = true;
+    controller().engine_vs_engine = true;
+    controller().game_active = true;
+    window->stop_button->setEnabled(true);
+    window->engine2_panel->show();
+    window->on_resign();
+    EXPECT_EQ(prompts.last_box(), "Resign|Are you sure you want to resign?");
+    EXPECT_FALSE(controller().match_active);
+    EXPECT_FALSE(controller().game_active);
+    EXPECT_FALSE(controller().engine_vs_engine);
+    EXPECT_FALSE(window->stop_button->isEnabled());
+    EXPECT_TRUE(window->engine2_panel->isHidden());
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Match stopped");
+}
+
+TEST_F(WindowFixture, TreeAnnotationsOfTheMainLineReachTheRecord) {
+    prompts.file_answers = QStringList{fixture("three_games.pgn")};
+    fill_dialog = [](QDialog&) {};  // the picker opens on the first game
+    window->on_open_pgn();
+    ASSERT_TRUE(controller().has_game_tree());
+    chess::GameNode* second = controller().mainline_node_at_ply(2);
+    ASSERT_NE(second, nullptr);
+    second->comment = "main line note";
+    second->nags = {2};
+    window->on_tree_annotation(second);
+    EXPECT_EQ(controller().move_history[1].comment, "main line note");
+    EXPECT_EQ(controller().move_history[1].nags, NagSet{2});
+
+    chess::GameNode* sideline = controller().mainline_node_at_ply(1)->variations().at(1).get();
+    sideline->comment = "only in the tree";
+    window->on_tree_annotation(sideline);
+    for (const MoveRecord& r : controller().move_history) EXPECT_NE(r.comment, "only in the tree");
+}
