@@ -5,6 +5,7 @@
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
 #include "chess_gui/app_style.h"
+#include "chess_gui/game_controller.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/main_window.h"
 #include "chess_gui/paths.h"
@@ -16,6 +17,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,13 +30,18 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings and user data go to a scratch folder; the program's own folder
+    // stays where it is, so the book and data beside it are found as usual.
+    QTemporaryDir scratch;
+    qunsetenv("LOCALAPPDATA");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath("data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.filePath("config"));
     QApplication app(argc, argv);
     QApplication::setStyle("Fusion");
     register_font_substitutions();
     app.setFont(QFont("Segoe UI", 10));
 
-    QTemporaryDir scratch;
-    paths::set_test_root(scratch.path(), paths::resource_dir());
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
     const QString engine = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -65,6 +72,10 @@ int main(int argc, char** argv) {
         layout_prefs::set_theme(scheme.first);
         MainWindow window(engine);
         window.showNormal();
+        // A few moves of a named opening, so the notation and the book panel
+        // have something to show.
+        window.controller->load_opening_line({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"});
+        window.on_toggle_book();
         for (const auto& [suffix, size] : sizes) {
             window.resize(size);
             save(window, "main_window_" + scheme.first + suffix);
