@@ -129,15 +129,12 @@ private:
 TEST_F(MainWindowTest, OpensInTheSavedSchemeWithItsEntriesChecked) {
     for (const QString scheme : {"light", "dark", "classic"}) {
         layout_prefs::set_theme(scheme);
+        StyleSheetWarnings strict;  // every style sheet of the window and the application parses
         MainWindow w;
-        {
-            // Every style sheet of the window and the application parses.
-            StyleSheetWarnings strict;
-            w.show();
-            for (QMenu* menu : w.findChildren<QMenu*>())
-                menu->ensurePolished();
-            QApplication::processEvents();
-        }
+        w.show();
+        for (QMenu* menu : w.findChildren<QMenu*>())
+            menu->ensurePolished();
+        QApplication::processEvents();
         EXPECT_EQ(theme::current_theme(), scheme);
         EXPECT_EQ(qApp->palette().color(QPalette::Window), QColor(theme::get("bg"))) << scheme.toStdString();
         EXPECT_TRUE(w.scheme_actions[scheme]->isChecked());
