@@ -81,6 +81,7 @@ TEST_F(Analysis, EndsWithANewGameOrALoadedLine) {
     c()->load_opening_line({"d2d4"});
     EXPECT_FALSE(c()->analysing);
     EXPECT_EQ(c()->_analysis_engine, nullptr);
+    ASSERT_TRUE(wait_until([&] { return dir->received().contains("quit"); }));
     EXPECT_EQ(after(dir->received(), "go infinite").mid(0, 2), (QStringList{"stop", "quit"}));
     // A running game refuses analysis.
     c()->new_game(chess::Color::White, DEFAULT_ELO_LEVEL, 0, 0, 50);
@@ -90,6 +91,8 @@ TEST_F(Analysis, EndsWithANewGameOrALoadedLine) {
 
 TEST_F(Analysis, AnEngineWithoutLinesGetsNoMultiPvOption) {
     start("name Plain\n");
+    // The engine writes what it received as it reads it: wait for the search.
+    ASSERT_TRUE(wait_until([&] { return dir->received().contains("go infinite"); }));
     EXPECT_EQ(after(dir->received(), "isready"), (QStringList{"stop", "position startpos", "go infinite"}));
     c()->set_analysis_multipv(5);
     EXPECT_EQ(c()->analysis_multipv, 5);
