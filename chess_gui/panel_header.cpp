@@ -28,6 +28,8 @@ PanelHeader::PanelHeader(const QString& text, std::function<void()> zoom_in, std
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     label_->setFont(font);
+    // Engine panels are captioned with engine names, which are outside text.
+    label_->setTextFormat(Qt::PlainText);
     setText(text);
 
     zoom_out_ = zoom_button(QStringLiteral("A\u2212"), zoom_out, this);

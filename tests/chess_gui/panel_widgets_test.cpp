@@ -121,6 +121,14 @@ TEST(PanelHeaderTest, ButtonsCallTheirCallbacksAndTitleIsUpperCase) {
     EXPECT_EQ(out, 1);
 }
 
+TEST(PanelHeaderTest, EngineNamesInTheTitleAreShownAsWritten) {
+    PanelHeader header("Engine 1");
+    header.setText("<b>Evil</b> engine");
+    // Read as markup, the tags would vanish and the title would be narrower.
+    const QFontMetrics metrics(header.label()->font());
+    EXPECT_GE(header.label()->sizeHint().width(), metrics.horizontalAdvance("<B>EVIL</B> ENGINE"));
+}
+
 TEST(PanelHeaderTest, WithoutCallbacksButtonsDoNothing) {
     PanelHeader header("Clock");
     ASSERT_NE(header.zoom_in_button(), nullptr);
