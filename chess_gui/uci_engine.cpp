@@ -123,6 +123,9 @@ bool UCIEngine::start(const QString& path) {
             &UCIEngine::_on_finished);
     connect(proc, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::ReadError && proc) _read_error = proc->errorString();
+        // The pipe is written when the event loop (or send's wait) gets to it, so a
+        // broken pipe shows up here rather than in write()'s result.
+        if (error == QProcess::WriteError) running = false;
     });
     running = true;
     send(QStringLiteral("uci"));

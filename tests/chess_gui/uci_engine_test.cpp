@@ -241,6 +241,19 @@ TEST(UCIEngineProcess, AnEngineThatDiesIsNoticedAndLaterCommandsAreDropped) {
     EXPECT_EQ(log.matching("[UCI Fragile] EXITED").size(), 1);
 }
 
+TEST(UCIEngineProcess, AFailedWriteClearsTheRunningFlag) {
+    FakeEngineDir dir("name Deaf\nclose_input\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    UCIEngine engine;
+    ASSERT_TRUE(engine.start(dir.path()));
+    ASSERT_TRUE(wait_until([&] { return engine._got_uciok; }));
+    ASSERT_TRUE(engine.is_alive());
+    engine.send("isready");  // the engine no longer reads: a broken pipe
+    EXPECT_FALSE(engine.running);
+    engine.quit();
+    EXPECT_FALSE(engine.is_alive());
+}
+
 TEST(UCIEngineProcess, ErrorStreamHeadIsKeptToThreeHundredCharacters) {
     const QString noise(1000, 'x');
     FakeEngineDir dir("name Noisy\nstderr " + noise + "\n");

@@ -17,6 +17,7 @@
 //   answer <ply> [text]  at that ply answer "bestmove <text>" (a bare "bestmove" without text)
 //   default <text>       answer for plies the script does not cover ("0000" when unset)
 //   crlf                 end output lines with CR LF
+//   close_input          close its input before "uciok", then end a second later
 #include <poll.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ struct Script {
     bool ignore_quit = false;
     bool wait_stop = false;
     bool crlf = false;
+    bool close_input = false;
     int delay_ms = 0;
 };
 
@@ -71,6 +73,7 @@ Script read_script(const char* path) {
         else if (key == "ignore_quit") s.ignore_quit = true;
         else if (key == "wait_stop") s.wait_stop = true;
         else if (key == "crlf") s.crlf = true;
+        else if (key == "close_input") s.close_input = true;
         else if (key == "stderr") s.stderr_text = rest_after(text, key);
         else if (key == "delay") words >> s.delay_ms;
         else if (key == "delay_at") {
@@ -157,6 +160,13 @@ private:
         if (key == "uci") {
             if (!s_.name.empty()) out("id name " + s_.name);
             for (const auto& o : s_.options) out("option " + o);
+            if (s_.close_input) {
+                // Whatever the host writes from now on meets a pipe nobody reads.
+                close(0);
+                out("uciok");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                return false;
+            }
             if (s_.uciok) out("uciok");
         } else if (key == "isready") {
             if (s_.readyok) out("readyok");
