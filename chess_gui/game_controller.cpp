@@ -131,6 +131,7 @@ void GameController::_poll_startup() {
         _startup_timer.stop();
         engine->_got_readyok = false;
         if (match) engine2->_got_readyok = false;
+        _startup_phase = QStringLiteral("done");
         _on_startup_complete();
     }
 }
@@ -374,9 +375,12 @@ void GameController::toggle_pause() {
         return;
     }
     paused = false;
-    clock_timer.start();
+    // A game whose engines are still starting (or never started) has no clock yet and
+    // no engine to ask: its start-up's end does both.
+    const bool started = _startup_phase == QLatin1String("done");
+    if (started) clock_timer.start();
     // Resuming goes on with the game: whoever's engine is to move and not yet asked is asked.
-    if (!engine_thinking) {
+    if (started && !engine_thinking) {
         if (engine_vs_engine) _eve_next_move();
         else if (board.turn() != player_color) _start_engine_move();
     }

@@ -212,7 +212,7 @@ public:
 
     // Start-up of a new game or a match game.
     QString _startup_mode;   // "newgame" or "match"
-    QString _startup_phase;  // "wait_uciok" or "wait_readyok"
+    QString _startup_phase;  // "wait_uciok", "wait_readyok", then "done" once play runs
     int _startup_polls = 0;
     QTimer _startup_timer;
     rules::EngineOptionSettings _engine_settings, _engine2_settings;

@@ -241,6 +241,24 @@ TEST(GameAgainstEngine, PauseStopsTheSearchAndResumeGoesOn) {
     EXPECT_EQ(h.game_overs, QStringList{"Checkmate! Black wins!"});
 }
 
+TEST(GameAgainstEngine, ResumeDuringStartUpAsksNothingAndRunsNoClock) {
+    FakeEngineDir dir("name Slow\nno_readyok\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    c.set_engine_path(dir.path());
+    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 60000, 0, 0);  // the engine has the move
+    ASSERT_TRUE(wait_until([&] { return dir.received().contains("isready"); }));
+    c.toggle_pause();
+    c.toggle_pause();
+    EXPECT_TRUE(h.said("Game resumed"));
+    EXPECT_FALSE(c.clock_timer.isActive());
+    EXPECT_FALSE(c.engine_thinking);
+    QTest::qWait(100);
+    EXPECT_EQ(count_prefix(dir.received(), "go "), 0);
+    EXPECT_EQ(count_prefix(dir.received(), "position "), 0);
+}
+
 TEST(GameAgainstEngine, GuiBookMovesComeWithoutHoldAndEndWithOutOfBook) {
     FakeEngineDir dir("name Fake\nline e2e4 e7e5 g1f3\n");
     if (!dir.available()) GTEST_SKIP() << "fake engine not built";
