@@ -53,7 +53,8 @@ TEST_F(Analysis, NumberOfLinesIsClampedAndSentOnlyOnChange) {
     c()->set_analysis_multipv(1);
     c()->set_analysis_multipv(25);
     EXPECT_EQ(c()->analysis_multipv, 10);
-    ASSERT_TRUE(wait_until([&] { return dir->received().contains("setoption name MultiPV value 10"); }));
+    // The engine logs each line as it reads it: wait for the third search.
+    ASSERT_TRUE(wait_until([&] { return dir->received().count("go infinite") == 3; }));
     EXPECT_EQ(after(dir->received(), "go infinite"),
               (QStringList{"setoption name MultiPV value 1", "stop", "position startpos", "go infinite",
                            "setoption name MultiPV value 10", "stop", "position startpos", "go infinite"}));
