@@ -97,6 +97,12 @@ Bitboard enemy_pawn_reach(int them, Bitboard pawns) {
 }
 
 constexpr Bitboard EDGE_FILES = file_mask(0) | file_mask(7);
+
+// The lowest square of b as `color` counts squares, from its own back rank, so
+// a position and its colour mirror pick the same piece.
+int first_square_for(int color, Bitboard b) {
+    return color == WHITE ? lsb(b) : lsb(__builtin_bswap64(b)) ^ 56;
+}
 }  // namespace
 
 PackedScore compute_pawns(const Position& pos) { return pawns_of(pos, WHITE) - pawns_of(pos, BLACK); }
@@ -170,7 +176,8 @@ int king_danger(const Position& pos, int side) {
         return false;
     };
     const Bitboard queens = pieces(pos, them, QUEEN);
-    if (queens && (attacks_of(QUEEN, lsb(queens), them, pos.all) & (rook_checks | bishop_checks))) units += 6;
+    if (queens && (attacks_of(QUEEN, first_square_for(them, queens), them, pos.all) & (rook_checks | bishop_checks)))
+        units += 6;
     if (any_reaches(ROOK, rook_checks)) units += 3;
     if (any_reaches(BISHOP, bishop_checks)) units += 2;
     if (any_reaches(KNIGHT, knight_checks)) units += 2;

@@ -198,6 +198,8 @@ TEST_F(EvalTest, ColourMirrorGivesTheSameValue) {
         "6k1/5ppp/8/8/8/8/r4PPP/1R4K1 w - - 0 1",
         "8/8/8/2b5/8/4k3/1B6/1N2K3 w - - 0 1",
         "8/P6k/8/8/8/8/7r/R5K1 w - - 0 1",
+        // Two black queens: only the one on b3 has a safe check on the first rank.
+        "qn4k1/pp6/8/8/8/1q6/6PP/7K w - - 0 1",
     };
     for (EvalStyle style : {EvalStyle::PESTO, EvalStyle::LINEAR}) {
         eval_style = style;
