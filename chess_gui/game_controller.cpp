@@ -247,7 +247,10 @@ std::optional<chess::Move> GameController::_probe_gui_book() {
 }
 
 void GameController::_start_engine_move() {
-    if (!engine || !game_active) return;
+    // Before its start-up is over the engine is not asked: the start-up's end asks it
+    // when it has the move, and a second request would leave an answer for a position
+    // that has gone by the time it arrives.
+    if (!engine || !game_active || _startup_phase != QLatin1String("done")) return;
     if (!_gui_book_path.isEmpty()) {
         if (!QFileInfo::exists(_gui_book_path)) {
             emit status_message(QStringLiteral("Book not found: %1").arg(_gui_book_path));

@@ -259,6 +259,26 @@ TEST(GameAgainstEngine, ResumeDuringStartUpAsksNothingAndRunsNoClock) {
     EXPECT_EQ(count_prefix(dir.received(), "position "), 0);
 }
 
+TEST(GameAgainstEngine, AMoveDuringStartUpIsAnsweredOnceTheEngineIsReady) {
+    FakeEngineDir dir("name Slow\nno_readyok\nline f2f3 e7e5 g2g4 d8h4\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    c.set_engine_path(dir.path());
+    c.new_game(Color::White, DEFAULT_ELO_LEVEL, 0, 0, 50);
+    ASSERT_TRUE(wait_until([&] { return dir.received().contains("isready"); }));
+    h.user_move("f2f3");
+    ASSERT_EQ(c.move_history.size(), 1);
+    QTest::qWait(100);
+    EXPECT_EQ(count_prefix(dir.received(), "go "), 0);
+    c.engine->_got_readyok = true;  // the engine is ready at last
+    ASSERT_TRUE(h.wait_for_status("Game started!"));
+    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
+    EXPECT_EQ(c.move_history[1].san, "e5");
+    QTest::qWait(100);
+    EXPECT_EQ(count_prefix(dir.received(), "go "), 1);
+}
+
 TEST(GameAgainstEngine, GuiBookMovesComeWithoutHoldAndEndWithOutOfBook) {
     FakeEngineDir dir("name Fake\nline e2e4 e7e5 g1f3\n");
     if (!dir.available()) GTEST_SKIP() << "fake engine not built";
