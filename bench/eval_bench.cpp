@@ -8,6 +8,7 @@
 #include "kpk.h"
 #include "position.h"
 #include "pst.h"
+#include "startup.h"
 
 namespace {
 
@@ -22,18 +23,8 @@ const char* const POSITIONS[] = {
     "6k1/5ppp/8/8/8/8/r4PPP/1R4K1 w - - 0 1",
 };
 
-void setup_tables() {
-    static bool done = false;
-    if (done) return;
-    init_attacks();
-    init_zobrist();
-    init_style_tables();
-    kpk_init();
-    done = true;
-}
-
 void BM_Evaluate(benchmark::State& state) {
-    setup_tables();
+    init_engine_tables();
     std::vector<Position> positions(std::size(POSITIONS));
     for (size_t i = 0; i < positions.size(); ++i) parse_fen(positions[i], POSITIONS[i]);
     int sink = 0;

@@ -11,13 +11,11 @@
 #include <new>
 #include <unistd.h>
 
-#include "attacks.h"
 #include "bench.h"
-#include "kpk.h"
 #include "movepick.h"
 #include "position.h"
-#include "pst.h"
 #include "search.h"
+#include "startup.h"
 #include "tt.h"
 
 namespace {
@@ -39,15 +37,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 void setup_tables() {
-    static bool done = false;
-    if (done) return;
-    init_attacks();
-    init_zobrist();
-    init_style_tables();
-    kpk_init();
-    init_lmr_table();
-    tt_resize(64);
-    done = true;
+    static const bool done = [] {
+        init_engine_tables();
+        tt_resize(64);
+        return true;
+    }();
+    (void)done;
 }
 
 // The searches print their "info" lines; a benchmark's report stays readable

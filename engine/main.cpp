@@ -2,24 +2,18 @@
 #include <cstring>
 #include <string>
 
-#include "attacks.h"
-#include "kpk.h"
 #include "perft.h"
 #include "platform.h"
 #include "position.h"
-#include "pst.h"
 #include "search.h"
+#include "startup.h"
 #include "tt.h"
 #include "uci.h"
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     platform::ignore_broken_pipe();
-    init_attacks();
-    init_zobrist();
-    init_style_tables();
-    init_lmr_table();
-    kpk_init();
+    init_engine_tables();
     tt_resize(256);
 
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {

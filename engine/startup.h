@@ -1,0 +1,6 @@
+// The process-wide tables every engine run builds before its first command:
+// attacks and magics, Zobrist keys, the style tables, the reduction table and
+// the KPK bitbase. Building them again does nothing.
+#pragma once
+
+void init_engine_tables();
