@@ -34,8 +34,6 @@ const char* const SCREEN = "main";
 // scheme's window colour whatever scheme is current).
 const std::pair<const char*, const char*> BOARD_BACKGROUNDS[] = {
     {"Default", "#e8edf2"}, {"Black", "#1a1a1a"}, {"Blue", "#1e2d4a"}, {"Dark Green", "#1a2e1a"}, {"Brown", "#2e2218"}};
-const char* const BOARD_COLOR_NAMES[] = {"Green", "Blue", "Brown", "Gray", "Purple"};
-const char* const PIECE_SET_NAMES[] = {"Classic", "Merida", "Alpha", "Cardinal"};
 
 QString col(const char* key) { return theme::get(key); }
 
@@ -187,13 +185,18 @@ void MainWindow::build_menus() {
     // View
     menu_view_ = bar->addMenu(i18n::tr("menu_view"));
     menu_board_colors_ = menu_view_->addMenu(i18n::tr("board_colors"));
-    for (const char* name : BOARD_COLOR_NAMES)
-        add_choice(menu_board_colors_, name, QString(name) == "Green",
+    // The board's own tables give the entries, the first being the board's default.
+    for (const auto& entry : BOARD_THEMES) {
+        const QString name = entry.first;
+        add_choice(menu_board_colors_, name, name == BOARD_THEMES.first().first,
                    [this, name] { board_widget->set_board_theme(name); });
+    }
     menu_piece_set_ = menu_view_->addMenu(i18n::tr("piece_set"));
-    for (const char* name : PIECE_SET_NAMES)
-        add_choice(menu_piece_set_, name, QString(name) == "Classic",
+    for (const auto& entry : PIECE_SETS) {
+        const QString name = entry.first;
+        add_choice(menu_piece_set_, name, name == PIECE_SETS.first().first,
                    [this, name] { board_widget->set_piece_set(name); });
+    }
     menu_board_background_ = menu_view_->addMenu(i18n::tr("board_background"));
     for (const auto& [name, colour] : BOARD_BACKGROUNDS) {
         const QString c = colour;
