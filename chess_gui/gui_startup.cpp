@@ -139,14 +139,7 @@ void setup_logging_in(const QString& folder) {
     std::fflush(stderr);
 }
 
-void _setup_logging() {
-    QString folder;
-    try {
-        folder = paths::data_dir();
-    } catch (...) {
-    }
-    setup_logging_in(folder.isEmpty() ? QDir::currentPath() : folder);
-}
+void _setup_logging() { setup_logging_in(paths::data_dir()); }
 
 void stop_logging() {
     std::lock_guard<std::mutex> lock(g_tee_mutex);
