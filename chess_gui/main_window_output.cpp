@@ -33,7 +33,7 @@ void MainWindow::on_board_updated() {
     }
     move_list->clear_moves();
     if (!c._pgn_game_header.isEmpty()) move_list->set_game_header(c._pgn_game_header);
-    for (const MoveRecord& r : c.move_history) move_list->add_move(r.san, r.eval, r.comment, r.nags);
+    move_list->set_moves(c.move_history);  // one render for the whole record
 }
 
 void MainWindow::update_board_input() {
