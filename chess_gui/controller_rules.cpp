@@ -195,6 +195,17 @@ std::pair<double, double> match_points(const QList<MatchResultRow>& rows) {
     return {engine1, engine2};
 }
 
+std::optional<QString> continue_refusal(const ContinueState& s) {
+    if (s.game_active) return QStringLiteral("Game is still in progress.");
+    if (s.record_empty) return QStringLiteral("No game to continue.");
+    if (s.over_on_board || s.resigned) return QStringLiteral("The game is over and cannot be continued.");
+    if (!s.engine_running || s.engine_vs_engine)
+        return QStringLiteral("Only a game against the engine that ran out of time can be continued.");
+    return std::nullopt;
+}
+
+qint64 continued_clock(qint64 ms, qint64 extra_ms) { return std::max<qint64>(ms, 0) + extra_ms; }
+
 QString make_label(const QString& engine_name, const QString& style, bool same_program) {
     const QString name = engine_name == QLatin1String("Unknown") ? QString() : engine_name;
     if (same_program || name.isEmpty()) return style;

@@ -91,6 +91,22 @@ std::pair<double, double> match_points(const QList<MatchResultRow>& rows);
 // The points (White, Black) a result code gives.
 std::pair<double, double> result_points(const QString& result);
 
+// Why a finished game cannot be continued with added time, or none when it can.
+// Only a game against a live engine that ran out of time can: a game already
+// over on the board (mate, stalemate, a draw rule) or by resignation stays over.
+struct ContinueState {
+    bool game_active = false;
+    bool record_empty = true;
+    bool engine_running = false;  // the game's engine is still there
+    bool engine_vs_engine = false;
+    bool resigned = false;
+    bool over_on_board = false;  // the record's last position ends the game
+};
+std::optional<QString> continue_refusal(const ContinueState& state);
+// A clock of a continued game: an overdrawn clock counts as empty.
+constexpr qint64 kContinueBonusMs = 300000;
+qint64 continued_clock(qint64 ms, qint64 extra_ms = kContinueBonusMs);
+
 // A match label: the engine's name ("Unknown" counts as none) with its style,
 // or the style alone when both engines are one program or the name is empty.
 QString make_label(const QString& engine_name, const QString& style, bool same_program);

@@ -1,40 +1,38 @@
 #pragma once
-// The GUI's one play controller: games against an engine, engine matches and
-// round-robin tournaments, the loaded PGN game tree and analysis mode. The
-// main window reads (and in a few places writes) its public fields directly;
-// they are part of its interface.
+// The GUI's one play controller, the object the main window talks to: games
+// against an engine, engine matches and round-robin tournaments, the loaded
+// PGN game tree and analysis mode. It keeps the board, the flat game record,
+// the clocks and the game's engine clients itself and hands the other concerns
+// to its parts: MatchRunner (matches and tournaments), PgnNavigator (the open
+// file's index and the loaded tree) and AnalysisMode (the analysis engine).
+// Its state is read through the accessors below and changed only by its
+// commands, each of which announces what it changed through the signals.
+//
+// Implemented in several files, one per concern:
+//   game_controller.cpp           engine clients, start-up polls, the board announcement
+//   game_controller_play.cpp      play against the engine: moves, clocks, end of game,
+//                                 pause, takeback, resignation and continuing
+//   game_controller_pgn.cpp       the flat record, PGN files, the game tree, positions
+//   game_controller_analysis.cpp  analysis mode: its moves and lines
 #include <QElapsedTimer>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <utility>
 
+#include "chess_gui/analysis_mode.h"
 #include "chess_gui/controller_rules.h"
 #include "chess_gui/game_records.h"
+#include "chess_gui/match_runner.h"
+#include "chess_gui/pgn_navigator.h"
 #include "chesslib/board.h"
 #include "chesslib/game.h"
 
 class UCIEngine;
-
-// (result code, White's participant index, plies) of one tournament game.
-struct TournamentGame {
-    QString result;
-    int white = 0;
-    int plies = 0;
-};
-
-struct Crosstable {
-    QList<TournamentParticipant> participants;
-    // [i][j]: i's points against j; none on the diagonal and for pairings not yet played.
-    QList<QList<std::optional<double>>> scores;
-    QList<double> totals;
-};
 
 class GameController : public QObject {
     Q_OBJECT
@@ -42,106 +40,146 @@ public:
     explicit GameController(QObject* parent = nullptr);
     ~GameController() override;
 
+    // The engine program for new games and analysis mode.
     void set_engine_path(const QString& path);
-    void _emit_board_updated();
-    void _send_engine_options(UCIEngine* e, const QString& style = QStringLiteral("PeSTO"), int hash_mb = 64,
-                              int threads = 1, const QString& book_path = QString(),
-                              const QString& syzygy_path = QString());
 
     // --- Play against the engine ---------------------------------------------------------
-    void new_game(chess::Color player_color = chess::Color::White, int elo_level_idx = DEFAULT_ELO_LEVEL,
-                  qint64 time_base_ms = 600000, qint64 time_inc_ms = 0, qint64 movetime_ms = 0,
-                  const std::optional<QString>& fen = std::nullopt, const QString& style = QStringLiteral("PeSTO"),
-                  int hash_mb = 64, int threads = 1, const QString& book_path = QString(),
-                  const QString& syzygy_path = QString());
-    void new_game(const NewGameSettings& settings, const std::optional<QString>& fen = std::nullopt);
+    // A game against the engine at engine_path(); `fen` is an optional start position.
+    void new_game(const NewGameSettings& settings = {}, const std::optional<QString>& fen = std::nullopt);
+    // Stops everything that runs (analysis mode included); match flags are left alone.
     void stop_game();
-    void stop_match();
     void toggle_pause();
+    // The user's move (the board's move_made): in analysis mode an analysis move.
     void human_move(const chess::Move& move);
     bool takeback();
-    qint64 _min_think_time_ms();
-    std::optional<chess::Move> _probe_gui_book();
-    void _start_engine_move();
-    void _on_bestmove(const QString& move);
+    // The user gives the running game up: it ends, "{winner} wins by resignation!"
+    // is announced and the game cannot be continued.
+    void resign(chess::Color winner);
+    // Why the last game cannot be continued with added time, or none when it can:
+    // only a game against a live engine that ran out of time can.
+    std::optional<QString> continue_refusal() const;
+    // Plays on a finished game from its last position, each clock given `extra_ms`
+    // more (an overdrawn clock counts as empty); false, changing nothing, when refused.
+    bool continue_game(qint64 extra_ms);
+    // The glide time of an engine move's animation.
     int _anim_duration_ms() const;
-    void _deliver_bestmove(const QString& move);
-    void _handle_eve_bestmove(const QString& move);
-    void _apply_bestmove(const QString& move);
-    void _on_info(const EngineInfo& info);
-    void _on_info2(const EngineInfo& info);
-    void _tick_clock();
-    void _end_game(const QString& text, const QString& result);
-    bool _check_game_over();
+    // The position text of every engine request: "startpos" or "fen ...", then the moves.
     QString _position_string() const;
 
-    // --- Matches and tournaments ---------------------------------------------------------
-    void start_engine_match(const QString& engine1_path, const QString& engine2_path, int num_games = 1,
-                            qint64 time_base_ms = 60000, qint64 time_inc_ms = 0, qint64 movetime_ms = 0,
-                            const QString& engine1_style = QStringLiteral("PeSTO"),
-                            const QString& engine2_style = QStringLiteral("PeSTO"), int engine1_hash = 64,
-                            int engine1_threads = 1, const QString& engine1_book = QString(),
-                            int engine2_hash = 64, int engine2_threads = 1,
-                            const QString& engine2_book = QString(), const QString& engine1_syzygy = QString(),
-                            const QString& engine2_syzygy = QString(),
-                            const QString& engine1_display_name = QString(),
-                            const QString& engine2_display_name = QString());
+    // --- Matches and tournaments (played by MatchRunner) -----------------------------------
+    // A match the user starts; it ends a running tournament and drops its results.
     void start_engine_match(const MatchSettings& settings);
-    void _match_start_next_game();
-    QString _make_label(const UCIEngine* e, const QString& style) const;
-    void _poll_startup();
-    void _on_startup_complete();
-    void _match_record_result(const QString& result);
-    void _save_match_game_pgn(const QString& result);
-    void _match_finished();
-    std::pair<double, double> match_scores() const;
-    void start_tournament(const QList<TournamentParticipant>& participants, int games_per_pairing = 2,
-                          qint64 time_base_ms = 60000, qint64 time_inc_ms = 0, qint64 movetime_ms = 0);
     void start_tournament(const TournamentSettings& settings);
-    void _tournament_start_pairing();
-    void _tournament_record_pairing();
-    void _tournament_finished();
-    Crosstable tournament_crosstable() const;
-    void _eve_next_move();
-    void _poll_bestmove();
+    // Stops a running match or the whole tournament.
+    void stop_match();
+    // Before other play: a running match or tournament stops and the match results are dropped.
+    void end_match_state();
+    std::pair<double, double> match_scores() const { return match_.match_scores(); }
+    Crosstable tournament_crosstable() const { return match_.tournament_crosstable(); }
 
     // --- PGN files and the game tree -----------------------------------------------------
-    // Errors reach the caller as a message in `error` (false returned).
+    // Writes the loaded tree, or a game built from the played record; saved over
+    // the open file, the file's index is renewed. Errors reach the caller in `error`.
     bool save_pgn(const QString& path, QString* error = nullptr);
     QList<PgnIndexEntry> scan_pgn_games(const QString& path, QString* error = nullptr) const;
-    int pgn_game_count() const { return _pgn_games.size(); }
-    int pgn_game_index() const { return _pgn_game_index; }
+    int pgn_game_count() const { return pgn_.count(); }
+    int pgn_game_index() const { return pgn_.index(); }
     bool load_pgn(const QString& path, int index = 0);
     bool load_pgn_game(int index);
     bool next_pgn_game();
     bool prev_pgn_game();
+    // A loaded tree exists and no game runs.
     bool has_game_tree() const;
     bool goto_node(chess::GameNode* node);
-    chess::GameNode* mainline_node_at_ply(int ply) const;
+    chess::GameNode* mainline_node_at_ply(int ply) const { return pgn_.mainline_node_at_ply(ply); }
     bool step_node(int delta);
-    std::optional<int> mainline_ply_of_node(const chess::GameNode* node) const;
+    std::optional<int> mainline_ply_of_node(const chess::GameNode* node) const {
+        return pgn_.mainline_ply_of_node(node);
+    }
     bool add_analysis_variation(const chess::Move& move);
-    void _apply_pgn_game(chess::Game game);
     int load_opening_line(const QStringList& uci_moves, const QString& label = QString());
-    void play_from_here(chess::Color player_color = chess::Color::White, int elo_level_idx = DEFAULT_ELO_LEVEL,
-                        qint64 time_base_ms = 600000, qint64 time_inc_ms = 0, qint64 movetime_ms = 0,
-                        const QString& style = QStringLiteral("PeSTO"), int hash_mb = 0, int threads = 0,
-                        const QString& book_path = QString(), const QString& syzygy_path = QString());
+    // A new game from the shown position; the record keeps the moves that led to it.
     void play_from_here(const NewGameSettings& settings);
     void set_annotation(int ply, const std::optional<QString>& comment = std::nullopt,
                         const std::optional<NagSet>& nags = std::nullopt);
     void navigate_to_ply(int ply);
     // The record entry the board shows: the number of recorded moves played to reach it.
-    int record_ply() const { return _board_record_ply(); }
+    int record_ply() const;
     bool set_analysis_position(const QString& fen);
+    // The position set-up: the board becomes `fen` and the record starts afresh from it,
+    // without stopping a running game; false, changing nothing, for a refused FEN.
+    bool set_up_position(const QString& fen);
 
-    // --- Analysis mode -------------------------------------------------------------------
+    // --- Analysis mode (run by AnalysisMode) ---------------------------------------------
     void start_analysis(const QString& style = QStringLiteral("PeSTO"));
-    void _poll_analysis_startup();
-    void _analysis_move(const chess::Move& move);
-    void _analysis_send_position();
     void stop_analysis();
     void set_analysis_multipv(int n);
+    // Plays the first moves of an analysis line: into the tree as a variation from
+    // the current node, or onto the flat record from `anchor` (the position the
+    // line belongs to), the later record entries dropped; up to the first move
+    // that cannot be played.
+    void play_analysis_line(const chess::Board& anchor, const QStringList& uci_moves);
+
+    // --- State ---------------------------------------------------------------------------
+    const chess::Board& board() const { return board_; }
+    const QList<MoveRecord>& move_history() const { return move_history_; }
+    // The game's engine client (White's in a match game) and Black's in a match game.
+    UCIEngine* engine() const { return engine_; }
+    UCIEngine* engine2() const { return engine2_; }
+    const QString& engine_path() const { return engine_path_; }
+    const QString& _pgn_path() const { return pgn_.path(); }
+    const QList<PgnIndexEntry>& _pgn_games() const { return pgn_.games(); }
+    const QString& _pgn_game_header() const { return pgn_game_header_; }
+    const std::shared_ptr<chess::Game>& pgn_game() const { return pgn_.tree(); }
+    chess::GameNode* current_node() const { return pgn_.current(); }
+    chess::Color player_color() const { return player_color_; }
+    qint64 white_time_ms() const { return white_time_ms_; }
+    qint64 black_time_ms() const { return black_time_ms_; }
+    bool clock_running() const { return clock_timer_.isActive(); }
+    bool game_active() const { return game_active_; }
+    bool paused() const { return paused_; }
+    bool engine_thinking() const { return engine_thinking_; }
+    // The user resigned the last game: it is over and cannot be continued.
+    bool game_resigned() const { return game_resigned_; }
+    const QString& _gui_book_path() const { return gui_book_path_; }
+    // The engines' start-up polls run.
+    bool starting_engines() const { return startup_timer_.isActive(); }
+
+    bool analysing() const { return analysis_.analysing(); }
+    UCIEngine* _analysis_engine() const { return analysis_.engine(); }
+    int analysis_multipv() const { return analysis_.multipv(); }
+    const std::optional<chess::Board>& analysis_board() const { return analysis_.analysis_board(); }
+
+    bool engine_vs_engine() const { return engine_vs_engine_; }
+    bool match_active() const { return match_.match_active(); }
+    int match_total_games() const { return match_.match_total_games(); }
+    int match_current_game() const { return match_.match_current_game(); }
+    const QList<MatchResultRow>& match_results() const { return match_.match_results(); }
+    const QString& match_engine1_style() const { return match_.match_engine1_style(); }
+    const QString& match_engine2_style() const { return match_.match_engine2_style(); }
+    const QString& match_engine1_name() const { return match_.match_engine1_name(); }
+    const QString& match_engine2_name() const { return match_.match_engine2_name(); }
+    bool tournament_active() const { return match_.tournament_active(); }
+    const QList<std::pair<int, int>>& tournament_pairings() const { return match_.tournament_pairings(); }
+    int tournament_pairing_idx() const { return match_.tournament_pairing_idx(); }
+    int tournament_games_per_pairing() const { return match_.tournament_games_per_pairing(); }
+    const std::map<std::pair<int, int>, QList<TournamentGame>>& tournament_results() const {
+        return match_.tournament_results();
+    }
+
+    // --- Test hooks: a timer's step taken by hand, for tests that cannot wait for it -----
+    // One clock tick after `elapsed_ms` (the 100 ms timer measures the real time).
+    void test_tick_clock(qint64 elapsed_ms);
+    // Stops the clock timer, so that no tick changes the clocks.
+    void test_stop_clock();
+    // One start-up poll of the game's engines, and one of the analysis engine, as the
+    // 100 ms poll timers take them.
+    void test_poll_startup() { _poll_startup(); }
+    void test_poll_analysis_startup() { analysis_.test_poll_startup(); }
+    // An engine move has arrived and is held back for its natural thinking time.
+    bool test_engine_move_held() const { return hold_timer_.isActive(); }
+    // The pause before a match's next game or a tournament's next pairing runs.
+    bool test_match_pause_pending() const { return match_.test_pause_pending(); }
 
 signals:
     void board_updated();
@@ -156,115 +194,104 @@ signals:
     void opening_updated(const QString& eco, const QString& name);
     void animate_move(const chess::Move& move, const chess::Piece& piece, int duration_ms);
 
-public:
-    // --- State (the main window's view of the controller) --------------------------------
-    chess::Board board;
-    QList<MoveRecord> move_history;
-    UCIEngine* engine = nullptr;
-    QString engine_path;
-    QString _pgn_path;
-    QList<PgnIndexEntry> _pgn_games;
-    int _pgn_game_index = 0;
-    QString _pgn_game_header;
-    std::shared_ptr<chess::Game> pgn_game;
-    chess::GameNode* current_node = nullptr;
-    chess::Color player_color = chess::Color::White;
-    int elo_level = DEFAULT_ELO_LEVEL;
-    qint64 time_base_ms = 600000;
-    qint64 time_inc_ms = 0;
-    qint64 movetime_ms = 0;
-    qint64 white_time_ms = 0;
-    qint64 black_time_ms = 0;
-    QTimer clock_timer;
-    bool game_active = false;
-    bool paused = false;
-    bool engine_thinking = false;
-    QString _gui_book_path;
-    bool _was_in_book = false;
-    bool analysing = false;
-    UCIEngine* _analysis_engine = nullptr;
-    int analysis_multipv = 3;
-    UCIEngine* engine2 = nullptr;
-    bool engine_vs_engine = false;
-    bool match_active = false;
-    int match_total_games = 0;
-    int match_current_game = 0;
-    QList<MatchResultRow> match_results;
-    QString match_engine1_path, match_engine2_path;
-    QString match_engine1_style = QStringLiteral("PeSTO"), match_engine2_style = QStringLiteral("PeSTO");
-    QString match_engine1_name, match_engine2_name;
-    QTimer match_next_timer;
-    QString _eve_white_style, _eve_black_style, _eve_white_name, _eve_black_name;
-    bool tournament_active = false;
-    QList<TournamentParticipant> tournament_participants;
-    QList<std::pair<int, int>> tournament_pairings;
-    int tournament_pairing_idx = 0;
-    int tournament_games_per_pairing = 2;
-    std::map<std::pair<int, int>, QList<TournamentGame>> tournament_results;
-    QMap<int, double> tournament_scores;
+private:
+    // The match runner plays its games through the primitives marked below.
+    friend class MatchRunner;
 
-    // The copy of the board the current analysis lines belong to (none before the first send).
-    std::optional<chess::Board> analysis_board;
+    // Announces the board: board_updated, then its opening by the ECO table.
+    void _emit_board_updated();
 
-    // The board before the flat record's first entry; takebacks, navigation and saves
-    // replay the record from here, so a game from a set-up position keeps its start.
-    chess::Board _record_start;
-
-    // Start-up of a new game or a match game.
-    QString _startup_mode;   // "newgame" or "match"
-    QString _startup_phase;  // "wait_uciok", "wait_readyok", then "done" once play runs
-    int _startup_polls = 0;
-    QTimer _startup_timer;
-    rules::EngineOptionSettings _engine_settings, _engine2_settings;
+    // Engine clients and their start-up.
+    enum class EngineRole { White, Black };
+    UCIEngine* _create_engine(EngineRole role);
+    void _drop_engine(UCIEngine*& engine);
+    void _start_startup_polls(const QString& mode);
+    void _poll_startup();
+    void _on_startup_complete();
 
     // Play.
-    QElapsedTimer _think_timer;
-    QTimer _hold_timer;        // the natural thinking-time hold of an engine move
-    QString _held_move;
-    int _stale_bestmoves = 0;  // answers still owed by searches a takeback stopped
-    QTimer _bestmove_poll_timer;
-    std::mt19937 _rng{std::random_device{}()};
+    void _start_clock();
+    void _tick_clock(qint64 elapsed_ms);
+    std::optional<chess::Move> _probe_gui_book();
+    void _start_engine_move();
+    void _on_bestmove(const QString& move);
+    qint64 _min_think_time_ms();
+    void _deliver_bestmove(const QString& move);
+    void _apply_bestmove(const QString& move);  // also the match runner's
+    void _on_info(const EngineInfo& info);
+    void _on_info2(const EngineInfo& info);
+    void _end_game(const QString& text, const QString& result);
+    bool _check_game_over();
 
-    // Matches and tournaments.
-    struct MatchEngine {
-        QString path;
-        QString style = QStringLiteral("PeSTO");
-        int hash_mb = 64;
-        int threads = 1;
-        QString book_path;
-        QString syzygy_path;
-        QString display_name;
-    };
-    MatchEngine _match_engine1, _match_engine2;
-    QString _match_pgn_path;
-    qint64 _tournament_base_ms = 60000, _tournament_inc_ms = 0, _tournament_movetime_ms = 0;
-    QTimer _pairing_timer;
-    QString _eve_white_display, _eve_black_display;
+    // Match games (the match runner's).
+    void _start_engine_game(const EngineGameSetup& setup);
+    void _set_engine_thinking(bool thinking) { engine_thinking_ = thinking; }
+    chess::Game _record_as_game(rules::RecordComments comments) const;
 
-    // Analysis.
-    QString _analysis_style = QStringLiteral("PeSTO");
-    int _analysis_polls = 0;
-    QTimer _analysis_poll_timer;
-    bool _analysis_options_sent = false;
-
-private:
-    enum class EngineRole { White, Black, Analysis };
-    UCIEngine* _create_engine(EngineRole role);
-    void _drop_engine(UCIEngine*& e);
-    void _start_startup_polls(const QString& mode);
-    void _begin_match(const MatchSettings& settings);
-    void _end_tournament_for_other_play();
-    bool _analysis_takeback();
     // The flat record: cleared to start at `start`, extended by one move, rebuilt.
     void _reset_record(const chess::Board& start);
     void _play_and_record(const chess::Move& move, const QString& eval = QString(),
                           const QString& comment = QString(), const NagSet& nags = {});
-    int _board_record_ply() const;
+    chess::Board _record_position(int plies) const;
     void _rebuild_board(int plies);
+    void _apply_pgn_game(chess::Game game);
 
-    // Record entries that lie before _record_start's position plus the board's own moves:
-    // non-zero only in a game played on from a position of the record.
-    int _record_base_plies = 0;
-    quint64 _engine_serial = 0;
-    quint64 _engine_id = 0, _engine2_id = 0, _analysis_id = 0;
+    // Analysis mode.
+    void _analysis_move(const chess::Move& move);
+    bool _analysis_takeback();
+
+    // --- The board and the record ---
+    chess::Board board_;
+    QList<MoveRecord> move_history_;
+    // The board before the record's first entry; takebacks, navigation and saves
+    // replay the record from here, so a game from a set-up position keeps its start.
+    chess::Board record_start_;
+    // Record entries that lie before record_start_'s position plus the board's own
+    // moves: non-zero only in a game played on from a position of the record.
+    int record_base_plies_ = 0;
+    QString pgn_game_header_;
+    bool game_resigned_ = false;
+
+    // --- The game ---
+    UCIEngine* engine_ = nullptr;
+    UCIEngine* engine2_ = nullptr;
+    QString engine_path_;
+    chess::Color player_color_ = chess::Color::White;
+    int elo_level_ = DEFAULT_ELO_LEVEL;
+    qint64 time_base_ms_ = 600000;
+    qint64 time_inc_ms_ = 0;
+    qint64 movetime_ms_ = 0;
+    qint64 white_time_ms_ = 0;
+    qint64 black_time_ms_ = 0;
+    QTimer clock_timer_;          // 100 ms, repeating
+    QElapsedTimer clock_elapsed_;  // since the last tick; restarted whenever clock_timer_ starts
+    bool game_active_ = false;
+    bool paused_ = false;
+    bool engine_thinking_ = false;
+    bool engine_vs_engine_ = false;
+    QString gui_book_path_;
+    bool was_in_book_ = false;
+
+    // Start-up of a new game or a match game.
+    QString startup_mode_;   // "newgame" or "match"
+    QString startup_phase_;  // "wait_uciok", "wait_readyok", then "done" once play runs
+    int startup_polls_ = 0;
+    QTimer startup_timer_;
+    rules::EngineOptionSettings engine_settings_, engine2_settings_;
+
+    // Engine moves of a game against the user.
+    QElapsedTimer think_timer_;
+    QTimer hold_timer_;  // the natural thinking-time hold of an engine move
+    QString held_move_;
+    int stale_bestmoves_ = 0;  // answers still owed by searches a takeback stopped
+    std::mt19937 rng_{std::random_device{}()};
+
+    // Clients are told apart by number, so a late signal of a replaced one is dropped.
+    quint64 engine_serial_ = 0;
+    quint64 engine_id_ = 0, engine2_id_ = 0;
+
+    // --- The parts ---
+    PgnNavigator pgn_;
+    AnalysisMode analysis_{board_};
+    MatchRunner match_{*this};
 };

@@ -380,7 +380,7 @@ void MainWindow::build_toolbar() {
     connect(forward, &QAction::triggered, this, [this] { navigate_step(1); });
     QAction* last = button("", QString::fromUtf8("\u23ed"), nullptr);
     connect(last, &QAction::triggered, this,
-            [this] { navigate_to_ply(static_cast<int>(controller->move_history.size())); });
+            [this] { navigate_to_ply(static_cast<int>(controller->move_history().size())); });
     toolbar->addSeparator();
     prev_game_button = button("", QString::fromUtf8("\u23ea Prev game"), &MainWindow::on_prev_game);
     prev_game_button->setToolTip("Previous game in the open PGN file (Ctrl+PgUp)");
@@ -467,7 +467,7 @@ void MainWindow::zoom_engine_box(int panel, int delta) {
     size = wanted;
     QWidget* box = panel == 1 ? static_cast<QWidget*>(engine_info_box) : static_cast<QWidget*>(engine2_info_box);
     box->setStyleSheet(engine_box_style(size));
-    if (panel == 1 && controller->analysing)
+    if (panel == 1 && controller->analysing())
         redraw_analysis();
 }
 
@@ -531,7 +531,7 @@ void MainWindow::build_layout() {
     lines_label->setObjectName("lines_label");
     multipv_spin = new QSpinBox(analysis_controls);
     multipv_spin->setRange(1, 10);
-    multipv_spin->setValue(controller->analysis_multipv);
+    multipv_spin->setValue(controller->analysis_multipv());
     multipv_spin->setMaximumWidth(55);
     multipv_spin->setToolTip("Number of analysis lines (MultiPV)");
     connect(multipv_spin, QOverload<int>::of(&QSpinBox::valueChanged), controller,
@@ -658,7 +658,7 @@ void MainWindow::retranslate() {
             it.value()->setText(i18n::tr(key));
     }
     actions["select_engine"]->setText(i18n::tr("select_engine") + "...");
-    pause_button->setText(i18n::tr(controller->paused ? "btn_resume" : "btn_pause"));
+    pause_button->setText(i18n::tr(controller->paused() ? "btn_resume" : "btn_pause"));
     for (QAction* a : menu_language_->actions())
         a->setChecked(a->text() == i18n::get_language());
     show_engine1_notice(i18n::tr("ready"));
@@ -669,7 +669,7 @@ void MainWindow::show_engine1_notice(const QString& text) {
 }
 
 void MainWindow::navigate_to_ply(int ply) {
-    if (controller->game_active && !controller->move_history.empty())
+    if (controller->game_active() && !controller->move_history().empty())
         return;
     controller->navigate_to_ply(ply);
     if (!controller->has_game_tree())
@@ -684,7 +684,7 @@ void MainWindow::navigate_step(int step) {
     // The record may start from a set-up position or carry the moves that led
     // to a "play from here" start, so the board's own move count is no ply.
     const int target =
-        std::clamp(controller->record_ply() + step, 0, static_cast<int>(controller->move_history.size()));
+        std::clamp(controller->record_ply() + step, 0, static_cast<int>(controller->move_history().size()));
     navigate_to_ply(target);
 }
 
@@ -693,8 +693,7 @@ void MainWindow::on_node_clicked(chess::GameNode* node) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    controller->stop_analysis();
-    controller->stop_game();
+    controller->stop_game();  // analysis mode ends with it
     layout_prefs::save_window(SCREEN, this);
     layout_prefs::save_splitter(SCREEN, "main", main_splitter);
     layout_prefs::save_splitter(SCREEN, "right", right_splitter);

@@ -172,8 +172,6 @@ public:
     // Runs a modal dialog of this window and returns its result; tests replace it
     // to fill in and close the dialog.
     std::function<int(QDialog&)> run_dialog;
-    // The user resigned the last game: it is over and cannot be continued.
-    bool game_resigned = false;
     void show_play_info(QWidget* box, const EngineInfo& info, bool ready_counts_as_empty);
     void show_analysis_info(const EngineInfo& info);
     chess::Board analysed_position() const;

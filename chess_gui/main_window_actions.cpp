@@ -17,8 +17,6 @@
 #include "chess_gui/i18n.h"
 #include "chess_gui/main_window_texts.h"
 #include "chess_gui/move_list_widget.h"
-#include "chess_gui/paths.h"
-#include "chess_gui/uci_engine.h"
 #include "chess_gui/ui_prompts.h"
 
 namespace {
@@ -32,9 +30,7 @@ int run_modal(MainWindow& window, QDialog& dialog) {
 }  // namespace
 
 void MainWindow::end_match_state() {
-    if (controller->match_active || controller->tournament_active) controller->stop_match();
-    controller->match_active = false;
-    controller->match_results.clear();
+    controller->end_match_state();
     stop_button->setEnabled(false);
 }
 
@@ -47,7 +43,6 @@ void MainWindow::on_new_game() {
     end_match_state();
     match_panel->hide();
     engine2_panel->hide();
-    game_resigned = false;
     controller->new_game(settings);
     if (board_widget->flipped != (settings.player_color == chess::Color::Black)) board_widget->flip_board();
     show_engine1_notice(i18n::tr("ready"));
@@ -76,7 +71,6 @@ void MainWindow::on_open_pgn() {
         index = picker.selected_index;
     }
     end_match_state();
-    game_resigned = false;
     if (!controller->load_pgn(path, index))
         prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("Could not read that game from the PGN file."));
     update_game_navigation();
@@ -91,12 +85,11 @@ void MainWindow::on_next_game() {
 }
 
 void MainWindow::on_pick_game() {
-    if (controller->_pgn_games.isEmpty()) return;
-    PgnGamePicker picker(controller->_pgn_games, QFileInfo(controller->_pgn_path).fileName(),
+    if (controller->_pgn_games().isEmpty()) return;
+    PgnGamePicker picker(controller->_pgn_games(), QFileInfo(controller->_pgn_path()).fileName(),
                          controller->pgn_game_index(), this);
     if (run_modal(*this, picker) != QDialog::Accepted) return;
     end_match_state();
-    game_resigned = false;
     controller->load_pgn_game(picker.selected_index);
     update_game_navigation();
 }
@@ -124,25 +117,19 @@ void MainWindow::on_save_pgn() {
         return;
     }
     move_label->setText(QStringLiteral("Saved: ") + QFileInfo(path).fileName());
-    // Saved over the open file: its index must describe what the file holds now.
-    if (!controller->_pgn_path.isEmpty() && paths::absolute(path) == paths::absolute(controller->_pgn_path)) {
-        controller->_pgn_games = controller->scan_pgn_games(path);
-        controller->_pgn_game_index =
-            std::clamp(controller->_pgn_game_index, 0, std::max(0, int(controller->_pgn_games.size()) - 1));
-        update_game_navigation();
-    }
+    update_game_navigation();  // saved over the open file, its index was renewed
 }
 
 // --- Game menu -------------------------------------------------------------------------
 
 void MainWindow::on_pause() {
     controller->toggle_pause();
-    pause_button->setText(i18n::tr(controller->paused ? "btn_resume" : "btn_pause"));
+    pause_button->setText(i18n::tr(controller->paused() ? "btn_resume" : "btn_pause"));
     update_board_input();
 }
 
 void MainWindow::on_play_from_here() {
-    if (controller->game_active) {
+    if (controller->game_active()) {
         prompts().information(this, QStringLiteral("Play from here"), i18n::tr("game_in_progress"));
         return;
     }
@@ -152,7 +139,6 @@ void MainWindow::on_play_from_here() {
     const NewGameSettings settings = dialog.get_settings();
     end_match_state();
     match_panel->hide();
-    game_resigned = false;
     controller->play_from_here(settings);
     if (board_widget->flipped != (settings.player_color == chess::Color::Black)) board_widget->flip_board();
     show_engine1_notice(i18n::tr("ready"));
@@ -161,50 +147,29 @@ void MainWindow::on_play_from_here() {
 void MainWindow::on_takeback() { controller->takeback(); }
 
 void MainWindow::on_resign() {
-    GameController& c = *controller;
-    if (!c.game_active) return;
+    const GameController& c = *controller;
+    if (!c.game_active()) return;
     if (!prompts().question(this, QStringLiteral("Resign"), i18n::tr("resign_confirm"))) return;
-    if (c.engine_vs_engine || c.match_active || c.tournament_active) {
+    if (c.engine_vs_engine() || c.match_active() || c.tournament_active()) {
         // Nobody at the board can resign an engine game: the match ends as Stop ends it.
         on_stop_match();
         return;
     }
-    c.game_active = false;
-    c.clock_timer.stop();
-    game_resigned = true;
-    const QString winner = c.player_color == chess::Color::White ? QStringLiteral("Black") : QStringLiteral("White");
-    emit c.game_over(winner + QStringLiteral(" wins by resignation!"));
+    controller->resign(c.player_color() == chess::Color::White ? chess::Color::Black : chess::Color::White);
 }
 
 void MainWindow::on_continue_game() {
-    GameController& c = *controller;
-    window_texts::ContinueState state;
-    state.game_active = c.game_active;
-    state.record_empty = c.move_history.isEmpty();
-    state.engine_running = c.engine && c.engine->is_alive();
-    state.engine_vs_engine = c.engine_vs_engine;
-    state.resigned = game_resigned;
-    if (!window_texts::continue_refusal(state) && c.record_ply() != c.move_history.size())
-        c.navigate_to_ply(c.move_history.size());  // play on from where the game stopped
-    state.over_on_board = rules::game_end(c.board).has_value();
-    if (const auto refusal = window_texts::continue_refusal(state)) {
+    if (const auto refusal = controller->continue_refusal()) {
         prompts().information(this, QStringLiteral("Continue"), *refusal);
         return;
     }
-    c.white_time_ms = window_texts::continued_clock(c.white_time_ms);
-    c.black_time_ms = window_texts::continued_clock(c.black_time_ms);
-    c.game_active = true;
-    c.clock_timer.start();
-    emit c.clock_updated();
-    c._emit_board_updated();
-    // A search the flag cut short still answers for this very position.
-    if (c.board.turn() != c.player_color && !c.engine_thinking) c._start_engine_move();
+    controller->continue_game(rules::kContinueBonusMs);
     move_label->setText(QStringLiteral("Game continued (+5 min)"));
 }
 
 void MainWindow::on_toggle_analysis() {
     GameController& c = *controller;
-    if (c.analysing) {
+    if (c.analysing()) {
         c.stop_analysis();
         analyse_button->setChecked(false);
         _analysis_pvs.clear();
@@ -214,13 +179,13 @@ void MainWindow::on_toggle_analysis() {
         update_board_input();
         return;
     }
-    if (c.game_active) {
+    if (c.game_active()) {
         prompts().information(this, QStringLiteral("Analyse"), i18n::tr("stop_game_first"));
         analyse_button->setChecked(false);
         return;
     }
     c.start_analysis(QStringLiteral("PeSTO"));
-    if (!c.analysing) {
+    if (!c.analysing()) {
         analyse_button->setChecked(false);  // the controller's failure text stays in the move label
         return;
     }
@@ -242,11 +207,11 @@ void MainWindow::on_toggle_book() {
     book_panel->setVisible(show);
     book_button->setChecked(show);
     if (book_menu_action) book_menu_action->setChecked(show);
-    if (show) book_widget->update_position(controller->board);
+    if (show) book_widget->update_position(controller->board());
 }
 
 void MainWindow::on_book_move(const QString& uci) {
-    if (const auto move = controller->board.parse_uci(uci.toStdString())) controller->human_move(*move);
+    if (const auto move = controller->board().parse_uci(uci.toStdString())) controller->human_move(*move);
 }
 
 // --- Engine menu -----------------------------------------------------------------------
@@ -279,7 +244,7 @@ void MainWindow::on_registered_engines() {
 // --- Notation panel --------------------------------------------------------------------
 
 void MainWindow::on_notation_ply_clicked(int ply) {
-    if (controller->game_active) return;
+    if (controller->game_active()) return;
     controller->navigate_to_ply(ply);
     move_list->set_current_ply(ply);
 }

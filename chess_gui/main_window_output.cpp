@@ -15,36 +15,36 @@
 #include "chess_gui/ui_prompts.h"
 
 void MainWindow::on_board_updated() {
-    GameController& c = *controller;
-    board_widget->set_board(c.board);
-    if (!c.move_history.isEmpty()) board_widget->set_last_move(c.move_history.last().move);
+    const GameController& c = *controller;
+    board_widget->set_board(c.board());
+    if (!c.move_history().isEmpty()) board_widget->set_last_move(c.move_history().last().move);
     else board_widget->set_last_move(std::nullopt);
-    move_label->setText(window_texts::move_label(c.move_history));
-    analyse_button->setChecked(c.analysing);
+    move_label->setText(window_texts::move_label(c.move_history()));
+    analyse_button->setChecked(c.analysing());
 
     update_board_input();
-    if (!book_panel->isHidden()) book_widget->update_position(c.board);
+    if (!book_panel->isHidden()) book_widget->update_position(c.board());
 
     if (c.has_game_tree()) {
-        if (!c._pgn_game_header.isEmpty()) move_list->set_game_header(c._pgn_game_header);
-        move_list->set_game(c.pgn_game);
-        move_list->set_current_node(c.current_node);
+        if (!c._pgn_game_header().isEmpty()) move_list->set_game_header(c._pgn_game_header());
+        move_list->set_game(c.pgn_game());
+        move_list->set_current_node(c.current_node());
         return;
     }
     move_list->clear_moves();
-    if (!c._pgn_game_header.isEmpty()) move_list->set_game_header(c._pgn_game_header);
-    move_list->set_moves(c.move_history);  // one render for the whole record
+    if (!c._pgn_game_header().isEmpty()) move_list->set_game_header(c._pgn_game_header());
+    move_list->set_moves(c.move_history());  // one render for the whole record
 }
 
 void MainWindow::update_board_input() {
     const GameController& c = *controller;
-    if (c.analysing) {
+    if (c.analysing()) {
         board_widget->interactive = true;
-        board_widget->player_color = c.board.turn();
+        board_widget->player_color = c.board().turn();
         return;
     }
-    board_widget->interactive = c.game_active && !c.paused && !c.engine_thinking && !c.engine_vs_engine;
-    board_widget->player_color = c.player_color;
+    board_widget->interactive = c.game_active() && !c.paused() && !c.engine_thinking() && !c.engine_vs_engine();
+    board_widget->player_color = c.player_color();
 }
 
 void MainWindow::on_game_over(const QString& message) {
@@ -55,11 +55,11 @@ void MainWindow::on_game_over(const QString& message) {
 
 void MainWindow::on_clock_updated() {
     const GameController& c = *controller;
-    white_clock->set_time(c.white_time_ms);
-    black_clock->set_time(c.black_time_ms);
-    const bool white_to_move = c.board.turn() == chess::Color::White;
-    white_clock->set_active(c.game_active && white_to_move);
-    black_clock->set_active(c.game_active && !white_to_move);
+    white_clock->set_time(c.white_time_ms());
+    black_clock->set_time(c.black_time_ms());
+    const bool white_to_move = c.board().turn() == chess::Color::White;
+    white_clock->set_active(c.game_active() && white_to_move);
+    black_clock->set_active(c.game_active() && !white_to_move);
 }
 
 void MainWindow::on_status_message(const QString& text) { move_label->setText(text); }
@@ -68,7 +68,7 @@ void MainWindow::on_engine_info(const EngineInfo& info) {
     if (const auto text = window_texts::eval_label(info)) eval_label->setText(*text);
     if (const auto text = window_texts::nodes_label(info)) nodes_label->setText(*text);
     if (const auto text = window_texts::nps_label(info)) nps_label->setText(*text);
-    if (controller->analysing) show_analysis_info(info);
+    if (controller->analysing()) show_analysis_info(info);
     else show_play_info(engine_info_box, info, true);
 }
 
@@ -114,17 +114,17 @@ void MainWindow::show_analysis_info(const EngineInfo& info) {
 }
 
 chess::Board MainWindow::analysed_position() const {
-    return controller->analysis_board ? *controller->analysis_board : controller->board;
+    return controller->analysis_board() ? *controller->analysis_board() : controller->board();
 }
 
 void MainWindow::redraw_analysis() {
-    engine_info_box->setHtml(window_texts::analysis_html(_analysis_pvs, controller->analysis_multipv,
+    engine_info_box->setHtml(window_texts::analysis_html(_analysis_pvs, controller->analysis_multipv(),
                                                          _analysis_strings, analysed_position(), engine1_font_pt,
                                                          theme::get(QStringLiteral("green"))));
 }
 
 void MainWindow::on_analysis_anchor(const QString& link) {
-    if (!controller->analysing) return;
+    if (!controller->analysing()) return;
     const auto anchor = window_texts::parse_analysis_anchor(link);
     if (!anchor) return;
     const auto it = _analysis_pvs.find(anchor->first);
@@ -135,28 +135,6 @@ void MainWindow::on_analysis_anchor(const QString& link) {
 }
 
 void MainWindow::play_analysis_line(const QStringList& moves) {
-    GameController& c = *controller;
-    if (c.has_game_tree()) {
-        for (const QString& text : moves) {
-            const auto move = c.board.parse_uci(text.toStdString());
-            if (!move || !c.add_analysis_variation(*move)) break;
-        }
-        _analysis_pvs.clear();
-        c._analysis_send_position();
-        return;
-    }
-    const chess::Board anchor = analysed_position();
-    c.board = anchor;
-    const int kept = std::max(0, c.record_ply());
-    while (c.move_history.size() > kept) c.move_history.removeLast();
-    for (const QString& text : moves) {
-        const auto move = c.board.parse_uci(text.toStdString());
-        if (!move || move->is_null()) break;
-        const QString san = QString::fromStdString(c.board.san(*move));
-        c.board.push(*move);
-        c.move_history.append(MoveRecord{*move, san, QString(), QString(), {}});
-    }
     _analysis_pvs.clear();
-    c._emit_board_updated();
-    c._analysis_send_position();
+    controller->play_analysis_line(analysed_position(), moves);
 }

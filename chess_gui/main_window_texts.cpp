@@ -152,15 +152,4 @@ GameNavigation game_navigation(int count, int index) {
     return nav;
 }
 
-std::optional<QString> continue_refusal(const ContinueState& s) {
-    if (s.game_active) return QStringLiteral("Game is still in progress.");
-    if (s.record_empty) return QStringLiteral("No game to continue.");
-    if (s.over_on_board || s.resigned) return QStringLiteral("The game is over and cannot be continued.");
-    if (!s.engine_running || s.engine_vs_engine)
-        return QStringLiteral("Only a game against the engine that ran out of time can be continued.");
-    return std::nullopt;
-}
-
-qint64 continued_clock(qint64 ms) { return std::max<qint64>(ms, 0) + kContinueBonusMs; }
-
 }  // namespace window_texts

@@ -1,8 +1,8 @@
 #pragma once
 // The texts the main window shows for the game and the engines, as free
 // functions of plain values: the status-bar figures, the engine boxes' lines,
-// the analysis rows with their clickable moves, the game navigation of an open
-// PGN file and the rule for continuing a game.
+// the analysis rows with their clickable moves and the game navigation of an
+// open PGN file.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,21 +63,5 @@ struct GameNavigation {
     QString counter;
 };
 GameNavigation game_navigation(int count, int index);
-
-// Why a game cannot be continued with added time, or none when it can. Only a
-// game against a live engine that ran out of time can: a game already over on
-// the board (mate, stalemate, a draw rule) or by resignation stays over.
-struct ContinueState {
-    bool game_active = false;
-    bool record_empty = true;
-    bool engine_running = false;   // the game's engine is still there
-    bool engine_vs_engine = false;
-    bool resigned = false;
-    bool over_on_board = false;
-};
-std::optional<QString> continue_refusal(const ContinueState& state);
-// A clock after "Continue": an overdrawn clock counts as empty.
-qint64 continued_clock(qint64 ms);
-constexpr qint64 kContinueBonusMs = 300000;
 
 }  // namespace window_texts

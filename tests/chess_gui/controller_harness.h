@@ -7,6 +7,13 @@
 
 #include "chess_gui/game_controller.h"
 
+// The settings of a game against the engine and of a match; the rest as the structs have them.
+NewGameSettings game_settings(chess::Color user, int level = DEFAULT_ELO_LEVEL, qint64 base_ms = 600000,
+                              qint64 inc_ms = 0, qint64 movetime_ms = 0);
+MatchSettings match_settings(const QString& engine1, const QString& engine2, int games, qint64 base_ms = 60000,
+                             qint64 inc_ms = 0, qint64 movetime_ms = 0, const QString& style1 = "PeSTO",
+                             const QString& style2 = "PeSTO");
+
 struct ControllerHarness {
     ControllerHarness();
     ~ControllerHarness();

@@ -1,5 +1,6 @@
 #include "chess_gui/controller_rules.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -188,6 +189,35 @@ TEST(ControllerRules, RecordGameKeepsItsStartAndAnnotations) {
     EXPECT_EQ(either.next()->comment, "strong");
     EXPECT_EQ(either.next()->next()->comment, "(-0.10/9)");
     EXPECT_FALSE(rules::record_game(chess::Board(), {}, rules::RecordComments::CommentOrEval).headers.contains("FEN"));
+}
+
+TEST(ContinueRule, OnlyAGameLostOnTimeAgainstALiveEngineContinues) {
+    rules::ContinueState flagged;
+    flagged.record_empty = false;
+    flagged.engine_running = true;
+    EXPECT_FALSE(rules::continue_refusal(flagged));
+
+    struct Case {
+        std::function<void(rules::ContinueState&)> change;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {[](rules::ContinueState& s) { s.game_active = true; }, "Game is still in progress."},
+        {[](rules::ContinueState& s) { s.record_empty = true; }, "No game to continue."},
+        {[](rules::ContinueState& s) { s.over_on_board = true; }, "The game is over and cannot be continued."},
+        {[](rules::ContinueState& s) { s.resigned = true; }, "The game is over and cannot be continued."},
+        {[](rules::ContinueState& s) { s.engine_running = false; },
+         "Only a game against the engine that ran out of time can be continued."},
+        {[](rules::ContinueState& s) { s.engine_vs_engine = true; },
+         "Only a game against the engine that ran out of time can be continued."},
+    };
+    for (const Case& c : cases) {
+        rules::ContinueState s = flagged;
+        c.change(s);
+        EXPECT_EQ(rules::continue_refusal(s), QString(c.refusal));
+    }
+    EXPECT_EQ(rules::continued_clock(-700), 300000);
+    EXPECT_EQ(rules::continued_clock(4200), 304200);
 }
 
 }  // namespace

@@ -21,14 +21,15 @@ TEST(RealEngines, StockfishGetsOnlyTheOptionsItAdvertises) {
     ControllerHarness h;
     GameController& c = *h.controller;
     c.set_engine_path(stockfish);
-    c.new_game(Color::White, DEFAULT_ELO_LEVEL, 0, 0, 50, std::nullopt, "Linear", 64, 1, "", "");
+    c.new_game(NewGameSettings{Color::White, DEFAULT_ELO_LEVEL, 0, 0, 50, "Linear", 64, 1, "", ""});
     ASSERT_TRUE(h.wait_for_status("Game started!"));
-    const QStringList lines = rules::option_handshake(c.engine->supported_options, c.engine->option_defaults,
-                                                      c._engine_settings, find_champions_book());
+    const QStringList lines = rules::option_handshake(c.engine()->supported_options, c.engine()->option_defaults,
+                                                      rules::EngineOptionSettings{"Linear", 64, 1, "", ""},
+                                                      find_champions_book());
     // Its Hash default (16) differs from 64, its Threads default is 1; no Style, no books.
     EXPECT_EQ(lines, (QStringList{"setoption name Hash value 64", "ucinewgame", "isready"}));
     h.user_move("e2e4");
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 2; }));
 }
 
 TEST(RealEngines, MarovantMatesInEitherColour) {
@@ -47,10 +48,10 @@ TEST(RealEngines, MarovantMatesInEitherColour) {
         ControllerHarness h;
         GameController& c = *h.controller;
         c.set_engine_path(engine);
-        c.new_game(k.user, DEFAULT_ELO_LEVEL, 0, 0, 100, QString(k.fen));
+        c.new_game(game_settings(k.user, DEFAULT_ELO_LEVEL, 0, 0, 100), QString(k.fen));
         ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }, 8000)) << k.fen;
         EXPECT_EQ(h.game_overs, QStringList{k.over});
-        EXPECT_EQ(c.move_history.size(), 1);
+        EXPECT_EQ(c.move_history().size(), 1);
     }
 }
 
@@ -60,16 +61,16 @@ TEST(RealEngines, MarovantGamePlaysLegallyUntilTheUsersFlagFalls) {
     ControllerHarness h;
     GameController& c = *h.controller;
     c.set_engine_path(engine);
-    c.new_game(Color::White, 0, 1500);  // "Beginner", a second and a half a side
+    c.new_game(game_settings(Color::White, 0, 1500));  // "Beginner", a second and a half a side
     ASSERT_TRUE(h.wait_for_status("Game started!"));
-    for (int move = 0; move < 3 && c.game_active; ++move) {
-        ASSERT_TRUE(wait_until([&] { return c.board.turn() == Color::White || !c.game_active; }, 8000));
-        if (!c.game_active) break;
-        c.human_move(c.board.legal_moves().front());
+    for (int move = 0; move < 3 && c.game_active(); ++move) {
+        ASSERT_TRUE(wait_until([&] { return c.board().turn() == Color::White || !c.game_active(); }, 8000));
+        if (!c.game_active()) break;
+        c.human_move(c.board().legal_moves().front());
     }
     ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }, 8000));
     EXPECT_EQ(h.game_overs, QStringList{"Black wins on time!"});
-    EXPECT_EQ(c.white_time_ms, 0);
+    EXPECT_EQ(c.white_time_ms(), 0);
     const QString out = h.root.filePath("game.pgn");
     ASSERT_TRUE(c.save_pgn(out));
     QFile f(out);
@@ -77,9 +78,9 @@ TEST(RealEngines, MarovantGamePlaysLegallyUntilTheUsersFlagFalls) {
     const auto game = chess::pgn::read_game(f.readAll().toStdString());
     ASSERT_TRUE(game);
     EXPECT_TRUE(game->errors.empty());
-    EXPECT_EQ(game->mainline_moves().size(), static_cast<size_t>(c.move_history.size()));
+    EXPECT_EQ(game->mainline_moves().size(), static_cast<size_t>(c.move_history().size()));
     EXPECT_EQ(game->headers.value("Result"), "*");  // lost on time
-    EXPECT_EQ(game->headers.value("Black"), c.engine->name.toStdString());
+    EXPECT_EQ(game->headers.value("Black"), c.engine()->name.toStdString());
 }
 
 TEST(RealEngines, MarovantAnalysesSeveralLinesAndFollowsMoves) {
@@ -98,20 +99,20 @@ TEST(RealEngines, MarovantAnalysesSeveralLinesAndFollowsMoves) {
     ASSERT_TRUE(h.wait_for_status("Analysing...", 6000));
     ASSERT_TRUE(wait_until([&] { return lines.size() == 3; }, 5000));
     h.user_move("e2e4");
-    ASSERT_TRUE(c.analysis_board);
-    EXPECT_EQ(c.analysis_board->move_stack().size(), 1u);
+    ASSERT_TRUE(c.analysis_board());
+    EXPECT_EQ(c.analysis_board()->move_stack().size(), 1u);
     infos.clear();
     // Lines for the new position arrive: their first move is legal there.
     ASSERT_TRUE(wait_until([&] {
         for (const EngineInfo& i : infos)
-            if (i.pv && !i.pv->isEmpty() && c.analysis_board->parse_uci(i.pv->first().toStdString()))
+            if (i.pv && !i.pv->isEmpty() && c.analysis_board()->parse_uci(i.pv->first().toStdString()))
                 return true;
         return false;
     }, 5000));
     // A new game ends analysis mode.
-    c.new_game(Color::White, 0, 0, 0, 50);
-    EXPECT_FALSE(c.analysing);
-    EXPECT_EQ(c._analysis_engine, nullptr);
+    c.new_game(game_settings(Color::White, 0, 0, 0, 50));
+    EXPECT_FALSE(c.analysing());
+    EXPECT_EQ(c._analysis_engine(), nullptr);
 }
 
 }  // namespace

@@ -35,15 +35,15 @@ TEST(EngineMatch, TwoGamesSwapColoursAndAreWrittenToTheMatchFile) {
     QStringList names;
     QObject::connect(&c, &GameController::engine_names_updated,
                      [&](const QString& w, const QString& b) { names << w + "/" + b; });
-    c.start_engine_match(alpha.path(), beta.path(), 2, 0, 0, 0, "PeSTO", "Linear");
-    ASSERT_TRUE(wait_until([&] { return !c.match_active; }, 8000));
+    c.start_engine_match(match_settings(alpha.path(), beta.path(), 2, 0, 0, 0, "PeSTO", "Linear"));
+    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }, 8000));
     EXPECT_EQ(names, (QStringList{"Alpha (PeSTO)/Beta (Linear)", "Beta (Linear)/Alpha (PeSTO)"}));
     EXPECT_TRUE(h.said(QString::fromUtf8("Game 1/2 \u2014 W: Alpha (PeSTO)  B: Beta (Linear)")));
-    ASSERT_EQ(c.match_results.size(), 2);
-    EXPECT_EQ(c.match_results[1].game, 2);
-    EXPECT_EQ(c.match_results[1].result, "0-1");
-    EXPECT_EQ(c.match_results[1].white, "Beta (Linear)");
-    EXPECT_EQ(c.match_results[1].plies, 4);
+    ASSERT_EQ(c.match_results().size(), 2);
+    EXPECT_EQ(c.match_results()[1].game, 2);
+    EXPECT_EQ(c.match_results()[1].result, "0-1");
+    EXPECT_EQ(c.match_results()[1].white, "Beta (Linear)");
+    EXPECT_EQ(c.match_results()[1].plies, 4);
     EXPECT_EQ(c.match_scores(), (std::pair<double, double>{1.0, 1.0}));
     EXPECT_TRUE(h.said("Match complete! Alpha (PeSTO): 1.0 - Beta (Linear): 1.0"));
     // Base 0 and no move time: zero clocks with every request, never a depth.
@@ -77,12 +77,12 @@ TEST(EngineMatch, OneProgramAgainstItselfIsLabelledByStyle) {
     if (!self.available()) GTEST_SKIP() << "fake engine not built";
     ControllerHarness h;
     GameController& c = *h.controller;
-    c.start_engine_match(self.path(), self.path(), 1, 0, 0, 20);
-    ASSERT_TRUE(wait_until([&] { return !c.match_active; }, 5000));
-    EXPECT_EQ(c.match_engine1_name, "PeSTO");
-    EXPECT_EQ(c.match_engine2_name, "PeSTO");
+    c.start_engine_match(match_settings(self.path(), self.path(), 1, 0, 0, 20));
+    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }, 5000));
+    EXPECT_EQ(c.match_engine1_name(), "PeSTO");
+    EXPECT_EQ(c.match_engine2_name(), "PeSTO");
     EXPECT_TRUE(h.said("Match complete! PeSTO: 0.0 - PeSTO: 1.0"));
-    EXPECT_FALSE(c.match_next_timer.isActive());  // a one-game match ends without the pause
+    EXPECT_FALSE(c.test_match_pause_pending());  // a one-game match ends without the pause
 }
 
 TEST(EngineMatch, PauseHoldsTheMoveLoopAndResumeGoesOn) {
@@ -91,17 +91,17 @@ TEST(EngineMatch, PauseHoldsTheMoveLoopAndResumeGoesOn) {
     if (!a.available()) GTEST_SKIP() << "fake engine not built";
     ControllerHarness h;
     GameController& c = *h.controller;
-    c.start_engine_match(a.path(), b.path(), 1, 0, 0, 20);
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1 && c.engine_thinking; }));
+    c.start_engine_match(match_settings(a.path(), b.path(), 1, 0, 0, 20));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 1 && c.engine_thinking(); }));
     c.toggle_pause();
     // Black's engine was thinking: it is told to stop, and its answer is played.
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 2; }));
     EXPECT_TRUE(b.received().contains("stop"));
     QTest::qWait(100);
-    EXPECT_EQ(c.move_history.size(), 2);  // no request while paused
+    EXPECT_EQ(c.move_history().size(), 2);  // no request while paused
     c.toggle_pause();
-    ASSERT_TRUE(wait_until([&] { return !c.match_active; }));
-    EXPECT_EQ(c.match_results.size(), 1);
+    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }));
+    EXPECT_EQ(c.match_results().size(), 1);
 }
 
 TEST(Tournament, ThreeEnginesPlayEveryPairingInOrder) {
@@ -110,10 +110,10 @@ TEST(Tournament, ThreeEnginesPlayEveryPairingInOrder) {
     ControllerHarness h;
     GameController& c = *h.controller;
     TournamentParticipant pa{a.path(), "PeSTO", "A"}, pb{b.path(), "Linear", "B"}, pc{d.path(), "PeSTO", "C"};
-    c.start_tournament({pa, pb, pc}, 1, 0, 0, 20);
+    c.start_tournament(TournamentSettings{{pa, pb, pc}, 1, 0, 0, 20});
     EXPECT_TRUE(h.said("Tournament: 3 participants, 3 pairings, 3 total games"));
-    EXPECT_EQ(c.tournament_pairings, (QList<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}}));
-    ASSERT_TRUE(wait_until([&] { return !c.tournament_active; }, 12000));
+    EXPECT_EQ(c.tournament_pairings(), (QList<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}}));
+    ASSERT_TRUE(wait_until([&] { return !c.tournament_active(); }, 12000));
     QStringList pairings;
     for (const QString& s : h.statuses)
         if (s.startsWith("Pairing ")) pairings << s;
@@ -126,7 +126,7 @@ TEST(Tournament, ThreeEnginesPlayEveryPairingInOrder) {
     EXPECT_EQ(table.scores[0][1], 0.0);
     EXPECT_EQ(table.scores[2][1], 1.0);
     EXPECT_EQ(table.scores[0][0], std::nullopt);
-    EXPECT_EQ(c.tournament_results.at({1, 2}).front().white, 1);
+    EXPECT_EQ(c.tournament_results().at({1, 2}).front().white, 1);
     ASSERT_EQ(h.saved_pgns.size(), 1);
     EXPECT_TRUE(QFileInfo(h.saved_pgns[0]).fileName().startsWith("tournament_"));
     const auto games = games_in(h.saved_pgns[0]);
@@ -149,12 +149,12 @@ TEST(Tournament, AStoppedTournamentStartsNoPendingPairing) {
     for (const auto& interrupt : interruptions) {
         ControllerHarness h;
         GameController& c = *h.controller;
-        c.start_tournament({{a.path(), "PeSTO", "A"}, {b.path(), "PeSTO", "B"}, {a.path(), "Linear", "A2"}}, 1, 0, 0, 20);
-        ASSERT_TRUE(wait_until([&] { return c.tournament_pairing_idx == 1; }, 5000));
-        EXPECT_TRUE(c._pairing_timer.isActive());
+        c.start_tournament(TournamentSettings{{{a.path(), "PeSTO", "A"}, {b.path(), "PeSTO", "B"}, {a.path(), "Linear", "A2"}}, 1, 0, 0, 20});
+        ASSERT_TRUE(wait_until([&] { return c.tournament_pairing_idx() == 1; }, 5000));
+        EXPECT_TRUE(c.test_match_pause_pending());
         interrupt(c);
-        EXPECT_FALSE(c._pairing_timer.isActive());
-        EXPECT_FALSE(c.tournament_active);
+        EXPECT_FALSE(c.test_match_pause_pending());
+        EXPECT_FALSE(c.tournament_active());
         EXPECT_FALSE(h.said("Pairing 2/3: A vs A2"));
     }
 }

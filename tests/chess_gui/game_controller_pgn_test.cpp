@@ -27,6 +27,21 @@ QString scratch_file(const ControllerHarness& h, const char* name, const QByteAr
 
 chess::Move uci(const chess::Board& b, const char* text) { return *b.parse_uci(text); }
 
+// A flat record of `moves` whose first entry carries the evaluation "(+0.35/12)",
+// as a game played on from a loaded file keeps it (no engine: the game cannot
+// start, the record stays and the tree is gone).
+void record_with_first_eval(ControllerHarness& h, const QStringList& moves) {
+    chess::Board board;
+    for (const QString& m : moves) board.push(*board.parse_uci(m.toStdString()));
+    chess::Game game = chess::Game::from_board(board);
+    game.next()->comment = "(+0.35/12)";
+    ASSERT_TRUE(h.controller->load_pgn(
+        scratch_file(h, "evals.pgn", QByteArray::fromStdString(chess::pgn::write(game)))));
+    h.controller->play_from_here(NewGameSettings{});
+    ASSERT_FALSE(h.controller->game_active());
+    ASSERT_FALSE(h.controller->has_game_tree());
+}
+
 TEST(PgnIndex, EntriesPointAtEachGamesFirstTag) {
     ControllerHarness h;
     const QList<PgnIndexEntry> entries = h.controller->scan_pgn_games(kThreeGames);
@@ -51,32 +66,32 @@ TEST(PgnLoad, GamesByIndexWithHeadersAndStatuses) {
     EXPECT_EQ(c.pgn_game_count(), 3);
     EXPECT_EQ(c.pgn_game_index(), 2);
     EXPECT_TRUE(h.said("Loaded game 3/3: Dora vs Emil"));
-    EXPECT_EQ(c._pgn_game_header, "Dora vs Emil | 1/2-1/2 | Game 3 of 3");
+    EXPECT_EQ(c._pgn_game_header(), "Dora vs Emil | 1/2-1/2 | Game 3 of 3");
     // A game from a set-up position: the board ends at its main line's end, the tree stays at the root.
-    EXPECT_EQ(c.move_history.size(), 3);
-    EXPECT_EQ(c.board.fen(), "8/3k4/8/8/4P3/8/3K4/8 b - - 2 2");
-    EXPECT_EQ(c.current_node, c.pgn_game.get());
+    EXPECT_EQ(c.move_history().size(), 3);
+    EXPECT_EQ(c.board().fen(), "8/3k4/8/8/4P3/8/3K4/8 b - - 2 2");
+    EXPECT_EQ(c.current_node(), c.pgn_game().get());
     EXPECT_TRUE(c.has_game_tree());
     EXPECT_FALSE(c.next_pgn_game());
     ASSERT_TRUE(c.prev_pgn_game());
-    EXPECT_EQ(c._pgn_game_header, "Carl vs ? | Club Night | Game 2 of 3");  // no "????.??.??", no "*"
+    EXPECT_EQ(c._pgn_game_header(), "Carl vs ? | Club Night | Game 2 of 3");  // no "????.??.??", no "*"
     ASSERT_TRUE(c.load_pgn_game(0));
     EXPECT_FALSE(c.prev_pgn_game());
-    EXPECT_EQ(c._pgn_game_header, "Anna vs Bert | Club Night | 2024.03.01 | 1-0 | Game 1 of 3");
+    EXPECT_EQ(c._pgn_game_header(), "Anna vs Bert | Club Night | 2024.03.01 | 1-0 | Game 1 of 3");
 }
 
 TEST(PgnLoad, EvaluationsAreSplitFromComments) {
     ControllerHarness h;
     GameController& c = *h.controller;
     ASSERT_TRUE(c.load_pgn(kThreeGames));
-    ASSERT_EQ(c.move_history.size(), 5);
-    EXPECT_EQ(c.move_history[0].eval, "(+0.35/12)");
-    EXPECT_EQ(c.move_history[0].comment, "strong");
-    EXPECT_EQ(c.move_history[2].nags, (NagSet{1}));
-    EXPECT_EQ(c.move_history[3].eval, "(-1.20/8)");
-    EXPECT_EQ(c.move_history[3].comment, "");
-    EXPECT_EQ(c.move_history[4].eval, "");
-    EXPECT_EQ(c.move_history[4].comment, "(+1/8)");
+    ASSERT_EQ(c.move_history().size(), 5);
+    EXPECT_EQ(c.move_history()[0].eval, "(+0.35/12)");
+    EXPECT_EQ(c.move_history()[0].comment, "strong");
+    EXPECT_EQ(c.move_history()[2].nags, (NagSet{1}));
+    EXPECT_EQ(c.move_history()[3].eval, "(-1.20/8)");
+    EXPECT_EQ(c.move_history()[3].comment, "");
+    EXPECT_EQ(c.move_history()[4].eval, "");
+    EXPECT_EQ(c.move_history()[4].comment, "(+1/8)");
 }
 
 TEST(PgnLoad, FilesWithoutReadableGames) {
@@ -93,16 +108,16 @@ TEST(PgnLoad, UndecodableBytesAreReplaced) {
     GameController& c = *h.controller;
     ASSERT_TRUE(c.load_pgn(
         scratch_file(h, "latin1.pgn", "[White \"J\xf6rg\"]\n[Black \"Z\xfcrich\"]\n\n1. e4 {sch\xf6n} e5 *\n")));
-    EXPECT_EQ(c._pgn_games[0].white, QString("J") + QChar(0xFFFD) + "rg");
-    EXPECT_EQ(c.move_history.size(), 2);
-    EXPECT_TRUE(c.move_history[0].comment.contains(QChar(0xFFFD)));
+    EXPECT_EQ(c._pgn_games()[0].white, QString("J") + QChar(0xFFFD) + "rg");
+    EXPECT_EQ(c.move_history().size(), 2);
+    EXPECT_TRUE(c.move_history()[0].comment.contains(QChar(0xFFFD)));
 }
 
 TEST(GameTree, NavigationAndAnalysisVariations) {
     ControllerHarness h;
     GameController& c = *h.controller;
     ASSERT_TRUE(c.load_pgn(kThreeGames));
-    chess::GameNode* root = c.pgn_game.get();
+    chess::GameNode* root = c.pgn_game().get();
     EXPECT_EQ(c.mainline_ply_of_node(root), std::nullopt);
     EXPECT_EQ(c.mainline_ply_of_node(root->next()), 1);
     EXPECT_EQ(c.mainline_node_at_ply(-3), root);
@@ -115,39 +130,39 @@ TEST(GameTree, NavigationAndAnalysisVariations) {
     // Steps inside a variation stay in it.
     ASSERT_TRUE(c.goto_node(c5));
     ASSERT_TRUE(c.step_node(1));
-    EXPECT_EQ(c.current_node->san(), "Nf3");
+    EXPECT_EQ(c.current_node()->san(), "Nf3");
     ASSERT_TRUE(c.step_node(1));
-    EXPECT_EQ(c.current_node->san(), "d6");
+    EXPECT_EQ(c.current_node()->san(), "d6");
     EXPECT_FALSE(c.step_node(1));
     ASSERT_TRUE(c.step_node(-1));
     ASSERT_TRUE(c.step_node(-1));
-    EXPECT_EQ(c.current_node, c5);
-    EXPECT_EQ(c.board.fen(), c5->board().fen());
+    EXPECT_EQ(c.current_node(), c5);
+    EXPECT_EQ(c.board().fen(), c5->board().fen());
 
     // An existing continuation is entered, a new move becomes the last variation.
     ASSERT_TRUE(c.goto_node(root));
-    ASSERT_TRUE(c.add_analysis_variation(uci(c.board, "e2e4")));
+    ASSERT_TRUE(c.add_analysis_variation(uci(c.board(), "e2e4")));
     EXPECT_EQ(root->variations().size(), 1u);
-    EXPECT_EQ(c.current_node, root->next());
+    EXPECT_EQ(c.current_node(), root->next());
     ASSERT_TRUE(c.goto_node(root));
-    ASSERT_TRUE(c.add_analysis_variation(uci(c.board, "d2d4")));
+    ASSERT_TRUE(c.add_analysis_variation(uci(c.board(), "d2d4")));
     ASSERT_EQ(root->variations().size(), 2u);
-    EXPECT_EQ(c.current_node, root->variations()[1].get());
+    EXPECT_EQ(c.current_node(), root->variations()[1].get());
     EXPECT_FALSE(c.add_analysis_variation(chess::Move(0, 63)));
-    EXPECT_EQ(c.move_history.size(), 5);  // the played record is not touched
+    EXPECT_EQ(c.move_history().size(), 5);  // the played record is not touched
 }
 
 TEST(GameTree, SaveThenLoadKeepsTheWholeTree) {
     ControllerHarness h;
     GameController& c = *h.controller;
     ASSERT_TRUE(c.load_pgn(kThreeGames));
-    ASSERT_TRUE(c.goto_node(c.pgn_game.get()));
-    ASSERT_TRUE(c.add_analysis_variation(uci(c.board, "c2c4")));
-    const std::string before = chess::pgn::write(*c.pgn_game);
+    ASSERT_TRUE(c.goto_node(c.pgn_game().get()));
+    ASSERT_TRUE(c.add_analysis_variation(uci(c.board(), "c2c4")));
+    const std::string before = chess::pgn::write(*c.pgn_game());
     const QString out = h.root.filePath("round.pgn");
     ASSERT_TRUE(c.save_pgn(out));
     ASSERT_TRUE(c.load_pgn(out));
-    EXPECT_EQ(chess::pgn::write(*c.pgn_game), before);
+    EXPECT_EQ(chess::pgn::write(*c.pgn_game()), before);
     EXPECT_NE(before.find("( 2. c3 d5 )"), std::string::npos);
     EXPECT_NE(before.find("$1"), std::string::npos);
     EXPECT_NE(before.find("( 1. c4 )"), std::string::npos);
@@ -167,8 +182,9 @@ TEST(RecordSave, ResultAndCommentsComeFromThePlayedRecord) {
     for (const auto& k : cases) {
         ControllerHarness h;
         GameController& c = *h.controller;
-        ASSERT_EQ(c.load_opening_line(k.moves, "line"), k.moves.size());
-        c.move_history[0].eval = "(+0.35/12)";
+        record_with_first_eval(h, k.moves);
+        ASSERT_EQ(c.move_history().size(), k.moves.size());
+        EXPECT_EQ(c.move_history()[0].eval, "(+0.35/12)");
         c.set_annotation(1, QString("strong"), NagSet{3});
         const QString out = h.root.filePath("record.pgn");
         ASSERT_TRUE(c.save_pgn(out));
@@ -190,19 +206,18 @@ TEST(RecordSave, ARecordFromASetUpPositionKeepsItsStart) {
     const QString fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
     EXPECT_FALSE(c.set_analysis_position("8/8/8/8/8/8/8/8 w - - 0 1"));  // no kings
     ASSERT_TRUE(c.set_analysis_position(fen));
-    EXPECT_EQ(c._pgn_game_header, "Analysis position");
-    c._analysis_move(uci(c.board, "e2e4"));
-    c._analysis_move(uci(c.board, "e8d7"));
-    ASSERT_EQ(c.move_history.size(), 2);
+    EXPECT_EQ(c._pgn_game_header(), "Analysis position");
+    c.play_analysis_line(c.board(), {"e2e4", "e8d7"});
+    ASSERT_EQ(c.move_history().size(), 2);
     c.navigate_to_ply(0);
-    EXPECT_EQ(c.board.fen(), fen.toStdString());
+    EXPECT_EQ(c.board().fen(), fen.toStdString());
     c.navigate_to_ply(2);
     const QString out = h.root.filePath("setup.pgn");
     ASSERT_TRUE(c.save_pgn(out));
     ASSERT_TRUE(c.load_pgn(out));
-    EXPECT_EQ(c.pgn_game->headers.value("FEN"), fen.toStdString());
-    EXPECT_EQ(c.move_history.size(), 2);
-    EXPECT_EQ(c.move_history[1].san, "Kd7");
+    EXPECT_EQ(c.pgn_game()->headers.value("FEN"), fen.toStdString());
+    EXPECT_EQ(c.move_history().size(), 2);
+    EXPECT_EQ(c.move_history()[1].san, "Kd7");
 }
 
 TEST(RecordSave, AFailedSaveReportsItsError) {
@@ -219,8 +234,8 @@ TEST(OpeningLine, StopsAtTheFirstUnplayableMove) {
     GameController& c = *h.controller;
     c.load_pgn(kThreeGames);
     EXPECT_EQ(c.load_opening_line({"e2e4", "e7e5", "e1e3", "g1f3"}, "Open Game"), 2);
-    EXPECT_EQ(c._pgn_game_header, "Open Game");
-    EXPECT_EQ(c.pgn_game, nullptr);
+    EXPECT_EQ(c._pgn_game_header(), "Open Game");
+    EXPECT_EQ(c.pgn_game(), nullptr);
     EXPECT_EQ(c.load_opening_line({"e2e4", "junk"}), 1);
 }
 
@@ -231,14 +246,16 @@ TEST(PlayFromHere, KeepsThePathToTheShownNodeAndGivesTheEngineTheFen) {
     GameController& c = *h.controller;
     c.set_engine_path(dir.path());
     ASSERT_TRUE(c.load_pgn(kThreeGames));
-    chess::GameNode* c5 = c.pgn_game->next()->variations()[1].get();
+    chess::GameNode* c5 = c.pgn_game()->next()->variations()[1].get();
     ASSERT_TRUE(c.goto_node(c5->next()));  // 1. e4 c5 2. Nf3, inside a variation
-    const std::string fen = c.board.fen();
-    c.play_from_here(chess::Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50);
-    ASSERT_EQ(c.move_history.size(), 3);
-    EXPECT_EQ(c.move_history[1].san, "c5");
-    EXPECT_EQ(c.move_history[0].eval, "(+0.35/12)");  // annotations of the same moves stay
-    EXPECT_TRUE(c.game_active);
+    const std::string fen = c.board().fen();
+    NewGameSettings settings = game_settings(chess::Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50);
+    settings.hash_mb = settings.threads = 0;
+    c.play_from_here(settings);
+    ASSERT_EQ(c.move_history().size(), 3);
+    EXPECT_EQ(c.move_history()[1].san, "c5");
+    EXPECT_EQ(c.move_history()[0].eval, "(+0.35/12)");  // annotations of the same moves stay
+    EXPECT_TRUE(c.game_active());
     EXPECT_EQ(c._position_string(), QString::fromStdString("fen " + fen));
     ASSERT_TRUE(wait_until([&] { return h.said("Game started!"); }));
     // Hash and threads of 0 are not sent.

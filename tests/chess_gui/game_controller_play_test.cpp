@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "chess_gui/gui_log.h"
 #include "chess_gui/paths.h"
@@ -47,10 +49,10 @@ TEST(GameAgainstEngine, HandshakeSendsOnlyAdvertisedOptionsThenTheFirstRequest) 
     book.close();
     GameController& c = *h.controller;
     c.set_engine_path(dir.path());
-    c.new_game(Color::Black, 2, 60000, 1000, 0, std::nullopt, "Linear", 64, 1, "", "/tb");
+    c.new_game(NewGameSettings{Color::Black, 2, 60000, 1000, 0, "Linear", 64, 1, "", "/tb"});
     ASSERT_TRUE(h.wait_for_status("Game started!"));
-    c.clock_timer.stop();  // so the increment below is exact
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1; }));
+    c.test_stop_clock();  // so the increment below is exact
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 1; }));
     EXPECT_EQ(dir.received(), (QStringList{
         "uci",
         "setoption name Hash value 64",
@@ -63,9 +65,9 @@ TEST(GameAgainstEngine, HandshakeSendsOnlyAdvertisedOptionsThenTheFirstRequest) 
         "position startpos",
         "go wtime 60000 btime 60000 winc 1000 binc 1000 depth 4",
     }));
-    EXPECT_EQ(c.move_history[0].san, "e4");
+    EXPECT_EQ(c.move_history()[0].san, "e4");
     // The increment goes to the side that moved.
-    EXPECT_EQ(c.white_time_ms, 61000);
+    EXPECT_EQ(c.white_time_ms(), 61000);
 }
 
 TEST(GameAgainstEngine, ShortGamesToMateInBothColours) {
@@ -81,14 +83,14 @@ TEST(GameAgainstEngine, ShortGamesToMateInBothColours) {
         GameController& gc = *h.controller;
         ASSERT_TRUE(h.start_game(dir.path(), c.user, DEFAULT_ELO_LEVEL, 0, 50));
         for (const char* m : c.user_moves) {
-            ASSERT_TRUE(wait_until([&] { return gc.board.turn() == c.user || !gc.game_active; }));
+            ASSERT_TRUE(wait_until([&] { return gc.board().turn() == c.user || !gc.game_active(); }));
             h.user_move(m);
         }
         ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }));
         EXPECT_EQ(h.game_overs, QStringList{"Checkmate! Black wins!"});
-        EXPECT_FALSE(gc.game_active);
-        EXPECT_EQ(gc.move_history.size(), 4);
-        EXPECT_EQ(gc.move_history.last().san, "Qh4#");
+        EXPECT_FALSE(gc.game_active());
+        EXPECT_EQ(gc.move_history().size(), 4);
+        EXPECT_EQ(gc.move_history().last().san, "Qh4#");
         // Fixed move time: every request says so and carries no depth at full strength.
         EXPECT_EQ(count_prefix(dir.received(), "go movetime 50"), 2);
         EXPECT_EQ(count_prefix(dir.received(), "go "), 2);
@@ -103,22 +105,22 @@ TEST(GameAgainstEngine, TakebackWhileThinkingNeverPlaysTheStoppedSearchsAnswer) 
     GameController& c = *h.controller;
     ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 0, 50));
     h.user_move("f2f3");
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 2; }));
     h.user_move("g2g4");
     ASSERT_TRUE(wait_until([&] { return count_prefix(dir.received(), "go ") == 2; }));
-    EXPECT_TRUE(c.engine_thinking);
+    EXPECT_TRUE(c.engine_thinking());
     ASSERT_TRUE(c.takeback());
     EXPECT_TRUE(h.said("Move taken back"));
     // g4 and e5 went back: the engine is to move after 1.f3 and is asked afresh
     // once the stopped search has answered.
-    EXPECT_EQ(c.move_history.size(), 1);
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
-    EXPECT_EQ(c.move_history[1].san, "e5");
+    EXPECT_EQ(c.move_history().size(), 1);
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 2; }));
+    EXPECT_EQ(c.move_history()[1].san, "e5");
     EXPECT_EQ(lines_from(dir.received(), "stop"),
               (QStringList{"stop", "position startpos moves f2f3", "go movetime 50"}));
     QTest::qWait(100);
-    EXPECT_EQ(c.move_history.size(), 2);
-    EXPECT_EQ(c.board.turn(), Color::White);
+    EXPECT_EQ(c.move_history().size(), 2);
+    EXPECT_EQ(c.board().turn(), Color::White);
 }
 
 TEST(GameAgainstEngine, ABestMoveFromAReplacedEngineIsNeverPlayed) {
@@ -131,11 +133,11 @@ TEST(GameAgainstEngine, ABestMoveFromAReplacedEngineIsNeverPlayed) {
     GameController& c = *h.controller;
     ASSERT_TRUE(h.start_game(old_dir.path(), Color::White));
     h.user_move("f2f3");
-    ASSERT_TRUE(wait_until([&] { return c.engine_thinking; }));
+    ASSERT_TRUE(wait_until([&] { return c.engine_thinking(); }));
     c.set_engine_path(new_dir.path());
-    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50);
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1; }));
-    EXPECT_EQ(c.move_history[0].san, "Nf3");
+    c.new_game(game_settings(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 1; }));
+    EXPECT_EQ(c.move_history()[0].san, "Nf3");
 }
 
 TEST(GameAgainstEngine, TakebackNeedsTwoEntries) {
@@ -145,14 +147,14 @@ TEST(GameAgainstEngine, TakebackNeedsTwoEntries) {
     GameController& c = *h.controller;
     EXPECT_FALSE(c.takeback());  // no game
     c.set_engine_path(dir.path());
-    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50);
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1; }));
+    c.new_game(game_settings(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 1; }));
     EXPECT_FALSE(c.takeback());
     h.user_move("e7e5");
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 3; }));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 3; }));
     ASSERT_TRUE(c.takeback());
-    EXPECT_EQ(c.move_history.size(), 1);
-    EXPECT_EQ(c.board.turn(), Color::Black);
+    EXPECT_EQ(c.move_history().size(), 1);
+    EXPECT_EQ(c.board().turn(), Color::Black);
     EXPECT_EQ(c._position_string(), "startpos moves f2f3");
 }
 
@@ -170,8 +172,8 @@ TEST(GameAgainstEngine, UnreadableAndIllegalAnswersAreReportedAndNotPlayed) {
         ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 0, 50));
         h.user_move("e2e4");
         ASSERT_TRUE(h.wait_for_status(status)) << status;
-        EXPECT_EQ(c.move_history.size(), 1);
-        EXPECT_TRUE(c.game_active);
+        EXPECT_EQ(c.move_history().size(), 1);
+        EXPECT_TRUE(c.game_active());
         EXPECT_EQ(count_prefix(dir.received(), "go "), 1);
     }
 }
@@ -182,23 +184,48 @@ TEST(GameAgainstEngine, ClocksFallAndUnlimitedGamesRunNone) {
     ControllerHarness h;
     GameController& c = *h.controller;
     ASSERT_TRUE(h.start_game(dir.path(), Color::White, 0, 0, 0));  // unlimited, "Beginner"
-    c._tick_clock();
-    EXPECT_EQ(c.white_time_ms, 0);
-    EXPECT_TRUE(c.game_active);
+    c.test_tick_clock(100);
+    EXPECT_EQ(c.white_time_ms(), 0);
+    EXPECT_TRUE(c.game_active());
     h.user_move("f2f3");
     ASSERT_TRUE(wait_until([&] { return count_prefix(dir.received(), "go ") == 1; }));
     EXPECT_TRUE(dir.received().contains("go wtime 0 btime 0 winc 0 binc 0 depth 1"));
     EXPECT_EQ(c._anim_duration_ms(), 250);
 
     ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 60000, 0));
-    c.white_time_ms = 150;
-    c._tick_clock();
-    EXPECT_TRUE(c.game_active);
-    c._tick_clock();
-    EXPECT_EQ(c.white_time_ms, 0);
-    EXPECT_FALSE(c.game_active);
-    EXPECT_FALSE(c.clock_timer.isActive());
+    c.test_tick_clock(c.white_time_ms() - 150);
+    EXPECT_EQ(c.white_time_ms(), 150);
+    c.test_tick_clock(100);
+    EXPECT_TRUE(c.game_active());
+    c.test_tick_clock(100);
+    EXPECT_EQ(c.white_time_ms(), 0);
+    EXPECT_FALSE(c.game_active());
+    EXPECT_FALSE(c.clock_running());
     EXPECT_EQ(h.game_overs, QStringList{"Black wins on time!"});
+}
+
+TEST(GameAgainstEngine, TheClockTakesTheTimeThatReallyPassed) {
+    FakeEngineDir dir(kFoolsMate);
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 60000, 0));
+    ASSERT_TRUE(wait_until([&] { return c.white_time_ms() < 60000; }));  // the user's clock runs
+    // A loaded machine holds the event loop up for 700 ms: the next tick comes
+    // late, once, and must take all of that time, not one 100 ms step.
+    const qint64 before = c.white_time_ms();
+    QThread::msleep(700);
+    ASSERT_TRUE(wait_until([&] { return c.white_time_ms() != before; }));
+    EXPECT_GE(before - c.white_time_ms(), 700);
+    // Paused time never counts: the first tick after resuming takes only the time since.
+    c.toggle_pause();
+    QThread::msleep(1000);
+    const qint64 paused_at = c.white_time_ms();
+    QElapsedTimer since_resume;
+    since_resume.start();
+    c.toggle_pause();
+    ASSERT_TRUE(wait_until([&] { return c.white_time_ms() != paused_at; }));
+    EXPECT_LE(paused_at - c.white_time_ms(), since_resume.elapsed());
 }
 
 TEST(GameAgainstEngine, StoppingAGameDropsTheHeldEngineMove) {
@@ -209,12 +236,12 @@ TEST(GameAgainstEngine, StoppingAGameDropsTheHeldEngineMove) {
     // A ten-minute game holds engine moves for over a second.
     ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 600000, 0));
     h.user_move("f2f3");
-    ASSERT_TRUE(wait_until([&] { return c._hold_timer.isActive(); }));
-    EXPECT_TRUE(c.engine_thinking);
+    ASSERT_TRUE(wait_until([&] { return c.test_engine_move_held(); }));
+    EXPECT_TRUE(c.engine_thinking());
     c.stop_game();
-    EXPECT_FALSE(c._hold_timer.isActive());
-    EXPECT_EQ(c.engine, nullptr);
-    EXPECT_EQ(c.move_history.size(), 1);
+    EXPECT_FALSE(c.test_engine_move_held());
+    EXPECT_EQ(c.engine(), nullptr);
+    EXPECT_EQ(c.move_history().size(), 1);
 }
 
 TEST(GameAgainstEngine, PauseStopsTheSearchAndResumeGoesOn) {
@@ -226,16 +253,16 @@ TEST(GameAgainstEngine, PauseStopsTheSearchAndResumeGoesOn) {
     h.user_move("f2f3");
     ASSERT_TRUE(wait_until([&] { return count_prefix(dir.received(), "go ") == 1; }));
     c.toggle_pause();
-    EXPECT_TRUE(c.paused);
+    EXPECT_TRUE(c.paused());
     EXPECT_TRUE(h.said("Game paused"));
-    EXPECT_FALSE(c.clock_timer.isActive());
+    EXPECT_FALSE(c.clock_running());
     // The stopped search's answer belongs to this position and is played.
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 2; }));
     h.user_move("g2g4");  // no moves while paused
-    EXPECT_EQ(c.move_history.size(), 2);
+    EXPECT_EQ(c.move_history().size(), 2);
     c.toggle_pause();
     EXPECT_TRUE(h.said("Game resumed"));
-    EXPECT_TRUE(c.clock_timer.isActive());
+    EXPECT_TRUE(c.clock_running());
     h.user_move("g2g4");
     ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }));
     EXPECT_EQ(h.game_overs, QStringList{"Checkmate! Black wins!"});
@@ -247,13 +274,13 @@ TEST(GameAgainstEngine, ResumeDuringStartUpAsksNothingAndRunsNoClock) {
     ControllerHarness h;
     GameController& c = *h.controller;
     c.set_engine_path(dir.path());
-    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 60000, 0, 0);  // the engine has the move
+    c.new_game(game_settings(Color::Black, DEFAULT_ELO_LEVEL, 60000, 0, 0));  // the engine has the move
     ASSERT_TRUE(wait_until([&] { return dir.received().contains("isready"); }));
     c.toggle_pause();
     c.toggle_pause();
     EXPECT_TRUE(h.said("Game resumed"));
-    EXPECT_FALSE(c.clock_timer.isActive());
-    EXPECT_FALSE(c.engine_thinking);
+    EXPECT_FALSE(c.clock_running());
+    EXPECT_FALSE(c.engine_thinking());
     QTest::qWait(100);
     EXPECT_EQ(count_prefix(dir.received(), "go "), 0);
     EXPECT_EQ(count_prefix(dir.received(), "position "), 0);
@@ -265,16 +292,16 @@ TEST(GameAgainstEngine, AMoveDuringStartUpIsAnsweredOnceTheEngineIsReady) {
     ControllerHarness h;
     GameController& c = *h.controller;
     c.set_engine_path(dir.path());
-    c.new_game(Color::White, DEFAULT_ELO_LEVEL, 0, 0, 50);
+    c.new_game(game_settings(Color::White, DEFAULT_ELO_LEVEL, 0, 0, 50));
     ASSERT_TRUE(wait_until([&] { return dir.received().contains("isready"); }));
     h.user_move("f2f3");
-    ASSERT_EQ(c.move_history.size(), 1);
+    ASSERT_EQ(c.move_history().size(), 1);
     QTest::qWait(100);
     EXPECT_EQ(count_prefix(dir.received(), "go "), 0);
-    c.engine->_got_readyok = true;  // the engine is ready at last
+    c.engine()->_got_readyok = true;  // the engine is ready at last
     ASSERT_TRUE(h.wait_for_status("Game started!"));
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 2; }));
-    EXPECT_EQ(c.move_history[1].san, "e5");
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 2; }));
+    EXPECT_EQ(c.move_history()[1].san, "e5");
     QTest::qWait(100);
     EXPECT_EQ(count_prefix(dir.received(), "go "), 1);
 }
@@ -291,19 +318,22 @@ TEST(GameAgainstEngine, GuiBookMovesComeWithoutHoldAndEndWithOutOfBook) {
     book.close();
     GameController& c = *h.controller;
     c.set_engine_path(dir.path());
-    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50, std::nullopt, "PeSTO", 64, 1, book_path);
+    NewGameSettings settings = game_settings(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50);
+    settings.book_path = book_path;
+    c.new_game(settings);
     ASSERT_TRUE(h.wait_for_status("Book: e4"));
-    EXPECT_EQ(c.move_history.size(), 1);
+    EXPECT_EQ(c.move_history().size(), 1);
     EXPECT_EQ(count_prefix(dir.received(), "go "), 0);
     h.user_move("e7e5");
     ASSERT_TRUE(h.wait_for_status("Out of book"));
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 3; }));
-    EXPECT_EQ(c.move_history[2].san, "Nf3");
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 3; }));
+    EXPECT_EQ(c.move_history()[2].san, "Nf3");
 
-    c.new_game(Color::Black, DEFAULT_ELO_LEVEL, 0, 0, 50, std::nullopt, "PeSTO", 64, 1, h.root.filePath("none.bin"));
+    settings.book_path = h.root.filePath("none.bin");
+    c.new_game(settings);
     ASSERT_TRUE(h.wait_for_status("Book not found: " + h.root.filePath("none.bin")));
-    ASSERT_TRUE(wait_until([&] { return c.move_history.size() == 1; }));
-    EXPECT_TRUE(c._gui_book_path.isEmpty());
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 1; }));
+    EXPECT_TRUE(c._gui_book_path().isEmpty());
 }
 
 TEST(GameAgainstEngine, AnEngineThatCannotStartLeavesNoGameStanding) {
@@ -312,10 +342,10 @@ TEST(GameAgainstEngine, AnEngineThatCannotStartLeavesNoGameStanding) {
     c.set_engine_path(h.root.filePath("missing_engine"));
     c.new_game();
     EXPECT_TRUE(h.said("Failed to start engine!"));
-    EXPECT_FALSE(c.game_active);
-    EXPECT_EQ(c.engine, nullptr);
+    EXPECT_FALSE(c.game_active());
+    EXPECT_EQ(c.engine(), nullptr);
     h.user_move("e2e4");
-    EXPECT_TRUE(c.move_history.isEmpty());
+    EXPECT_TRUE(c.move_history().isEmpty());
 }
 
 TEST(EngineStartup, MatchWhoseSecondEngineNeverAnswersTimesOut) {
@@ -325,17 +355,17 @@ TEST(EngineStartup, MatchWhoseSecondEngineNeverAnswersTimesOut) {
     ControllerHarness h;
     LogCapture log;
     GameController& c = *h.controller;
-    c.start_engine_match(good.path(), mute.path(), 2, 0, 0, 50);
-    ASSERT_TRUE(wait_until([&] { return c.engine && c.engine->_got_uciok && c.engine2 && c.engine2->is_alive(); }));
+    c.start_engine_match(match_settings(good.path(), mute.path(), 2, 0, 0, 50));
+    ASSERT_TRUE(wait_until([&] { return c.engine() && c.engine()->_got_uciok && c.engine2() && c.engine2()->is_alive(); }));
     // Drive the polls by hand: the same steps as the 100 ms timer, without the ten seconds.
-    c._startup_timer.stop();
-    for (int i = 0; i < 101; ++i) c._poll_startup();
+    // No event is handled meanwhile, so the timer itself takes none of them.
+    for (int i = 0; i < 101; ++i) c.test_poll_startup();
     EXPECT_TRUE(h.said("Engine startup timed out!"));
     const QStringList polls = log.matching("[POLL #");
     ASSERT_EQ(polls.size(), 11);
     EXPECT_EQ(polls[0], "[POLL #1] phase=wait_uciok e1(uci=True rdy=False alive=True) e2(uci=False rdy=False alive=True)");
     EXPECT_TRUE(polls[10].startsWith("[POLL #101] phase=wait_uciok"));
-    EXPECT_FALSE(c._startup_timer.isActive());
+    EXPECT_FALSE(c.starting_engines());
     EXPECT_EQ(count_prefix(good.received(), "setoption"), 0);
     EXPECT_FALSE(good.received().contains("isready"));
 }
@@ -343,7 +373,7 @@ TEST(EngineStartup, MatchWhoseSecondEngineNeverAnswersTimesOut) {
 TEST(EngineStartup, PollLineWithoutEngines) {
     ControllerHarness h;
     LogCapture log;
-    h.controller->_poll_startup();
+    h.controller->test_poll_startup();
     EXPECT_EQ(log.matching("[POLL #1]"),
               QStringList{"[POLL #1] phase= e1(uci=no engine rdy=no engine alive=False) e2(uci=N/A rdy=N/A alive=N/A)"});
 }

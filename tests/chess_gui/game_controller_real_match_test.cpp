@@ -43,17 +43,17 @@ TEST(RealEngines, ThreeGameMatchBetweenTheTwoStyles) {
     if (engine.isEmpty()) GTEST_SKIP() << "marovant does not answer yet";
     ControllerHarness h;
     GameController& c = *h.controller;
-    c.start_engine_match(engine, engine, 3, 600, 0, 0, "PeSTO", "Linear");
-    ASSERT_TRUE(wait_until([&] { return !c.match_active; }, 30000));
-    ASSERT_EQ(c.match_results.size(), 3);
+    c.start_engine_match(match_settings(engine, engine, 3, 600, 0, 0, "PeSTO", "Linear"));
+    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }, 30000));
+    ASSERT_EQ(c.match_results().size(), 3);
     // One program in both styles: the styles are the labels, colours alternate.
-    EXPECT_EQ(c.match_results[0].white, "PeSTO");
-    EXPECT_EQ(c.match_results[1].white, "Linear");
-    EXPECT_EQ(c.match_results[2].white, "PeSTO");
+    EXPECT_EQ(c.match_results()[0].white, "PeSTO");
+    EXPECT_EQ(c.match_results()[1].white, "Linear");
+    EXPECT_EQ(c.match_results()[2].white, "PeSTO");
     const auto [p1, p2] = c.match_scores();
     EXPECT_EQ(p1 + p2, 3.0);
     ASSERT_EQ(h.saved_pgns.size(), 1);
-    expect_readable_games(h.saved_pgns[0], c.match_results, {"1", "2", "3"});
+    expect_readable_games(h.saved_pgns[0], c.match_results(), {"1", "2", "3"});
 }
 
 TEST(RealEngines, TournamentOfBothStylesAndStockfish) {
@@ -62,9 +62,9 @@ TEST(RealEngines, TournamentOfBothStylesAndStockfish) {
     if (engine.isEmpty() || stockfish.isEmpty()) GTEST_SKIP() << "marovant or stockfish does not answer";
     ControllerHarness h;
     GameController& c = *h.controller;
-    c.start_tournament({{engine, "PeSTO", "Marovant PeSTO"}, {engine, "Linear", "Marovant Linear"},
-                        {stockfish, "PeSTO", "Stockfish"}}, 1, 600);
-    ASSERT_TRUE(wait_until([&] { return !c.tournament_active; }, 40000));
+    c.start_tournament(TournamentSettings{{{engine, "PeSTO", "Marovant PeSTO"}, {engine, "Linear", "Marovant Linear"},
+                                          {stockfish, "PeSTO", "Stockfish"}}, 1, 600});
+    ASSERT_TRUE(wait_until([&] { return !c.tournament_active(); }, 40000));
     const Crosstable table = c.tournament_crosstable();
     EXPECT_EQ(table.totals[0] + table.totals[1] + table.totals[2], 3.0);
     for (int i = 0; i < 3; ++i) {
@@ -76,7 +76,7 @@ TEST(RealEngines, TournamentOfBothStylesAndStockfish) {
     }
     // The results in play order, as the file holds them.
     QList<MatchResultRow> played;
-    for (const auto& [pair, games] : c.tournament_results)
+    for (const auto& [pair, games] : c.tournament_results())
         for (const TournamentGame& g : games)
             played.append(MatchResultRow{1, g.result, table.participants[g.white].name, QString(), g.plies});
     ASSERT_EQ(h.saved_pgns.size(), 1);

@@ -66,26 +66,26 @@ protected:
     }
     // Plays a move by clicking its two squares once the board takes moves.
     void play(const char* from, const char* to) {
-        ASSERT_TRUE(wait_until([&] { return window->board_widget->interactive && !controller().engine_thinking; }, 10000))
+        ASSERT_TRUE(wait_until([&] { return window->board_widget->interactive && !controller().engine_thinking(); }, 10000))
             << "board never took moves for " << from << to;
-        const int before = controller().move_history.size();
+        const int before = controller().move_history().size();
         click(from);
         click(to);
-        ASSERT_EQ(controller().move_history.size(), before + 1) << from << to;
+        ASSERT_EQ(controller().move_history().size(), before + 1) << from << to;
     }
     bool wait_for_plies(int plies, int timeout_ms = 10000) {
-        return wait_until([&] { return controller().move_history.size() >= plies; }, timeout_ms);
+        return wait_until([&] { return controller().move_history().size() >= plies; }, timeout_ms);
     }
     bool wait_for_game_start() {
-        return wait_until([&] { return window->move_label->text() == "Game started!" || controller().engine_thinking ||
-                                       controller().clock_timer.isActive(); },
+        return wait_until([&] { return window->move_label->text() == "Game started!" || controller().engine_thinking() ||
+                                       controller().clock_running(); },
                           10000);
     }
     // The flat notation panel's moves, and the controller's record.
     QStringList notation() const { return window->move_list->moves; }
     QStringList record() {
         QStringList sans;
-        for (const MoveRecord& r : controller().move_history) sans << r.san;
+        for (const MoveRecord& r : controller().move_history()) sans << r.san;
         return sans;
     }
     QString fixture(const char* name) const { return QDir(MAROVANT_FIXTURES).filePath(name); }
@@ -140,15 +140,15 @@ TEST_F(WindowFixture, ScholarsMateThroughBoardClicksAgainstAScriptedEngine) {
     EXPECT_EQ(prompts.last_box(), "Game Over|Checkmate! White wins!");
     EXPECT_FALSE(window->board_widget->interactive);
     EXPECT_FALSE(window->white_clock->active || window->black_clock->active);
-    EXPECT_EQ(window->white_clock->time_ms, controller().white_time_ms);
+    EXPECT_EQ(window->white_clock->time_ms, controller().white_time_ms());
     EXPECT_GT(window->white_clock->time_ms, 0);
-    EXPECT_EQ(window->black_clock->time_ms, controller().black_time_ms);
+    EXPECT_EQ(window->black_clock->time_ms, controller().black_time_ms());
     EXPECT_LT(window->black_clock->time_ms, 60000);  // the engine's holds came off its clock
 
     // A mated game stays over.
     window->on_continue_game();
     EXPECT_EQ(prompts.last_box(), "Continue|The game is over and cannot be continued.");
-    EXPECT_FALSE(controller().game_active);
+    EXPECT_FALSE(controller().game_active());
 }
 
 TEST_F(WindowFixture, RealEngineGameFromASetPositionEndsInMate) {
@@ -185,7 +185,7 @@ TEST_F(WindowFixture, RealEngineGameFromASetPositionEndsInMate) {
     EXPECT_EQ(dialogs_run, 1);  // one game: no picker
     EXPECT_FALSE(window->game_counter_button->isVisible());
     EXPECT_TRUE(controller().has_game_tree());
-    EXPECT_EQ(controller().board.fen(), "8/k1K5/8/8/8/8/R7/8 b - - 3 2");
+    EXPECT_EQ(controller().board().fen(), "8/k1K5/8/8/8/8/R7/8 b - - 3 2");
 }
 
 TEST_F(WindowFixture, ResigningAsBlackAndContinuingAfterTheFlag) {
@@ -215,14 +215,14 @@ TEST_F(WindowFixture, ResigningAsBlackAndContinuingAfterTheFlag) {
     play("e2", "e4");
     ASSERT_TRUE(wait_for_plies(2));
     ASSERT_TRUE(wait_until([&] { return window->board_widget->interactive; }));
-    controller().white_time_ms = 150;  // the user's flag is about to fall
-    ASSERT_TRUE(wait_until([&] { return !controller().game_active; }, 5000));
+    controller().test_tick_clock(controller().white_time_ms() - 150);  // the user's flag is about to fall
+    ASSERT_TRUE(wait_until([&] { return !controller().game_active(); }, 5000));
     EXPECT_EQ(prompts.last_box(), "Game Over|Black wins on time!");
-    const qint64 black_left = controller().black_time_ms;
+    const qint64 black_left = controller().black_time_ms();
     window->on_continue_game();
-    EXPECT_TRUE(controller().game_active);
-    EXPECT_EQ(controller().white_time_ms, 300000);  // the overdraft is not charged
-    EXPECT_EQ(controller().black_time_ms, black_left + 300000);
+    EXPECT_TRUE(controller().game_active());
+    EXPECT_EQ(controller().white_time_ms(), 300000);  // the overdraft is not charged
+    EXPECT_EQ(controller().black_time_ms(), black_left + 300000);
     EXPECT_EQ(window->move_label->text(), "Game continued (+5 min)");
     EXPECT_TRUE(window->white_clock->active);
     play("g1", "f3");  // and the game goes on
@@ -355,17 +355,18 @@ TEST_F(WindowFixture, EngineOutputPanelsAndStatusLabels) {
 }
 
 TEST_F(WindowFixture, AnalysisLinesAreShownAndAClickedMovePlaysTheLine) {
+    FakeEngineDir engine("name Silent\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
     // Ten plies of a flat game, shown at its end.
-    for (const char* san : {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7"}) {
-        const auto move = controller().board.parse_san(san);
-        ASSERT_TRUE(move) << san;
-        controller().move_history.append(MoveRecord{*move, san, "(+0.10/5)", "note", {1}});
-        controller().board.push(*move);
-    }
-    // An analysis session without an engine process: the lines come by signal.
-    controller().analysing = true;
-    controller().analysis_board = controller().board;
-    controller().analysis_multipv = 2;
+    ASSERT_EQ(controller().load_opening_line(
+                  {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7"}),
+              10);
+    for (int ply = 1; ply <= 10; ++ply) controller().set_annotation(ply, QString("note"), NagSet{1});
+    // An analysis session whose engine sends no lines of its own: the lines come by signal.
+    controller().set_engine_path(engine.path());
+    controller().start_analysis();
+    ASSERT_TRUE(wait_until([&] { return controller().analysis_board().has_value(); }));
+    controller().set_analysis_multipv(2);
     auto line = [](int k, QStringList pv) {
         EngineInfo info;
         info.multipv = k;
@@ -386,23 +387,23 @@ TEST_F(WindowFixture, AnalysisLinesAreShownAndAClickedMovePlaysTheLine) {
 
     window->on_analysis_anchor("ana:9:0");
     window->on_analysis_anchor("ana:1:99");
-    EXPECT_EQ(controller().move_history.size(), 10);
+    EXPECT_EQ(controller().move_history().size(), 10);
     window->on_analysis_anchor("ana:1:2");
-    ASSERT_EQ(controller().move_history.size(), 13);
-    EXPECT_EQ(controller().move_history[9].comment, "note");
+    ASSERT_EQ(controller().move_history().size(), 13);
+    EXPECT_EQ(controller().move_history()[9].comment, "note");
     for (int i = 10; i < 13; ++i) {
-        EXPECT_TRUE(controller().move_history[i].eval.isEmpty());
-        EXPECT_TRUE(controller().move_history[i].comment.isEmpty());
-        EXPECT_TRUE(controller().move_history[i].nags.empty());
+        EXPECT_TRUE(controller().move_history()[i].eval.isEmpty());
+        EXPECT_TRUE(controller().move_history()[i].comment.isEmpty());
+        EXPECT_TRUE(controller().move_history()[i].nags.empty());
     }
-    EXPECT_EQ(controller().move_history.last().san, "Bb3");
-    EXPECT_EQ(controller().board.move_stack().size(), 13u);
+    EXPECT_EQ(controller().move_history().last().san, "Bb3");
+    EXPECT_EQ(controller().board().move_stack().size(), 13u);
     EXPECT_TRUE(window->_analysis_pvs.empty());
     EXPECT_EQ(notation().last(), "Bb3");
 
-    controller().analysing = false;
+    controller().stop_analysis();
     window->on_analysis_anchor("ana:1:0");  // ignored outside analysis
-    EXPECT_EQ(controller().move_history.size(), 13);
+    EXPECT_EQ(controller().move_history().size(), 13);
 }
 
 TEST_F(WindowFixture, AnalysisRefusedDuringAGameAndWithoutAnEngine) {
@@ -410,12 +411,16 @@ TEST_F(WindowFixture, AnalysisRefusedDuringAGameAndWithoutAnEngine) {
     EXPECT_FALSE(window->analyse_button->isChecked());
     EXPECT_EQ(window->move_label->text(), "Failed to start analysis engine!");
 
-    controller().game_active = true;
+    FakeEngineDir engine("name Scripted\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    controller().set_engine_path(engine.path());
+    controller().new_game();  // the game runs from here on, while its engine starts
+    ASSERT_TRUE(controller().game_active());
     window->analyse_button->setChecked(true);  // as a click would have left it
     window->on_toggle_analysis();
     EXPECT_EQ(prompts.last_box(), "Analyse|Stop the game first to analyse.");
     EXPECT_FALSE(window->analyse_button->isChecked());
-    controller().game_active = false;
+    controller().stop_game();
 }
 
 TEST_F(WindowFixture, PauseBookPanelAndBookMovesDuringAGame) {
@@ -433,12 +438,12 @@ TEST_F(WindowFixture, PauseBookPanelAndBookMovesDuringAGame) {
     EXPECT_TRUE(window->book_menu_action->isChecked());
 
     window->on_book_move("e2e5");  // not a legal move: ignored
-    EXPECT_TRUE(controller().move_history.isEmpty());
+    EXPECT_TRUE(controller().move_history().isEmpty());
     window->on_book_move("e2e4");
-    ASSERT_EQ(controller().move_history.size(), 1);
-    ASSERT_TRUE(controller().engine_thinking);
+    ASSERT_EQ(controller().move_history().size(), 1);
+    ASSERT_TRUE(controller().engine_thinking());
     window->on_book_move("d7d5");  // the engine is thinking: the controller ignores it
-    EXPECT_EQ(controller().move_history.size(), 1);
+    EXPECT_EQ(controller().move_history().size(), 1);
     ASSERT_TRUE(wait_for_plies(2));
 
     window->on_pause();
@@ -464,7 +469,7 @@ TEST_F(WindowFixture, SelectingAnEngineNamesItAndRegistersIt) {
     window->on_select_engine();
     EXPECT_EQ(prompts.shown.first().title, "Select Engine Executable");
     EXPECT_EQ(window->engine_path, program);
-    EXPECT_EQ(controller().engine_path, program);
+    EXPECT_EQ(controller().engine_path(), program);
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("MAROVANT \u2014 my_engine"));
     EXPECT_EQ(window->statusBar()->currentMessage(), "Engine: my_engine");
 
@@ -481,23 +486,25 @@ TEST_F(WindowFixture, SelectingAnEngineNamesItAndRegistersIt) {
 }
 
 TEST_F(WindowFixture, NotationClicksShowAPlyOnlyOutsideAGame) {
-    for (const char* san : {"e4", "e5", "Nf3"}) {
-        const auto move = controller().board.parse_san(san);
-        controller().move_history.append(MoveRecord{*move, san, {}, {}, {}});
-        controller().board.push(*move);
-    }
+    ASSERT_EQ(controller().load_opening_line({"e2e4", "e7e5", "g1f3"}), 3);
     window->on_notation_ply_clicked(1);
-    EXPECT_EQ(controller().board.move_stack().size(), 1u);
+    EXPECT_EQ(controller().board().move_stack().size(), 1u);
     EXPECT_EQ(window->move_list->current_ply, 1);
 
     window->on_flat_annotation(2, "solid", {1});
-    EXPECT_EQ(controller().move_history[1].comment, "solid");
-    EXPECT_EQ(controller().move_history[1].nags, NagSet{1});
+    EXPECT_EQ(controller().move_history()[1].comment, "solid");
+    EXPECT_EQ(controller().move_history()[1].nags, NagSet{1});
 
-    controller().game_active = true;
-    window->on_notation_ply_clicked(3);
-    EXPECT_EQ(controller().board.move_stack().size(), 1u);
-    controller().game_active = false;
+    // A game played on from ply 1: while it runs, clicks show nothing.
+    FakeEngineDir engine("name Scripted\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    controller().set_engine_path(engine.path());
+    controller().play_from_here(NewGameSettings{});
+    ASSERT_TRUE(controller().game_active());
+    ASSERT_EQ(controller().record_ply(), 1);
+    window->on_notation_ply_clicked(0);
+    EXPECT_EQ(controller().record_ply(), 1);
+    controller().stop_game();
 }
 
 TEST_F(WindowFixture, RealEngineAnalysisShowsTwoLinkedLinesAndPlaysAClickedOne) {
@@ -506,7 +513,7 @@ TEST_F(WindowFixture, RealEngineAnalysisShowsTwoLinkedLinesAndPlaysAClickedOne) 
     controller().set_engine_path(engine);
     window->multipv_spin->setValue(2);
     window->on_toggle_analysis();
-    ASSERT_TRUE(controller().analysing);
+    ASSERT_TRUE(controller().analysing());
     EXPECT_TRUE(window->analyse_button->isChecked());
     EXPECT_FALSE(window->analysis_controls->isHidden());
     EXPECT_TRUE(window->board_widget->interactive);
@@ -517,11 +524,11 @@ TEST_F(WindowFixture, RealEngineAnalysisShowsTwoLinkedLinesAndPlaysAClickedOne) 
 
     const QString first = window->_analysis_pvs[2].pv->first();
     window->on_analysis_anchor("ana:2:0");
-    ASSERT_EQ(controller().move_history.size(), 1);
-    EXPECT_EQ(QString::fromStdString(controller().move_history[0].move.uci()), first);
+    ASSERT_EQ(controller().move_history().size(), 1);
+    EXPECT_EQ(QString::fromStdString(controller().move_history()[0].move.uci()), first);
 
     window->on_toggle_analysis();
-    EXPECT_FALSE(controller().analysing);
+    EXPECT_FALSE(controller().analysing());
     EXPECT_FALSE(window->analyse_button->isChecked());
     EXPECT_EQ(window->engine_info_box->toPlainText(), "Analysis stopped");
     EXPECT_EQ(window->move_label->text(), "Analysis off");
@@ -529,17 +536,21 @@ TEST_F(WindowFixture, RealEngineAnalysisShowsTwoLinkedLinesAndPlaysAClickedOne) 
 }
 
 TEST_F(WindowFixture, ResigningDuringAnEngineMatchStopsTheMatch) {
-    // The state of a running match game, without its engines.
-    controller().match_active = true;
-    controller().engine_vs_engine = true;
-    controller().game_active = true;
+    // A match game that has just begun: its engines are still starting.
+    FakeEngineDir engine("name Scripted\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    MatchSettings match;
+    match.engine1_path = match.engine2_path = engine.path();
+    match.num_games = 2;
+    controller().start_engine_match(match);
+    ASSERT_TRUE(controller().match_active() && controller().engine_vs_engine() && controller().game_active());
     window->stop_button->setEnabled(true);
     window->engine2_panel->show();
     window->on_resign();
     EXPECT_EQ(prompts.last_box(), "Resign|Are you sure you want to resign?");
-    EXPECT_FALSE(controller().match_active);
-    EXPECT_FALSE(controller().game_active);
-    EXPECT_FALSE(controller().engine_vs_engine);
+    EXPECT_FALSE(controller().match_active());
+    EXPECT_FALSE(controller().game_active());
+    EXPECT_FALSE(controller().engine_vs_engine());
     EXPECT_FALSE(window->stop_button->isEnabled());
     EXPECT_TRUE(window->engine2_panel->isHidden());
     EXPECT_EQ(window->statusBar()->currentMessage(), "Match stopped");
@@ -555,11 +566,11 @@ TEST_F(WindowFixture, TreeAnnotationsOfTheMainLineReachTheRecord) {
     second->comment = "main line note";
     second->nags = {2};
     window->on_tree_annotation(second);
-    EXPECT_EQ(controller().move_history[1].comment, "main line note");
-    EXPECT_EQ(controller().move_history[1].nags, NagSet{2});
+    EXPECT_EQ(controller().move_history()[1].comment, "main line note");
+    EXPECT_EQ(controller().move_history()[1].nags, NagSet{2});
 
     chess::GameNode* sideline = controller().mainline_node_at_ply(1)->variations().at(1).get();
     sideline->comment = "only in the tree";
     window->on_tree_annotation(sideline);
-    for (const MoveRecord& r : controller().move_history) EXPECT_NE(r.comment, "only in the tree");
+    for (const MoveRecord& r : controller().move_history()) EXPECT_NE(r.comment, "only in the tree");
 }

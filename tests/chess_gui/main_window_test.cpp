@@ -11,6 +11,7 @@
 #include "chess_gui/panel_header.h"
 #include "chess_gui/theme.h"
 #include "chess_gui/uci_engine.h"
+#include "fake_engine_dir.h"
 #include "isolated_dirs.h"
 #include "scripted_prompts.h"
 
@@ -229,8 +230,8 @@ TEST_F(MainWindowTest, SplitterLayoutIsSavedOnCloseAndRestoredByTheNextWindow) {
 TEST_F(MainWindowTest, ClosingWithAnEngineRunningLeavesNoEngineProcess) {
     MainWindow w(MAROVANT_ENGINE_BIN);
     w.controller->start_analysis();
-    ASSERT_NE(w.controller->_analysis_engine, nullptr);
-    QProcess* process = w.controller->_analysis_engine->proc;
+    ASSERT_NE(w.controller->_analysis_engine(), nullptr);
+    QProcess* process = w.controller->_analysis_engine()->proc;
     ASSERT_NE(process, nullptr);
     QElapsedTimer timer;
     timer.start();
@@ -375,10 +376,10 @@ TEST_F(MainWindowTest, StepsAndJumpsStayInsideTheRecord) {
     for (const auto& s : steps) {
         s.press->trigger();
         EXPECT_EQ(c.record_ply(), s.ply) << s.press->text().toStdString();
-        EXPECT_EQ(static_cast<int>(c.board.move_stack().size()), s.ply);
+        EXPECT_EQ(static_cast<int>(c.board().move_stack().size()), s.ply);
         EXPECT_EQ(w.move_list->current_ply, s.ply);
     }
-    EXPECT_EQ(c.move_history.size(), 6);
+    EXPECT_EQ(c.move_history().size(), 6);
 }
 
 TEST_F(MainWindowTest, StepsFromAPlayedOnPositionCountTheMovesBeforeIt) {
@@ -386,23 +387,26 @@ TEST_F(MainWindowTest, StepsFromAPlayedOnPositionCountTheMovesBeforeIt) {
     GameController& c = *w.controller;
     ASSERT_EQ(c.load_opening_line({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}), 6);
     w.navigate_to_ply(4);
-    c.play_from_here();
-    ASSERT_FALSE(c.game_active);
-    ASSERT_EQ(c.move_history.size(), 4);
+    c.play_from_here(NewGameSettings{});
+    ASSERT_FALSE(c.game_active());
+    ASSERT_EQ(c.move_history().size(), 4);
     ASSERT_EQ(c.record_ply(), 4);
     toolbar_item(w, QString::fromUtf8("\u25c0"))->trigger();
     EXPECT_EQ(c.record_ply(), 3);
-    EXPECT_EQ(c.move_history.size(), 4);
+    EXPECT_EQ(c.move_history().size(), 4);
 }
 
 TEST_F(MainWindowTest, NavigationWaitsWhileAGameHasMoves) {
-    MainWindow w;
+    FakeEngineDir engine("name Scripted\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    MainWindow w(engine.path());
     GameController& c = *w.controller;
     ASSERT_EQ(c.load_opening_line({"e2e4", "e7e5"}), 2);
-    c.game_active = true;
+    c.play_from_here(NewGameSettings{});  // a game with two recorded moves
+    ASSERT_TRUE(c.game_active());
     w.navigate_to_ply(0);
     EXPECT_EQ(c.record_ply(), 2);
-    c.game_active = false;
+    c.stop_game();
 }
 
 namespace {

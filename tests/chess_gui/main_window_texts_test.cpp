@@ -156,32 +156,3 @@ TEST(WindowTexts, GameNavigationOfAnOpenFile) {
         EXPECT_EQ(nav.counter, c.counter);
     }
 }
-
-TEST(WindowTexts, OnlyAGameLostOnTimeAgainstALiveEngineContinues) {
-    ContinueState flagged;
-    flagged.record_empty = false;
-    flagged.engine_running = true;
-    EXPECT_FALSE(continue_refusal(flagged));
-
-    struct Case {
-        std::function<void(ContinueState&)> change;
-        const char* refusal;
-    };
-    const Case cases[] = {
-        {[](ContinueState& s) { s.game_active = true; }, "Game is still in progress."},
-        {[](ContinueState& s) { s.record_empty = true; }, "No game to continue."},
-        {[](ContinueState& s) { s.over_on_board = true; }, "The game is over and cannot be continued."},
-        {[](ContinueState& s) { s.resigned = true; }, "The game is over and cannot be continued."},
-        {[](ContinueState& s) { s.engine_running = false; },
-         "Only a game against the engine that ran out of time can be continued."},
-        {[](ContinueState& s) { s.engine_vs_engine = true; },
-         "Only a game against the engine that ran out of time can be continued."},
-    };
-    for (const Case& c : cases) {
-        ContinueState s = flagged;
-        c.change(s);
-        EXPECT_EQ(continue_refusal(s), QString(c.refusal));
-    }
-    EXPECT_EQ(continued_clock(-700), 300000);
-    EXPECT_EQ(continued_clock(4200), 304200);
-}

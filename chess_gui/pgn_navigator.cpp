@@ -1,0 +1,122 @@
+#include "chess_gui/pgn_navigator.h"
+
+#include <algorithm>
+
+#include "chess_gui/paths.h"
+#include "chesslib/pgn.h"
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+namespace pgn_texts {
+
+QString tag(const chess::Headers& headers, const char* name) { return qs(headers.value(name, "")); }
+
+QString player(const chess::Headers& headers, const char* name) {
+    const QString value = tag(headers, name);
+    return value.isEmpty() ? QStringLiteral("?") : value;
+}
+
+QString game_header(const chess::Headers& h, int index, int count) {
+    QStringList parts{QStringLiteral("%1 vs %2").arg(player(h, "White"), player(h, "Black"))};
+    const QString event = tag(h, "Event"), date = tag(h, "Date"), result = tag(h, "Result");
+    if (!event.isEmpty()) parts << event;
+    if (!date.isEmpty() && date != QLatin1String("????.??.??")) parts << date;
+    if (!result.isEmpty() && result != QLatin1String("*")) parts << result;
+    if (count > 1) parts << QStringLiteral("Game %1 of %2").arg(index + 1).arg(count);
+    return parts.join(QStringLiteral(" | "));
+}
+
+}  // namespace pgn_texts
+
+QList<PgnIndexEntry> PgnNavigator::scan(const QString& path, QString* error) {
+    std::string reason;
+    const auto index = chess::pgn::scan_file(path.toStdString(), &reason);
+    QList<PgnIndexEntry> entries;
+    if (!index) {
+        if (error) *error = qs(reason);
+        return entries;
+    }
+    for (const auto& e : *index) {
+        PgnIndexEntry entry;
+        entry.offset = static_cast<qint64>(e.offset);
+        entry.white = pgn_texts::player(e.headers, "White");
+        entry.black = pgn_texts::player(e.headers, "Black");
+        entry.event = pgn_texts::tag(e.headers, "Event");
+        entry.date = pgn_texts::tag(e.headers, "Date");
+        entry.result = pgn_texts::tag(e.headers, "Result");
+        entry.eco = pgn_texts::tag(e.headers, "ECO");
+        entries.append(entry);
+    }
+    return entries;
+}
+
+void PgnNavigator::open(const QString& path, const QList<PgnIndexEntry>& games) {
+    path_ = path;
+    games_ = games;
+    index_ = 0;
+}
+
+std::optional<chess::Game> PgnNavigator::read_game(int index) {
+    if (games_.isEmpty()) return std::nullopt;
+    index = std::clamp(index, 0, static_cast<int>(games_.size()) - 1);
+    std::optional<chess::Game> game;
+    if (auto reader = chess::pgn::Reader::open_file(path_.toStdString())) {
+        reader->seek(static_cast<std::uint64_t>(games_[index].offset));
+        game = reader->read_game();
+    }
+    if (game) index_ = index;
+    return game;
+}
+
+bool PgnNavigator::refresh_after_save(const QString& written) {
+    if (path_.isEmpty() || paths::absolute(written) != paths::absolute(path_)) return false;
+    games_ = scan(path_);
+    index_ = std::clamp(index_, 0, std::max(0, static_cast<int>(games_.size()) - 1));
+    return true;
+}
+
+void PgnNavigator::set_tree(chess::Game game) {
+    tree_ = std::make_shared<chess::Game>(std::move(game));
+    current_ = tree_.get();
+}
+
+void PgnNavigator::clear_tree() {
+    tree_.reset();
+    current_ = nullptr;
+}
+
+bool PgnNavigator::set_current(chess::GameNode* node) {
+    if (!node || !tree_ || node->game() != tree_.get()) return false;
+    current_ = node;
+    return true;
+}
+
+chess::GameNode* PgnNavigator::mainline_node_at_ply(int ply) const {
+    if (!tree_) return nullptr;
+    chess::GameNode* node = tree_.get();
+    for (int k = 0; k < ply && node->next(); ++k) node = node->next();
+    return node;
+}
+
+std::optional<int> PgnNavigator::mainline_ply_of_node(const chess::GameNode* node) const {
+    if (!tree_ || !node) return std::nullopt;
+    int ply = 0;
+    for (const chess::GameNode* n = tree_->next(); n; n = n->next()) {
+        ++ply;
+        if (n == node) return ply;
+    }
+    return std::nullopt;
+}
+
+chess::GameNode* PgnNavigator::step_target(int delta) const {
+    if (!tree_ || !current_ || delta == 0) return nullptr;
+    return delta > 0 ? current_->next() : current_->parent();
+}
+
+chess::GameNode* PgnNavigator::variation_for(const chess::Move& move) {
+    if (!tree_ || !current_ || !current_->board().is_legal(move)) return nullptr;
+    chess::GameNode* child = current_->variation(move);
+    return child ? child : current_->add_variation(move);
+}
