@@ -77,6 +77,14 @@ TEST_F(Analysis, UserMovesFollowTheShownPositionAndCutTheRecord) {
     EXPECT_EQ(c()->board(), chess::Board());
 }
 
+TEST_F(Analysis, ASetUpPositionIsAnalysedAtOnce) {
+    start();
+    ASSERT_TRUE(c()->set_up_position("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"));
+    EXPECT_TRUE(c()->analysing());
+    ASSERT_TRUE(wait_until([&] { return dir->received().contains("position fen 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"); }));
+    EXPECT_EQ(c()->analysis_board(), c()->board());
+}
+
 TEST_F(Analysis, EndsWithANewGameOrALoadedLine) {
     start();
     c()->load_opening_line({"d2d4"});

@@ -220,6 +220,34 @@ TEST(RecordSave, ARecordFromASetUpPositionKeepsItsStart) {
     EXPECT_EQ(c.move_history()[1].san, "Kd7");
 }
 
+TEST(SetUpPosition, ReplacesTheBoardAndStartsTheRecordAfresh) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(c.load_pgn(kThreeGames));
+    QStringList announced;
+    QObject::connect(&c, &GameController::board_updated, [&] { announced << "board"; });
+    QObject::connect(&c, &GameController::opening_updated,
+                     [&](const QString&, const QString&) { announced << "opening"; });
+    const std::string before = c.board().fen();
+    EXPECT_FALSE(c.set_up_position("8/8/8/8/8/8/8/8 w - - 0 1"));  // no kings
+    EXPECT_FALSE(c.set_up_position("not a position"));
+    EXPECT_EQ(c.board().fen(), before);
+    EXPECT_TRUE(c.has_game_tree());
+    EXPECT_TRUE(announced.isEmpty());
+
+    const QString fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    ASSERT_TRUE(c.set_up_position(fen));
+    EXPECT_EQ(c.board().fen(), fen.toStdString());
+    EXPECT_TRUE(c.move_history().isEmpty());
+    EXPECT_EQ(c.pgn_game(), nullptr);
+    EXPECT_EQ(announced, (QStringList{"board", "opening"}));
+    // The record grows from the set-up position and goes back to it.
+    c.play_analysis_line(c.board(), {"e2e4"});
+    ASSERT_EQ(c.move_history().size(), 1);
+    c.navigate_to_ply(0);
+    EXPECT_EQ(c.board().fen(), fen.toStdString());
+}
+
 TEST(RecordSave, AFailedSaveReportsItsError) {
     ControllerHarness h;
     GameController& c = *h.controller;
