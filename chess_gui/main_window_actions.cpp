@@ -117,7 +117,7 @@ void MainWindow::on_save_pgn() {
         return;
     }
     move_label->setText(QStringLiteral("Saved: ") + QFileInfo(path).fileName());
-    update_game_navigation();  // saved over the open file, its index was renewed
+    update_game_navigation();  // a save over the open file renewed its index
 }
 
 // --- Game menu -------------------------------------------------------------------------
