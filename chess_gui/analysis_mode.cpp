@@ -51,7 +51,9 @@ void AnalysisMode::_poll_analysis_startup() {
     if (!engine_->_got_uciok) return;
     if (!options_sent_) {
         // The handshake's defaults: no book path, so the engine's own book is on.
-        engine_clients::send_engine_options(*engine_, rules::EngineOptionSettings{style_});
+        rules::EngineOptionSettings options;
+        options.style = style_;
+        engine_clients::send_engine_options(*engine_, options);
         if (engine_->has_option(QStringLiteral("MultiPV")))
             engine_->send(QStringLiteral("setoption name MultiPV value %1").arg(multipv_));
         options_sent_ = true;
