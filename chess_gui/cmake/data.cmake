@@ -1,8 +1,5 @@
-# The GUI core's storage libraries, and the shipped data files built or
-# copied into the resource tree beside the executables (and installed there).
-find_package(SQLiteCpp REQUIRED)
-find_package(nlohmann_json 3 REQUIRED)
-target_link_libraries(gui_core PUBLIC SQLiteCpp nlohmann_json::nlohmann_json)
+# The shipped data files, built or copied into the resource tree beside the
+# executables (and installed there).
 
 # Debian's packaged sources: the Polyglot book (gnuchess-book) and the named
 # opening lines (pgn-extract).
@@ -48,6 +45,5 @@ install(FILES ${staged_stats} DESTINATION ${CMAKE_INSTALL_BINDIR}/chess_gui/data
 
 add_custom_target(stage_data ALL DEPENDS ${staged_data})
 # Everything that runs the GUI (the program and its tests) links gui_app, so
-# the data is in place before any of them runs. (gui_core cannot wait for it:
-# the data tool itself is built on gui_core.)
+# the data is in place before any of them runs.
 add_dependencies(gui_app stage_data)

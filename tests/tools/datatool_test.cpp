@@ -1,11 +1,11 @@
 // The data tool's building blocks: opening lines to the two JSON tables, PGN
 // games to the statistics database, and the database read back by the GUI.
 #include "chess_gui/openings.h"
-#include "chess_gui/opening_import.h"
 #include "chess_gui/paths.h"
-#include "chess_gui/stats_import.h"
 #include "chesslib/pgn.h"
 #include "chesslib/polyglot.h"
+#include "tools/datatool/opening_import.h"
+#include "tools/datatool/stats_import.h"
 
 #include <QDir>
 #include <QFile>

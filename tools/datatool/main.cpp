@@ -7,8 +7,8 @@
 //   datatool stats [--plies N] OUT.db GAMES.pgn...
 //       The opening statistics of finished games from the standard start:
 //       every move of the first N plies (default 40) with its results.
-#include "chess_gui/opening_import.h"
-#include "chess_gui/stats_import.h"
+#include "tools/datatool/opening_import.h"
+#include "tools/datatool/stats_import.h"
 
 #include <QFile>
 #include <QString>

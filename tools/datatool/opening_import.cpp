@@ -1,4 +1,4 @@
-#include "chess_gui/opening_import.h"
+#include "tools/datatool/opening_import.h"
 
 #include "chesslib/pgn.h"
 

@@ -1,4 +1,4 @@
-#include "chess_gui/stats_import.h"
+#include "tools/datatool/stats_import.h"
 
 #include "chesslib/pgn.h"
 #include "chesslib/polyglot.h"
