@@ -6,6 +6,7 @@
 #include "chesslib/board.h"
 #include "chesslib/perft.h"
 #include "chesslib/pgn.h"
+#include "common/standard_positions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,7 @@
 namespace {
 
 void BM_Perft(benchmark::State& state) {
-    auto board = *chess::Board::from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    auto board = *chess::Board::from_fen(test_positions::KIWIPETE);
     std::uint64_t nodes = 0;
     for (auto _ : state) nodes += chess::perft(board, 4);
     state.SetItemsProcessed(static_cast<std::int64_t>(nodes));

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "attacks.h"
+#include "common/standard_positions.h"
 #include "perft.h"
 #include "position.h"
 
@@ -27,9 +28,7 @@ void perft_position(benchmark::State& state, const char* fen) {
 }
 
 void BM_PerftStartpos(benchmark::State& state) { perft_position(state, START_FEN); }
-void BM_PerftKiwipete(benchmark::State& state) {
-    perft_position(state, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-}
+void BM_PerftKiwipete(benchmark::State& state) { perft_position(state, test_positions::KIWIPETE); }
 
 void BM_MagicSearch(benchmark::State& state) {
     for (auto _ : state) init_attacks();

@@ -1,11 +1,20 @@
 #include "chesslib/polyglot.h"
 
-#include "chesslib/polyglot_random.h"
 #include "chesslib/position_ops.h"
 
 namespace chess {
 
 using namespace detail;
+
+namespace {
+
+// The Random64 table is part of the book format, so it is written once: the
+// engine's book reader includes the same file.
+constexpr std::uint64_t POLYGLOT_RANDOM[781] = {
+#include "engine/data/polyglot_random64.inc"
+};
+
+} // namespace
 
 std::uint64_t polyglot_key(const Board& board) {
     const State& s = board.state();

@@ -2,6 +2,7 @@
 // small fixture files.
 #include "chess_gui/eco.h"
 #include "chess_gui/openings.h"
+#include "common/standard_positions.h"
 #include "isolated_dirs.h"
 
 #include <QDir>
@@ -161,8 +162,8 @@ namespace {
 
 // Polyglot keys of the start and of the position after 1.e4 (above 2^63,
 // so it is stored negative).
-constexpr std::uint64_t kStartKey = 0x463b96181691fc9cULL;
-constexpr std::uint64_t kAfterE4Key = 0x823c9b50fd114196ULL;
+constexpr std::uint64_t kStartKey = test_positions::POLYGLOT_START_KEY;
+constexpr std::uint64_t kAfterE4Key = test_positions::POLYGLOT_AFTER_E4_KEY;
 
 struct Statistics : ::testing::Test {
     IsolatedDirs dirs;

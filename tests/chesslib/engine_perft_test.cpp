@@ -3,6 +3,7 @@
 #include "chesslib/board.h"
 #include "chesslib/perft.h"
 #include "command_output.h"
+#include "common/standard_positions.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ std::vector<std::map<std::string, std::uint64_t>> parse_divides(const std::strin
 TEST(EnginePerft, SameSplitAsTheEngineOnRandomPositions) {
     std::mt19937 rng(31337);
     std::vector<chess::Board> positions;
-    const char* starts[] = {chess::STARTING_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
+    const char* starts[] = {test_positions::START, test_positions::KIWIPETE, test_positions::POSITION_3};
     while (positions.size() < 24) {
         chess::Board b = *chess::Board::from_fen(starts[positions.size() % 3]);
         int plies = 4 + rng() % 60;

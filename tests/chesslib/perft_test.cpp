@@ -1,7 +1,7 @@
 // Move generation checked by counting leaf nodes of the standard test positions.
 #include "chesslib/board.h"
 #include "chesslib/perft.h"
-#include "standard_positions.h"
+#include "common/standard_positions.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +34,17 @@ struct PerftCase {
     std::uint64_t nodes;
 };
 
+PerftCase at_depth(const PerftPosition& p, int depth) { return {p.name, p.fen, depth, p.nodes[depth - 1]}; }
+
 // Depths chosen so the whole table runs in well under a second.
 const PerftCase kCases[] = {
-    {"start", chess::STARTING_FEN, 4, 197281},
-    {"kiwipete", KIWIPETE, 3, 97862},
-    {"position 3", POSITION_3, 5, 674624},
-    {"position 4", POSITION_4, 4, 422333},
+    at_depth(PERFT_START, 4),
+    at_depth(PERFT_KIWIPETE, 3),
+    at_depth(PERFT_POSITION_3, 5),
+    at_depth(PERFT_POSITION_4, 4),
     {"position 4 mirrored", "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 4, 422333},
-    {"position 5", POSITION_5, 3, 62379},
-    {"position 6", POSITION_6, 3, 89890},
+    at_depth(PERFT_POSITION_5, 3),
+    at_depth(PERFT_POSITION_6, 3),
 };
 
 TEST(Perft, StandardPositionsAtLowDepth) {
@@ -66,13 +68,9 @@ TEST(Perft, PushAndPopWalkTheSameTree) {
 TEST(Perft, DeepCountsWhenAskedFor) {
     if (!std::getenv("MAROVANT_SLOW_TESTS")) GTEST_SKIP() << "set MAROVANT_SLOW_TESTS=1 for the deep perft counts";
     const PerftCase deep[] = {
-        {"start", chess::STARTING_FEN, 6, 119060324},
-        {"kiwipete", KIWIPETE, 5, 193690690},
-        {"position 3", POSITION_3, 7, 178633661},
-        {"position 4", POSITION_4, 5, 15833292},
-        {"position 5", POSITION_5, 5, 89941194},
-        {"position 6", POSITION_6, 5, 164075551},
-        {"position 6, black pawn on a3", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/p1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 5, 180719404},
+        at_depth(PERFT_START, 6),      at_depth(PERFT_KIWIPETE, 5),           at_depth(PERFT_POSITION_3, 7),
+        at_depth(PERFT_POSITION_4, 5), at_depth(PERFT_POSITION_5, 5),         at_depth(PERFT_POSITION_6, 5),
+        at_depth(PERFT_POSITION_6_BLACK_A3, 5),
     };
     for (const auto& c : deep) {
         auto b = chess::Board::from_fen(c.fen);

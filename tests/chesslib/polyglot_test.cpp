@@ -1,5 +1,6 @@
 // Polyglot keys and book reading.
 #include "chesslib/polyglot.h"
+#include "common/standard_positions.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,15 @@ namespace {
 
 using chess::Board;
 
-Board after(const std::vector<const char*>& moves) {
+Board after(const char* moves) {
     Board b;
-    for (const char* m : moves) b.push(*chess::Move::from_uci(m));
+    for (const std::string& m : test_positions::split_moves(moves)) b.push(*chess::Move::from_uci(m));
     return b;
 }
 
 TEST(PolyglotKey, PublishedVectors) {
-    struct Case {
-        std::vector<const char*> moves;
-        std::uint64_t key;
-    };
-    const Case cases[] = {
-        {{}, 0x463b96181691fc9cull},
-        {{"e2e4"}, 0x823c9b50fd114196ull},
-        {{"e2e4", "d7d5"}, 0x0756b94461c50fb0ull},
-        {{"e2e4", "d7d5", "e4e5"}, 0x662fafb965db29d4ull},
-        {{"e2e4", "d7d5", "e4e5", "f7f5"}, 0x22a48b5a8e47ff78ull},
-        {{"e2e4", "d7d5", "e4e5", "f7f5", "e1e2"}, 0x652a607ca3f242c1ull},
-        {{"e2e4", "d7d5", "e4e5", "f7f5", "e1e2", "e8f7"}, 0x00fdd303c946bdd9ull},
-        {{"a2a4", "b7b5", "h2h4", "b5b4", "c2c4"}, 0x3c8123ea7b067637ull},
-        {{"a2a4", "b7b5", "h2h4", "b5b4", "c2c4", "b4c3", "a1a3"}, 0x5c3f9b829b279560ull},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(chess::polyglot_key(after(c.moves)), c.key) << c.moves.size() << " moves";
+    for (const auto& c : test_positions::POLYGLOT_KEYS) {
+        EXPECT_EQ(chess::polyglot_key(after(c.moves)), c.key) << c.moves;
         // The key depends on the position only, however it was reached.
         auto fen = Board::from_fen(after(c.moves).fen(chess::EpField::Always));
         EXPECT_EQ(chess::polyglot_key(*fen), c.key);
@@ -120,7 +106,7 @@ TEST(PolyglotBook, EntriesInBookOrderWithCastlingAndPromotionsDecoded) {
     EXPECT_EQ(at_start[0].learn, 7u);
     EXPECT_EQ(texts(reader->find_all(castle)), (std::vector<std::string>{"e1g1:3", "e1c1:2"}));
     EXPECT_EQ(texts(reader->find_all(promo)), (std::vector<std::string>{"e7d8b:1", "e7e8q:1"}));
-    EXPECT_TRUE(reader->find_all(after({"h2h3"})).empty());
+    EXPECT_TRUE(reader->find_all(after("h2h3")).empty());
 
     // Weighted choice: over many draws e2e4 comes about twice as often as d2d4, g1f3 never.
     std::mt19937_64 rng(42);
@@ -128,7 +114,7 @@ TEST(PolyglotBook, EntriesInBookOrderWithCastlingAndPromotionsDecoded) {
     for (int i = 0; i < 3000; ++i) ++seen[reader->weighted_choice(start, rng)->move.uci()];
     EXPECT_EQ(seen.count("g1f3"), 0u);
     EXPECT_NEAR(double(seen["e2e4"]) / seen["d2d4"], 2.0, 0.3);
-    EXPECT_FALSE(reader->weighted_choice(after({"h2h3"}), rng));
+    EXPECT_FALSE(reader->weighted_choice(after("h2h3"), rng));
 }
 
 TEST(PolyglotBook, PickWeightedUsesARunningSum) {

@@ -1,6 +1,6 @@
 // SAN writing and reading.
 #include "chesslib/board.h"
-#include "standard_positions.h"
+#include "common/standard_positions.h"
 
 #include <gtest/gtest.h>
 
@@ -126,17 +126,9 @@ TEST(San, LenientReading) {
 // Every legal move of the standard test positions, and of positions a few moves on, reads
 // back from the SAN written for it.
 TEST(San, RoundTripOverEveryLegalMove) {
-    const char* positions[] = {
-        chess::STARTING_FEN,
-        test_positions::KIWIPETE,
-        test_positions::POSITION_3,
-        test_positions::POSITION_4,
-        test_positions::POSITION_5,
-        test_positions::POSITION_6,
-    };
     int checked = 0;
-    for (const char* text : positions) {
-        Board root = fen(text);
+    for (const auto& position : test_positions::PERFT_SUITE) {
+        Board root = fen(position.fen);
         for (const Move& first : root.legal_moves()) {
             Board b = root;
             b.push(first);

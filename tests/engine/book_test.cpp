@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 #include "book.h"
+#include "common/standard_positions.h"
 #include "position_helpers.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Book move codes: to-file, to-rank, from-file, from-rank, promotion.
 constexpr std::uint16_t E2E4 = 0x031C, D2D4 = 0x02DB, E1H1 = 0x0107, E7E8 = 0x0D3C, E7E8_KNIGHT = 0x1D3C,
                         E5F6 = 0x092D, D7D5 = 0x0CE3;
-constexpr U64 START_KEY = 0x463B96181691FC9CULL;
+constexpr U64 START_KEY = test_positions::POLYGLOT_START_KEY;
 
 struct RawEntry {
     U64 key;
@@ -55,27 +56,18 @@ protected:
 };
 
 TEST_F(Book, PublishedPolyglotKeys) {
-    const struct { std::vector<std::string> moves; U64 key; } cases[] = {
-        {{}, 0x463b96181691fc9cULL},
-        {{"e2e4"}, 0x823c9b50fd114196ULL},
-        {{"e2e4", "d7d5"}, 0x0756b94461c50fb0ULL},
-        {{"e2e4", "d7d5", "e4e5"}, 0x662fafb965db29d4ULL},
-        {{"e2e4", "d7d5", "e4e5", "f7f5"}, 0x22a48b5a8e47ff78ULL},
-        {{"e2e4", "d7d5", "e4e5", "f7f5", "e1e2"}, 0x652a607ca3f242c1ULL},
-        {{"e2e4", "d7d5", "e4e5", "f7f5", "e1e2", "e8f7"}, 0x00fdd303c946bdd9ULL},
-        {{"a2a4", "b7b5", "h2h4", "b5b4", "c2c4"}, 0x3c8123ea7b067637ULL},
-        {{"a2a4", "b7b5", "h2h4", "b5b4", "c2c4", "b4c3", "a1a3"}, 0x5c3f9b829b279560ULL},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test_positions::POLYGLOT_KEYS) {
         Position pos = position_from(START_FEN);
-        play(pos, c.moves);
-        EXPECT_EQ(polyglot_key(pos), c.key) << c.moves.size() << " moves";
+        play(pos, test_positions::split_moves(c.moves));
+        EXPECT_EQ(polyglot_key(pos), c.key) << c.moves;
     }
 }
 
 TEST_F(Book, AnswersFromTheBookOnlyWhenLegalAndSwitchedOn) {
-    write_book({{START_KEY, E2E4, 1}, {0x823c9b50fd114196ULL, D7D5, 1}, {0x22a48b5a8e47ff78ULL, E5F6, 1},
-                {0x1a3e7cad2cd1652eULL, E7E8, 1}, {0xb663577df5f241bbULL, E1H1, 1}});
+    const U64 after_e4 = test_positions::POLYGLOT_AFTER_E4_KEY;
+    const U64 after_f5 = test_positions::POLYGLOT_KEYS[4].key;  // 1.e4 d5 2.e5 f5: e5xf6 en passant is on
+    write_book({{START_KEY, E2E4, 1}, {after_e4, D7D5, 1}, {after_f5, E5F6, 1}, {0x1a3e7cad2cd1652eULL, E7E8, 1},
+                {0xb663577df5f241bbULL, E1H1, 1}});
     book_load(path_);
     ASSERT_TRUE(own_book);
     EXPECT_EQ(probe(START_FEN), "e2e4");

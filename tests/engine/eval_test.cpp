@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_positions.h"
 #include "eval_terms.h"
 #include "kpk.h"
 #include "position.h"
@@ -78,7 +79,7 @@ TEST_F(EvalTest, TraceOfTheStartPositionShowsOnlyTheTempo) {
         "KingSafety        W: 0  B: 0  net: +0\n"
         "---\n"
         "Total (side-to-move): +20 cp\n";
-    EXPECT_EQ(trace("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), expected);
+    EXPECT_EQ(trace(START_FEN), expected);
     EXPECT_EQ(trace("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"), expected);
 }
 
@@ -188,11 +189,11 @@ TEST_F(EvalTest, KingAndPawnAgainstKingFollowsTheBitbase) {
 TEST_F(EvalTest, ColourMirrorGivesTheSameValue) {
     const char* const fens[] = {
         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        test_positions::KIWIPETE,
+        test_positions::POSITION_3,
+        test_positions::POSITION_4,
+        test_positions::POSITION_5,
+        test_positions::POSITION_6,
         "8/8/4k3/8/2KP4/8/8/8 w - - 0 1",
         "8/8/8/3k4/8/8/4P3/2BK4 b - - 0 1",
         "6k1/5ppp/8/8/8/8/r4PPP/1R4K1 w - - 0 1",

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "common/standard_positions.h"
 #include "movegen.h"
 #include "perft.h"
 
@@ -27,7 +28,10 @@ std::string legal_texts(const std::string& fen) {
     return texts(list.moves, list.moves + list.count);
 }
 
-const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+using test_positions::KIWIPETE;
+using test_positions::POSITION_3;
+using test_positions::POSITION_4;
+using test_positions::POSITION_5;
 
 struct OrderCase {
     const char* fen;
@@ -42,12 +46,12 @@ const OrderCase ORDER_CASES[] = {
      "a2a3 b2b3 g2g3 d5d6 a2a4 g2g4 g2h3 d5e6 c3b1 c3d1 c3a4 c3b5 e5d3 e5c4 e5g4 e5c6 e5g6 e5d7 e5f7 d2c1 d2e3 d2f4 "
      "d2g5 d2h6 e2d1 e2f1 e2d3 e2c4 e2b5 e2a6 a1b1 a1c1 a1d1 h1f1 h1g1 f3d3 f3e3 f3g3 f3h3 f3f4 f3g4 f3f5 f3h5 f3f6 "
      "e1d1 e1f1 e1g1 e1c1"},
-    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    {POSITION_5,
      "a2a3 b2b3 c2c3 g2g3 h2h3 a2a4 b2b4 g2g4 h2h4 d7c8q d7c8r d7c8b d7c8n b1d2 b1a3 b1c3 e2g1 e2c3 e2g3 e2d4 e2f4 "
      "c1d2 c1e3 c1f4 c1g5 c1h6 c4b3 c4d3 c4b5 c4d5 c4a6 c4e6 c4f7 h1f1 h1g1 d1d2 d1d3 d1d4 d1d5 d1d6 e1f1 e1d2 e1f2 "
      "e1g1"},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "e2e3 g2g3 e2e4 g2g4 b4b1 b4b2 b4b3 b4a4 b4c4 b4d4 b4e4 b4f4 a5a4 a5a6"},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "c4c5 d2d4 f3d4 b4c5 f1f2 g1h1"},
+    {POSITION_3, "e2e3 g2g3 e2e4 g2g4 b4b1 b4b2 b4b3 b4a4 b4c4 b4d4 b4e4 b4f4 a5a4 a5a6"},
+    {POSITION_4, "c4c5 d2d4 f3d4 b4c5 f1f2 g1h1"},
     {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q b7b8r b7b8b b7b8n b7a8q b7a8r b7a8b b7a8n e1d1 e1f1 e1d2 e1e2 e1f2"},
     {"4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 2", "d5d6 f5f6 d5e6 f5e6 e1d1 e1f1 e1d2 e1e2 e1f2"},
     {"4k3/8/8/8/3pPp2/8/8/4K3 b - e3 0 1", "d4d3 f4f3 d4e3 f4e3 e8d7 e8e7 e8f7 e8d8 e8f8"},
@@ -75,8 +79,7 @@ TEST(MoveGen, CapturesHoldEveryCaptureAndPromotionAndNothingQuiet) {
     EXPECT_EQ("b7a8q b7a8r b7a8b b7a8n b7b8q b7b8r b7b8b b7b8n h7h8q h7h8r h7h8b h7h8n",
               texts(moves, gen_captures(pos, moves)));
 
-    for (const char* fen : {KIWIPETE, "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 2",
-                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"}) {
+    for (const char* fen : {KIWIPETE, "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 2", POSITION_4}) {
         pos = setup(fen);
         Move all[MAX_MOVES];
         const Move* all_end = gen_pseudo_legal(pos, all);
@@ -89,8 +92,7 @@ TEST(MoveGen, CapturesHoldEveryCaptureAndPromotionAndNothingQuiet) {
 }
 
 TEST(MoveGen, PseudoLegalListsHaveNoDuplicates) {
-    for (const char* fen : {START_FEN, KIWIPETE, "8/8/8/8/8/8/8/R7 w - - 0 1",
-                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"}) {
+    for (const char* fen : {START_FEN, KIWIPETE, "8/8/8/8/8/8/8/R7 w - - 0 1", POSITION_4}) {
         Position pos = setup(fen);
         Move moves[MAX_MOVES];
         const Move* end = gen_pseudo_legal(pos, moves);

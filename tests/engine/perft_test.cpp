@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/standard_positions.h"
 #include "movegen.h"
 #include "perft.h"
 
@@ -13,20 +14,21 @@ Position setup(const std::string& fen) {
     return pos;
 }
 
-const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
 struct PerftCase {
     const char* fen;
     std::uint64_t counts[3];  // depths 1 to 3
 };
 
+PerftCase first_three(const test_positions::PerftPosition& p) { return {p.fen, {p.nodes[0], p.nodes[1], p.nodes[2]}}; }
+
 const PerftCase PERFT_CASES[] = {
-    {START_FEN, {20, 400, 8902}},
-    {KIWIPETE, {48, 2039, 97862}},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", {14, 191, 2812}},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {6, 264, 9467}},
-    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", {44, 1486, 62379}},
-    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/p1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", {47, 2165, 95259}},
+    first_three(test_positions::PERFT_START),
+    first_three(test_positions::PERFT_KIWIPETE),
+    first_three(test_positions::PERFT_POSITION_3),
+    first_three(test_positions::PERFT_POSITION_4),
+    first_three(test_positions::PERFT_POSITION_5),
+    first_three(test_positions::PERFT_POSITION_6),
+    first_three(test_positions::PERFT_POSITION_6_BLACK_A3),
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {26, 568, 13744}},
     {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", {5, 25, 170}},
 };
@@ -44,9 +46,15 @@ TEST(Perft, CountsLeavesAndLeavesThePositionAlone) {
 }
 
 TEST(Perft, BuiltinTableMatchesTheSuitePositions) {
+    using namespace test_positions;
+    const PerftPosition* const suite[] = {&PERFT_START,      &PERFT_KIWIPETE,   &PERFT_POSITION_3,
+                                          &PERFT_POSITION_4, &PERFT_POSITION_5, &PERFT_POSITION_6_BLACK_A3};
     ASSERT_EQ(6, BUILTIN_POSITION_COUNT);
-    EXPECT_STREQ(START_FEN, BUILTIN_POSITIONS[0].fen);
-    EXPECT_EQ(4865609u, BUILTIN_POSITIONS[0].expected);
+    for (int i = 0; i < BUILTIN_POSITION_COUNT; ++i) {
+        const BuiltinPosition& b = BUILTIN_POSITIONS[i];
+        EXPECT_STREQ(suite[i]->fen, b.fen) << b.label;
+        EXPECT_EQ(suite[i]->nodes[b.suite_depth - 1], b.expected) << b.label;
+    }
     EXPECT_STREQ("pos6 depth 5", BUILTIN_POSITIONS[5].label);
 }
 

@@ -5,12 +5,15 @@
 #include <random>
 #include <string>
 
+#include "common/standard_positions.h"
 #include "movegen.h"
 #include "position.h"
 #include "perft.h"
 #include "pst.h"
 
 namespace {
+
+using namespace test_positions;
 
 std::string hex_key(U64 key) {
     char buf[17];
@@ -71,11 +74,11 @@ const KeyCase KEY_CASES[] = {
     {"4k3/8/8/8/4P3/8/8/4K3 b - - 0 1", "", "0ae8e2bb1142a49a", nullptr},
     {"4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 2", "", "1f16a3312880dc74", nullptr},
     {"", "", "5f998ed742965dbe", nullptr},
-    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "", "d9aac7c03bd4bd54", nullptr},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "", "8b7134ee7409183a", nullptr},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "", "ba6f293ab041f2ce", nullptr},
-    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "", "5c6b034437edea7c", nullptr},
-    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/p1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "", "98de3afe338159e8", nullptr},
+    {KIWIPETE, "", "d9aac7c03bd4bd54", nullptr},
+    {POSITION_3, "", "8b7134ee7409183a", nullptr},
+    {POSITION_4, "", "ba6f293ab041f2ce", nullptr},
+    {POSITION_5, "", "5c6b034437edea7c", nullptr},
+    {POSITION_6_BLACK_A3, "", "98de3afe338159e8", nullptr},
 };
 
 TEST(PositionKeys, MatchReferenceValuesAndDirectSetUp) {
@@ -161,11 +164,11 @@ TEST(PositionMakeUnmake, KeepsEveryInvariantOverPerftTrees) {
         for (PackedScore& v : piece) v = make_score(static_cast<int>(rng() % 2001) - 1000, static_cast<int>(rng() % 2001) - 1000);
     const char* fens[] = {
         START_FEN,
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/p1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        KIWIPETE,
+        POSITION_3,
+        POSITION_4,
+        POSITION_5,
+        POSITION_6_BLACK_A3,
         "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 2",
     };
     for (const char* fen : fens) {

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <regex>
 #include "bench.h"
+#include "common/standard_positions.h"
 #include "eval.h"
 #include "search_helpers.h"
 #include "syzygy.h"
@@ -60,7 +61,7 @@ TEST_F(Search, SameDepthGivesTheSameResultTwice) {
     std::string best[2];
     for (int run = 0; run < 2; ++run) {
         reset_search_memory();
-        Position pos = position_from("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+        Position pos = position_from(test_positions::KIWIPETE);
         best[run] = search_depth(pos, 6).bestmove;
         nodes[run] = search_state.nodes;
     }
@@ -70,7 +71,7 @@ TEST_F(Search, SameDepthGivesTheSameResultTwice) {
 
 TEST_F(Search, PositionIsRestoredAfterNormalAndStoppedSearches) {
     for (int node_limit : {0, 3000}) {
-        Position pos = position_from("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
+        Position pos = position_from(test_positions::POSITION_4);
         const Position before = pos;
         GoLimits l;
         l.depth = 5;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_positions.h"
 #include "uci_pipe.h"
 
 namespace {
@@ -99,8 +100,7 @@ TEST(UciDebugCommands, PerftPrintsTheDivideInGenerationOrder) {
     std::vector<std::string> all = commands;
     all.push_back("perft 2");
     EXPECT_EQ(expected, run_engine(all));
-    const Lines kiwipete = run_engine({"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                                       "perft 2"});
+    const Lines kiwipete = run_engine({std::string("position fen ") + test_positions::KIWIPETE, "perft 2"});
     ASSERT_FALSE(kiwipete.empty());
     EXPECT_EQ("Total: 2039", kiwipete.back());
 }
@@ -112,7 +112,7 @@ TEST(UciDebugCommands, DuplicateAndLegalityChecks) {
                      "No illegal moves found among move_is_legal=true set."}),
               run_engine({"dupcheck", "illegalcheck", "position fen 8/8/8/8/8/8/8/R7 w - - 0 1", "perft 1", "dupcheck",
                           "illegalcheck",
-                          "position fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "dupcheck",
+                          std::string("position fen ") + test_positions::POSITION_4, "dupcheck",
                           "illegalcheck"}));
 }
 

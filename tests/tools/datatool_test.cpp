@@ -4,6 +4,7 @@
 #include "chess_gui/paths.h"
 #include "chesslib/pgn.h"
 #include "chesslib/polyglot.h"
+#include "common/standard_positions.h"
 #include "tools/datatool/opening_import.h"
 #include "tools/datatool/stats_import.h"
 
@@ -133,10 +134,10 @@ TEST(StatsImport, CountsFinishedGamesFromTheStartOncePerGame) {
 }
 
 TEST(StatsImport, KeysAboveTwoToTheSixtyThreeAreStoredNegative) {
-    const std::uint64_t after_e4 = chess::polyglot_key(played({"e2e4"}));
-    ASSERT_EQ(after_e4, 0x823c9b50fd114196ULL);
+    const std::uint64_t after_e4 = test_positions::POLYGLOT_AFTER_E4_KEY;
+    const std::uint64_t start = test_positions::POLYGLOT_START_KEY;
     EXPECT_EQ(stats_import::stored_key(after_e4), -9062197578030825066LL);  // key - 2^64
-    EXPECT_EQ(stats_import::stored_key(0x463b96181691fc9cULL), 0x463b96181691fc9cLL);
+    EXPECT_EQ(stats_import::stored_key(start), static_cast<std::int64_t>(start));
 }
 
 TEST(StatsImport, DatabaseRoundTripsThroughTheGuiReader) {
