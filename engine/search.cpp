@@ -26,9 +26,55 @@ constexpr int INF = 32000;
 constexpr int NO_SCORE = 32001;  // no static evaluation / no table score
 constexpr int MATE = 31000;
 constexpr int TB_WIN = 30871;
-constexpr int ASPIRATION = 25;
 constexpr int STACK_OFFSET = 2;  // two entries before the root, read as zero
-constexpr std::int32_t lmp_table[2][7] = {{0, 3, 5, 8, 13, 18, 25}, {0, 5, 8, 12, 18, 25, 35}};
+
+// The margins and limits of the pruning, reduction and extension steps.
+// Scores are in centipawns; "depth" is the depth left to search, in plies.
+// Changing one is a search change: it updates the bench signature.
+
+// Quiescence: a capture that cannot lift the score to alpha even with this to spare is skipped.
+constexpr int QS_DELTA_MARGIN = 200;
+// Reverse futility: the static evaluation beats beta by a margin per ply.
+constexpr int RFP_MAX_DEPTH = 8;
+constexpr int RFP_MARGIN = 90;
+constexpr int RFP_MARGIN_IMPROVING = 70;
+// Razoring: near the leaves, far below alpha, only captures can help.
+constexpr int RAZOR_MAX_DEPTH = 2;
+constexpr int RAZOR_MARGIN = 300;
+// Null move (above the razoring depth): passing still fails high.
+// Reduction R = base + depth / divisor (+1 when improving).
+constexpr int NULL_MOVE_BASE_REDUCTION = 3;
+constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
+// ProbCut: a good capture beats beta by a margin at reduced depth.
+constexpr int PROBCUT_MIN_DEPTH = 5;
+constexpr int PROBCUT_MARGIN = 200;
+constexpr int PROBCUT_REDUCTION = 4;
+// Internal iterative reduction: a node with no table move is searched one ply shallower.
+constexpr int IIR_MIN_DEPTH = 4;
+// SEE pruning: a capture losing more than the margin per ply is skipped.
+constexpr int SEE_PRUNE_MAX_DEPTH = 8;
+constexpr int SEE_PRUNE_MARGIN = 50;
+// Futility: quiet moves are skipped when the static evaluation plus a margin per ply stays below alpha.
+constexpr int FUTILITY_MAX_DEPTH = 3;
+constexpr int FUTILITY_MARGIN = 125;
+constexpr int FUTILITY_MARGIN_IMPROVING = 175;
+// Late-move pruning: quiet moves past a count that grows with depth are skipped.
+constexpr int LMP_MAX_DEPTH = 6;
+constexpr std::int32_t lmp_table[2][LMP_MAX_DEPTH + 1] = {{0, 3, 5, 8, 13, 18, 25}, {0, 5, 8, 12, 18, 25, 35}};
+// Singular extension: the table move is extended when every other move fails
+// low against the table score less a margin per ply, at half depth.
+constexpr int SINGULAR_MIN_DEPTH = 8;
+constexpr int SINGULAR_TT_DEPTH_SLACK = 3;
+constexpr int SINGULAR_MARGIN = 2;
+// Late-move reductions: quiet moves from the fourth on, less for good history.
+constexpr int LMR_MIN_DEPTH = 3;
+constexpr int LMR_MIN_MOVE = 4;
+constexpr int LMR_HISTORY_DIVISOR = 8192;
+// Aspiration windows at the root: from this depth on, a window around the
+// last score that doubles on each fail, opened fully near the mate scores.
+constexpr int ASPIRATION_MIN_DEPTH = 5;
+constexpr int ASPIRATION_WINDOW = 25;
+constexpr int ASPIRATION_FULL_BOUND = 31900;
 
 struct RootLine {
     Move move;
@@ -130,7 +176,8 @@ int quiesce(Position& pos, StackEntry* ss, int alpha, int beta, int ply) {
         }
         moves[n] = m;
         sees[n] = sv;
-        if (sv + 200 + stand < alpha || sv < 0) continue;
+        // Delta pruning, and no losing captures.
+        if (sv + QS_DELTA_MARGIN + stand < alpha || sv < 0) continue;
         make_move(pos, m);
         if (!mover_king_safe(pos)) {
             unmake_move(pos, m);
@@ -183,6 +230,7 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
     // position: a draw score there would leave no line to play.
     if (ply > 0 && (pos.halfmove >= 100 || is_repetition(pos))) return 0;
 
+    // Mate distance pruning: no line from here can beat a mate found nearer the root.
     const int alpha_in = alpha;
     if (alpha < ply - MATE) alpha = ply - MATE;
     if (beta > MATE - 1 - ply) beta = MATE - 1 - ply;
@@ -199,11 +247,13 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
         tt_bound = e->bound;
         return true;
     }();
+    // Table cut-off (never at PV nodes, whose line must be searched).
     if (!is_pv && tt_hit && tt_depth >= depth &&
         (tt_bound == BOUND_EXACT || (tt_bound == BOUND_LOWER && tt_score >= beta) ||
          (tt_bound == BOUND_UPPER && tt_score <= alpha)))
         return tt_score;
 
+    // Tablebase cut-off: a won or lost result bounds the score, a draw ends the node.
     int wdl;
     if (!is_pv && tb_probe_search_wdl(pos, wdl)) {
         ++S.nodes;
@@ -240,23 +290,28 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
     }
 
     if (!is_pv && !in_check) {
-        const int margin = (improving ? 70 : 90) * depth;
-        if (depth <= 8 && eval - margin >= beta && eval < MATE_BOUND) return eval - margin;
+        // Reverse futility pruning.
+        const int margin = (improving ? RFP_MARGIN_IMPROVING : RFP_MARGIN) * depth;
+        if (depth <= RFP_MAX_DEPTH && eval - margin >= beta && eval < MATE_BOUND) return eval - margin;
 
-        if (depth <= 2) {
-            if (eval + 300 <= alpha) return quiesce(pos, ss, alpha, beta, ply);
+        if (depth <= RAZOR_MAX_DEPTH) {
+            // Razoring.
+            if (eval + RAZOR_MARGIN <= alpha) return quiesce(pos, ss, alpha, beta, ply);
         } else {
+            // Null-move pruning (not in pawn endings, where passing may be the best move).
             if (eval >= beta && has_non_pawn_material(pos)) {
                 ss->current = NULL_MOVE;
-                const int r = depth / 4 + 3 + (improving ? 1 : 0);
+                const int r = depth / NULL_MOVE_DEPTH_DIVISOR + NULL_MOVE_BASE_REDUCTION + (improving ? 1 : 0);
                 make_null_move(pos);
                 const int v = -search(pos, ss + 1, depth - r - 1, -beta, -beta + 1, false, ply + 1);
                 unmake_null_move(pos);
                 if (S.stop) return 0;
                 if (v >= beta) return v >= MATE_BOUND ? beta : v;
             }
-            if (depth >= 5 && eval >= beta) {
-                const int pbeta = beta + 200;
+            // ProbCut: captures that do not lose material, each checked by
+            // quiescence first and then by a reduced search.
+            if (depth >= PROBCUT_MIN_DEPTH && eval >= beta) {
+                const int pbeta = beta + PROBCUT_MARGIN;
                 Move caps[MAX_MOVES];
                 const int n = static_cast<int>(gen_captures(pos, caps) - caps);
                 for (int i = 0; i < n; ++i) {
@@ -268,7 +323,8 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
                         continue;
                     }
                     int v = -quiesce(pos, ss + 1, -pbeta, -pbeta + 1, ply + 1);
-                    if (v >= pbeta) v = -search(pos, ss + 1, depth - 4, -pbeta, -pbeta + 1, false, ply + 1);
+                    if (v >= pbeta)
+                        v = -search(pos, ss + 1, depth - PROBCUT_REDUCTION, -pbeta, -pbeta + 1, false, ply + 1);
                     unmake_move(pos, m);
                     if (S.stop) return 0;
                     if (v >= pbeta) return v;
@@ -277,7 +333,8 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
         }
     }
 
-    if (tt_move == NO_MOVE && depth >= 4) --depth;
+    // Internal iterative reduction.
+    if (tt_move == NO_MOVE && depth >= IIR_MIN_DEPTH) --depth;
 
     const Move prev = (ss - 1)->current;
     int prev_piece = NO_PIECE, prev_to = 0;
@@ -300,6 +357,8 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
     int tried_count = 0;
 
     for (; m != NO_MOVE; m = next_move(mp, pos, skip_quiets)) {
+        // The move a singular search leaves out, and at the root the first
+        // moves of the MultiPV lines already found.
         if (m == ss->excluded) {
             legal_move_skipped = true;
             continue;
@@ -316,23 +375,28 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
         const bool quiet = is_quiet(m);
 
         if (!is_pv) {
+            // Quiet moves after a futility or late-move cut.
             if (skip_quiets && !in_check && quiet) {
                 legal_move_skipped = true;
                 continue;
             }
-            if (is_capture(m) && depth <= 8 && see(pos, m) < -50 * depth) {
+            // SEE pruning of losing captures.
+            if (is_capture(m) && depth <= SEE_PRUNE_MAX_DEPTH && see(pos, m) < -SEE_PRUNE_MARGIN * depth) {
                 legal_move_skipped = true;
                 continue;
             }
             if (!in_check && quiet) {
-                if (depth <= 3) {
-                    if (eval != NO_SCORE && eval + (improving ? 175 : 125) * depth <= alpha) {
+                // Futility pruning: this quiet move and the ones after it.
+                if (depth <= FUTILITY_MAX_DEPTH) {
+                    if (eval != NO_SCORE &&
+                        eval + (improving ? FUTILITY_MARGIN_IMPROVING : FUTILITY_MARGIN) * depth <= alpha) {
                         skip_quiets = true;
                         legal_move_skipped = true;
                         continue;
                     }
                 }
-                if (depth <= 6 && move_count >= lmp_table[improving][depth]) {
+                // Late-move pruning.
+                if (depth <= LMP_MAX_DEPTH && move_count >= lmp_table[improving][depth]) {
                     skip_quiets = true;
                     legal_move_skipped = true;
                     continue;
@@ -340,12 +404,14 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
             }
         }
 
+        // Check extension, else singular extension of the table move.
         int extension = 0;
         if (in_check) {
             extension = 1;
-        } else if (depth >= 8 && m == tt_move && tt_hit && tt_depth >= depth - 3 && tt_score != NO_SCORE &&
+        } else if (depth >= SINGULAR_MIN_DEPTH && m == tt_move && tt_hit &&
+                   tt_depth >= depth - SINGULAR_TT_DEPTH_SLACK && tt_score != NO_SCORE &&
                    (tt_bound == BOUND_EXACT || tt_bound == BOUND_LOWER)) {
-            const int s = tt_score - 2 * depth;
+            const int s = tt_score - SINGULAR_MARGIN * depth;
             ss->excluded = m;
             const int v = search(pos, ss, depth / 2, s - 1, s, false, ply);
             ss->excluded = NO_MOVE;
@@ -360,17 +426,21 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
         int new_depth = depth - 1 + extension;
         if (new_depth > MAX_PLY - 1) new_depth = MAX_PLY - 1;
 
+        // Principal-variation search: the first move with the full window,
+        // the others with a null window (late quiet ones reduced), searched
+        // again at full depth, then with the full window, when they beat alpha.
         int v;
         if (move_count == 1) {
             v = -search(pos, ss + 1, new_depth, -beta, -alpha, is_pv, ply + 1);
         } else {
+            // Late-move reduction: less at PV nodes, more when not improving, less for good history.
             int r = 0;
-            if (!in_check && quiet && depth >= 3 && move_count >= 4) {
+            if (!in_check && quiet && depth >= LMR_MIN_DEPTH && move_count >= LMR_MIN_MOVE) {
                 int h = butterfly[side][move_from(m)][move_to(m)];
                 if (prev_piece != NO_PIECE && moving_piece != EMPTY)
                     h += cont_history[prev_piece][prev_to][moving_piece][move_to(m)];
                 r = lmr_table[depth][move_count < 256 ? move_count : 255] - (is_pv ? 1 : 0) + (improving ? 0 : 1) -
-                    h / 8192;
+                    h / LMR_HISTORY_DIVISOR;
                 if (r < 0) r = 0;
             }
             v = -search(pos, ss + 1, new_depth - r, -alpha - 1, -alpha, false, ply + 1);
@@ -574,6 +644,8 @@ void search_root(Position& pos, const GoLimits& limits) {
     const int lines = multi_pv < legal.count ? multi_pv : legal.count;
     std::memset(root_lines, 0, sizeof(RootLine) * static_cast<std::size_t>(lines));
 
+    // Iterative deepening; at each depth, MultiPV line i is searched with the
+    // first moves of lines 0 .. i-1 excluded at the root.
     for (int d = 1;; ++d) {
         if (S.stop) break;
         S.iteration = d;
@@ -583,18 +655,19 @@ void search_root(Position& pos, const GoLimits& limits) {
             for (int j = 0; j < i; ++j) S.excluded_moves[j] = root_lines[j].move;
             const int centre = d > 1 && i < S.prev_line_count ? root_lines[i].score : 0;
             int score;
-            if (d <= 4) {
+            if (d < ASPIRATION_MIN_DEPTH) {
                 score = search(pos, root, d, -INF, INF, true, 0);
             } else {
-                int alpha = centre - ASPIRATION, beta = centre + ASPIRATION, delta = ASPIRATION;
+                // Aspiration window: widened on the side that failed, twice as far each time.
+                int alpha = centre - ASPIRATION_WINDOW, beta = centre + ASPIRATION_WINDOW, delta = ASPIRATION_WINDOW;
                 score = search(pos, root, d, alpha, beta, true, 0);
                 while (!S.stop) {
                     if (score <= alpha) alpha -= delta;
                     else if (score >= beta) beta += delta;
                     else break;
                     delta *= 2;
-                    if (alpha < -31900) alpha = -INF;
-                    if (beta > 31900) beta = INF;
+                    if (alpha < -ASPIRATION_FULL_BOUND) alpha = -INF;
+                    if (beta > ASPIRATION_FULL_BOUND) beta = INF;
                     score = search(pos, root, d, alpha, beta, true, 0);
                 }
             }
@@ -611,6 +684,7 @@ void search_root(Position& pos, const GoLimits& limits) {
         S.prev_line_count = lines;
         if (root_lines[0].pv_len == 0) break;
         S.best_move = root_lines[0].move;
+        // No new iteration once the soft time limit has passed.
         if (elapsed_ms() >= S.soft_ms) break;
         poll_host();
         if (S.stop) break;
