@@ -254,8 +254,8 @@ void MainWindow::build_menus() {
     select->setText(i18n::tr("select_engine") + "...");
     add_action(menu_engine_, "", "Registered engines...", QKeySequence(), &MainWindow::on_registered_engines);
     menu_engine_->addSeparator();
-    add_action(menu_engine_, "engine_match", "Engine vs Engine...", QKeySequence(), nullptr);
-    add_action(menu_engine_, "tournament", "Round-Robin Tournament...", QKeySequence(), nullptr);
+    add_action(menu_engine_, "engine_match", "Engine vs Engine...", QKeySequence(), &MainWindow::on_engine_match);
+    add_action(menu_engine_, "tournament", "Round-Robin Tournament...", QKeySequence(), &MainWindow::on_tournament);
 
     // Analysis: the analysis windows are not part of this build; the entries
     // are shown so the menu reads as it will, but cannot be used.
@@ -443,6 +443,7 @@ void MainWindow::connect_signals() {
     connect(book_widget, &BookWidget::move_selected, this, &MainWindow::on_book_move);
     connect(engine_info_box, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& url) { on_analysis_anchor(url.toString()); });
+    connect_match_signals();
 }
 
 QWidget* MainWindow::make_panel(const QString& caption, QWidget* body, PanelHeader** header,

@@ -7,6 +7,8 @@
 //   main_window_output.cpp  reactions to the controller: board, clocks,
 //                           game over, engine output and analysis display
 //   main_window_actions.cpp game, file, engine and training actions
+//   main_window_match.cpp   engine matches and tournaments: their set-up, the
+//                           Match panel, the engine captions, the saved games
 //   main_window_help.cpp    the Help menu
 #pragma once
 
@@ -162,6 +164,19 @@ public:
     void on_tree_annotation(chess::GameNode* node);
     void update_game_navigation();
 
+    // ---- engine matches and tournaments (main_window_match.cpp) ----
+    void on_engine_match();
+    void on_tournament();
+    // What the two handlers do with their dialog's settings.
+    void run_engine_match(const MatchSettings& settings);
+    void run_tournament(const TournamentSettings& settings);
+    // The Match panel and Stop after the match state changed; a redraw (zoom,
+    // colour scheme) draws again but leaves a hidden panel hidden.
+    void on_match_updated();
+    void on_match_redraw();
+    void on_engine_names(const QString& white, const QString& black);
+    void on_match_pgn_saved(const QString& path);
+
     // ---- help (main_window_help.cpp) ----
     void on_open_manual();
     void on_quick_reference();
@@ -196,6 +211,10 @@ private:
     void build_toolbar();
     void build_status_bar();
     void connect_signals();
+    void connect_match_signals();
+    void refresh_match_panel(bool may_show);
+    void save_games_copy(const QString& path, const QString& kind);
+    void show_games_folder(const QString& path);
     void build_layout();
     QWidget* make_panel(const QString& caption, QWidget* body, PanelHeader** header,
                         std::function<void()> zoom_out, std::function<void()> zoom_in,

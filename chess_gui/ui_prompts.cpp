@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -40,6 +41,21 @@ public:
 
 QString UiPrompts::choose_folder(QWidget* parent, const QString& title, const QString& folder) {
     return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+QString UiPrompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
+                         const QString& default_button, const QString& escape_button) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    for (const QString& label : buttons) {
+        QPushButton* button =
+            box.addButton(label, label == escape_button ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        if (label == default_button) box.setDefaultButton(button);
+        if (label == escape_button) box.setEscapeButton(button);
+    }
+    box.exec();
+    QAbstractButton* pressed = box.clickedButton();
+    return pressed ? pressed->text() : escape_button;
 }
 
 UiPrompts& standard_prompts() {

@@ -3,6 +3,7 @@
 // read what was shown.
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -20,6 +21,10 @@ public:
                               const QString& filter) = 0;
     // The chosen folder, or empty when cancelled. Qt's folder chooser unless overridden.
     virtual QString choose_folder(QWidget* parent, const QString& title, const QString& folder);
+    // A notice with buttons of the given texts, `default_button` the default; the
+    // text of the button pressed, `escape_button` when the box is closed otherwise.
+    virtual QString choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
+                           const QString& default_button, const QString& escape_button);
 };
 
 // Qt's standard dialogs.

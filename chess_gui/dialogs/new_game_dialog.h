@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 
+#include "chess_gui/dialogs/setting_rows.h"
 #include "chess_gui/game_records.h"
 
 class QComboBox;
@@ -37,8 +38,15 @@ EngineSettingsFile load_engine_settings();
 // and is not reported.
 void save_engine_settings(const EngineSettingsFile& settings);
 
-// The thread counts the dialogs offer: 0 (Auto) up to the processor cores.
-int max_engine_threads();
+// What the saved settings put into a dialog's engine fields; none where a field
+// keeps its own start value. Every set-up dialog reads the file this way.
+struct SavedEngineFields {
+    std::optional<int> hash_mb;          // a non-zero saved size, raised to at least 256
+    std::optional<int> threads;          // a non-zero saved count
+    std::optional<QString> book_path;    // trimmed, when not empty
+    std::optional<QString> syzygy_path;  // trimmed, when not empty
+};
+SavedEngineFields saved_engine_fields(const EngineSettingsFile& saved);
 
 class NewGameDialog : public QDialog {
     Q_OBJECT
@@ -55,11 +63,7 @@ public:
     QRadioButton* black_button = nullptr;
     QRadioButton* random_button = nullptr;
     QComboBox* level_combo = nullptr;
-    QComboBox* mode_combo = nullptr;
-    QComboBox* preset_combo = nullptr;
-    QSpinBox* time_spin = nullptr;
-    QSpinBox* increment_spin = nullptr;
-    QComboBox* movetime_combo = nullptr;
+    TimeControlFields* time_fields = nullptr;
     QComboBox* style_combo = nullptr;
     QSpinBox* hash_spin = nullptr;
     QSpinBox* threads_spin = nullptr;
@@ -70,10 +74,7 @@ public:
     QPushButton* start_button = nullptr;
 
 private:
-    void apply_preset(int index);
-    void apply_mode(int index);
     void apply_saved_settings();
-    UiPrompts& prompts() const;
 
     UiPrompts* prompts_ = nullptr;
 };

@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, MenusFollowTheLanguageAndEntriesWithoutKeyStayEnglish) {
 TEST_F(MainWindowTest, EntriesOfAbsentWindowsArePresentButDisabled) {
     MainWindow w;
     for (const char* entry : {"Analyze game...", "Browse database...", "Players...", "Tactics training...",
-                              "setup_position", "engine_match", "tournament", "Opening reference..."}) {
+                              "setup_position", "Opening reference..."}) {
         ASSERT_TRUE(w.actions.contains(entry)) << entry;
         EXPECT_FALSE(w.actions[entry]->isEnabled()) << entry;
     }

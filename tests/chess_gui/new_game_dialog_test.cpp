@@ -76,14 +76,14 @@ TEST(NewGameDialog, OpensOnTheFirstPresetWithDefaults) {
     IsolatedDirs dirs;
     NewGameDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), "New Game");
-    EXPECT_EQ(dialog.preset_combo->currentText(), "Bullet 1+0");
-    EXPECT_EQ(dialog.preset_combo->itemText(dialog.preset_combo->count() - 1), "Custom");
-    EXPECT_EQ(dialog.time_spin->value(), 1);
-    EXPECT_FALSE(dialog.time_spin->isEnabled());
-    EXPECT_FALSE(dialog.increment_spin->isEnabled());
+    EXPECT_EQ(dialog.time_fields->preset_combo->currentText(), "Bullet 1+0");
+    EXPECT_EQ(dialog.time_fields->preset_combo->itemText(dialog.time_fields->preset_combo->count() - 1), "Custom");
+    EXPECT_EQ(dialog.time_fields->time_spin->value(), 1);
+    EXPECT_FALSE(dialog.time_fields->time_spin->isEnabled());
+    EXPECT_FALSE(dialog.time_fields->increment_spin->isEnabled());
     EXPECT_EQ(dialog.level_combo->currentText(), "Full Strength (~2535 Elo)");
-    EXPECT_EQ(dialog.movetime_combo->currentText(), "5 seconds");
-    EXPECT_TRUE(dialog.movetime_combo->isHidden());
+    EXPECT_EQ(dialog.time_fields->movetime_combo->currentText(), "5 seconds");
+    EXPECT_TRUE(dialog.time_fields->movetime_combo->isHidden());
     EXPECT_EQ(dialog.hash_spin->value(), 256);
     EXPECT_EQ(dialog.threads_spin->text(), "Auto");
     EXPECT_TRUE(dialog.start_button->isDefault());
@@ -124,18 +124,18 @@ TEST(NewGameDialog, SettingsFollowTheTimeControlChosen) {
     const Case cases[] = {
         {"custom 0+5",
          [&] {
-             dialog.preset_combo->setCurrentIndex(dialog.preset_combo->count() - 1);
-             dialog.time_spin->setValue(0);
-             dialog.increment_spin->setValue(5);
+             dialog.time_fields->preset_combo->setCurrentIndex(dialog.time_fields->preset_combo->count() - 1);
+             dialog.time_fields->time_spin->setValue(0);
+             dialog.time_fields->increment_spin->setValue(5);
          },
          0, 5000, 0},
-        {"classical 90+30", [&] { dialog.preset_combo->setCurrentIndex(preset_index("Classical 90+30")); },
+        {"classical 90+30", [&] { dialog.time_fields->preset_combo->setCurrentIndex(preset_index("Classical 90+30")); },
          90 * 60000, 30000, 0},
-        {"unlimited", [&] { dialog.preset_combo->setCurrentIndex(preset_index("Unlimited")); }, 0, 0, 0},
+        {"unlimited", [&] { dialog.time_fields->preset_combo->setCurrentIndex(preset_index("Unlimited")); }, 0, 0, 0},
         {"fixed 15 s",
          [&] {
-             dialog.mode_combo->setCurrentIndex(1);
-             dialog.movetime_combo->setCurrentText("15 seconds");
+             dialog.time_fields->mode_combo->setCurrentIndex(1);
+             dialog.time_fields->movetime_combo->setCurrentText("15 seconds");
          },
          0, 0, 15000},
     };
@@ -146,24 +146,24 @@ TEST(NewGameDialog, SettingsFollowTheTimeControlChosen) {
         EXPECT_EQ(s.time_inc_ms, c.inc) << c.what;
         EXPECT_EQ(s.movetime_ms, c.movetime) << c.what;
     }
-    EXPECT_EQ(dialog.time_spin->text(), "Unlimited");  // left at the Unlimited preset's 0
+    EXPECT_EQ(dialog.time_fields->time_spin->text(), "Unlimited");  // left at the Unlimited preset's 0
 }
 
 TEST(NewGameDialog, FixedTimeModeSwapsTheRows) {
     IsolatedDirs dirs;
     NewGameDialog dialog;
-    auto* form = qobject_cast<QFormLayout*>(dialog.time_spin->parentWidget()->layout());
+    auto* form = qobject_cast<QFormLayout*>(dialog.time_fields->time_spin->parentWidget()->layout());
     ASSERT_NE(form, nullptr);
-    dialog.mode_combo->setCurrentIndex(1);
-    EXPECT_TRUE(dialog.preset_combo->isHidden());
-    EXPECT_TRUE(dialog.time_spin->isHidden());
-    EXPECT_TRUE(dialog.increment_spin->isHidden());
-    EXPECT_FALSE(form->labelForField(dialog.time_spin)->isHidden());
-    EXPECT_FALSE(dialog.movetime_combo->isHidden());
-    EXPECT_FALSE(form->labelForField(dialog.movetime_combo)->isHidden());
-    dialog.mode_combo->setCurrentIndex(0);
-    EXPECT_TRUE(dialog.movetime_combo->isHidden());
-    EXPECT_TRUE(form->labelForField(dialog.movetime_combo)->isHidden());
+    dialog.time_fields->mode_combo->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.time_fields->preset_combo->isHidden());
+    EXPECT_TRUE(dialog.time_fields->time_spin->isHidden());
+    EXPECT_TRUE(dialog.time_fields->increment_spin->isHidden());
+    EXPECT_FALSE(form->labelForField(dialog.time_fields->time_spin)->isHidden());
+    EXPECT_FALSE(dialog.time_fields->movetime_combo->isHidden());
+    EXPECT_FALSE(form->labelForField(dialog.time_fields->movetime_combo)->isHidden());
+    dialog.time_fields->mode_combo->setCurrentIndex(0);
+    EXPECT_TRUE(dialog.time_fields->movetime_combo->isHidden());
+    EXPECT_TRUE(form->labelForField(dialog.time_fields->movetime_combo)->isHidden());
 }
 
 TEST(NewGameDialog, ColourLevelStyleAndRandomDraw) {

@@ -8,13 +8,16 @@
 
 struct ScriptedPrompts : UiPrompts {
     struct Shown {
-        QString kind;  // "information", "warning", "question", "open", "save", "folder"
+        QString kind;  // "information", "warning", "question", "open", "save", "folder", "choose"
         QString title;
         QString text;  // message text, or the folder/proposed name/filter of a chooser
+        QStringList buttons = {};    // a box of named buttons: their texts in order
+        QString default_button = {};  // and its default one
     };
     QList<Shown> shown;
     QStringList file_answers;  // taken in order by the choosers; empty text when none left
     bool yes = true;
+    QStringList button_answers;  // taken in order by boxes of named buttons; their escape button when none left
 
     void information(QWidget*, const QString& title, const QString& text) override {
         shown.append({"information", title, text});
@@ -39,11 +42,18 @@ struct ScriptedPrompts : UiPrompts {
         return next_answer();
     }
 
+    QString choose(QWidget*, const QString& title, const QString& text, const QStringList& buttons,
+                   const QString& default_button, const QString& escape_button) override {
+        shown.append({"choose", title, text, buttons, default_button});
+        return button_answers.isEmpty() ? escape_button : button_answers.takeFirst();
+    }
+
     QString next_answer() { return file_answers.isEmpty() ? QString() : file_answers.takeFirst(); }
-    // "title|text" of the last message box, or empty text.
+    // "title|text" of the last message box (a box of named buttons included), or empty text.
     QString last_box() const {
         for (int i = shown.size() - 1; i >= 0; --i)
-            if (shown[i].kind == "information" || shown[i].kind == "warning" || shown[i].kind == "question")
+            if (shown[i].kind == "information" || shown[i].kind == "warning" || shown[i].kind == "question" ||
+                shown[i].kind == "choose")
                 return shown[i].title + "|" + shown[i].text;
         return QString();
     }

@@ -1,0 +1,146 @@
+// Engine matches and round-robin tournaments in the main window: the Engine
+// menu's two set-up entries, the Match panel with its score table or
+// crosstable, the engine panels' captions and the notice of the saved games.
+#include "chess_gui/main_window.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+
+#include "chess_gui/desktop_shell.h"
+#include "chess_gui/dialogs/engine_match_dialog.h"
+#include "chess_gui/dialogs/tournament_dialog.h"
+#include "chess_gui/game_controller.h"
+#include "chess_gui/match_panel.h"
+#include "chess_gui/match_table_widget.h"
+#include "chess_gui/panel_header.h"
+#include "chess_gui/ui_prompts.h"
+
+namespace {
+
+const char* const PGN_FILTER = "PGN Files (*.pgn);;All Files (*)";
+const QString SAVE_AS = QStringLiteral("Save As...");
+const QString OPEN_FOLDER = QStringLiteral("Open Folder");
+
+// An engine's label in the score line: the name it plays under, else its style.
+QString engine_label(const QString& name, const QString& style) { return name.isEmpty() ? style : name; }
+
+}  // namespace
+
+void MainWindow::connect_match_signals() {
+    connect(controller, &GameController::match_updated, this, &MainWindow::on_match_updated);
+    connect(controller, &GameController::engine_names_updated, this, &MainWindow::on_engine_names);
+    connect(controller, &GameController::match_pgn_saved, this, &MainWindow::on_match_pgn_saved);
+    connect(match_table, &MatchTableWidget::redraw_requested, this, &MainWindow::on_match_redraw);
+}
+
+// --- Engine menu -----------------------------------------------------------------------
+
+void MainWindow::on_engine_match() {
+    EngineMatchDialog dialog(engine_path, this, &prompts());
+    if ((run_dialog ? run_dialog(dialog) : dialog.exec()) != QDialog::Accepted) return;
+    run_engine_match(dialog.get_settings());
+}
+
+void MainWindow::run_engine_match(const MatchSettings& settings) {
+    engine2_panel->show();
+    engine_info_box->clear();
+    engine2_info_box->clear();
+    _analysis_pvs.clear();
+    analysis_controls->hide();
+    // Without this a match after a tournament would still show the crosstable.
+    controller->tournament_results.clear();
+    controller->start_engine_match(settings);
+}
+
+void MainWindow::on_tournament() {
+    TournamentDialog dialog(engine_path, this, &prompts());
+    if ((run_dialog ? run_dialog(dialog) : dialog.exec()) != QDialog::Accepted) return;
+    run_tournament(dialog.get_settings());
+}
+
+void MainWindow::run_tournament(const TournamentSettings& settings) {
+    engine2_panel->show();
+    engine2_info_box->clear();
+    controller->start_tournament(settings);
+}
+
+// --- Match panel -----------------------------------------------------------------------
+
+void MainWindow::on_match_updated() { refresh_match_panel(true); }
+
+void MainWindow::on_match_redraw() { refresh_match_panel(false); }
+
+void MainWindow::refresh_match_panel(bool may_show) {
+    const GameController& c = *controller;
+    const match_panel::Choice choice = match_panel::choose(
+        {c.match_active, c.tournament_active, !c.match_results.isEmpty(), !c.tournament_results.empty()});
+    stop_button->setEnabled(choice.stop_enabled);
+    switch (choice.content) {
+    case match_panel::Content::Crosstable:
+        match_table->setHtml(match_panel::crosstable_html(c.tournament_crosstable(), c.tournament_games_per_pairing,
+                                                          c.tournament_pairing_idx, c.tournament_pairings.size(),
+                                                          c.tournament_active, match_table->font_size()));
+        break;
+    case match_panel::Content::ScoreTable: {
+        const auto [score1, score2] = c.match_scores();
+        match_table->update_results(c.match_results, engine_label(c.match_engine1_name, c.match_engine1_style),
+                                    engine_label(c.match_engine2_name, c.match_engine2_style), score1, score2,
+                                    c.match_current_game, c.match_total_games, c.match_active);
+        break;
+    }
+    case match_panel::Content::Unchanged:
+        return;
+    }
+    if (may_show) match_panel->show();
+}
+
+void MainWindow::on_engine_names(const QString& white, const QString& black) {
+    engine1_header->setText(white.isEmpty() ? QStringLiteral("Engine 1") : white);
+    engine2_header->setText(black.isEmpty() ? QStringLiteral("Engine 2") : black);
+}
+
+// --- The saved games -------------------------------------------------------------------
+
+void MainWindow::on_match_pgn_saved(const QString& path) {
+    const GameController& c = *controller;
+    const bool tournament = !c.tournament_results.empty();
+    int count = c.match_results.size();
+    if (tournament) {
+        count = 0;
+        for (const auto& pairing : c.tournament_results) count += pairing.second.size();
+    }
+    const QString kind = tournament ? QStringLiteral("Tournament") : QStringLiteral("Match");
+    const QString text = QStringLiteral("All %1 game(s) have been auto-saved to:\n%2\n\n"
+                                        "Use 'Save As...' to copy them to a folder of your choice.")
+                             .arg(count)
+                             .arg(QDir::toNativeSeparators(path));
+    const QString close = QStringLiteral("Close");
+    const QString pressed =
+        prompts().choose(this, kind + QStringLiteral(" Games Saved"), text, {close, SAVE_AS, OPEN_FOLDER}, SAVE_AS, close);
+    if (pressed == OPEN_FOLDER) show_games_folder(path);
+    else if (pressed == SAVE_AS) save_games_copy(path, kind);
+}
+
+void MainWindow::save_games_copy(const QString& path, const QString& kind) {
+    const QString target = prompts().save_file(this, QStringLiteral("Save %1 PGN").arg(kind), QFileInfo(path).fileName(),
+                                               QString::fromLatin1(PGN_FILTER));
+    if (target.isEmpty()) return;
+    QString error;
+    if (!match_panel::copy_games_file(path, target, &error)) {
+        prompts().warning(this, QStringLiteral("Save Failed"), QStringLiteral("Could not save PGN:\n") + error);
+        return;
+    }
+    const QString ok = QStringLiteral("OK");
+    if (prompts().choose(this, QStringLiteral("Saved"), QStringLiteral("PGN saved to:\n") + QDir::toNativeSeparators(target),
+                         {ok, OPEN_FOLDER}, ok, ok) == OPEN_FOLDER)
+        show_games_folder(target);
+}
+
+void MainWindow::show_games_folder(const QString& path) {
+    DesktopShell& shell = desktop_ ? *desktop_ : system_desktop();
+    if (!shell.show_in_folder(path))
+        prompts().warning(this, QStringLiteral("Open Folder"),
+                          QStringLiteral("Could not open the folder:\n") +
+                              QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+}
