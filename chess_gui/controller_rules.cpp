@@ -120,8 +120,13 @@ QStringList option_handshake(const QSet<QString>& options, const QMap<QString, Q
     };
     sized(QStringLiteral("hash"), QStringLiteral("Hash"), s.hash_mb);
     sized(QStringLiteral("threads"), QStringLiteral("Threads"), s.threads);
+    const bool own_book = options.contains(QStringLiteral("ownbook"));
     if (!s.book_path.isEmpty()) {
-        if (options.contains(QStringLiteral("ownbook"))) lines << QStringLiteral("setoption name OwnBook value false");
+        if (s.engine_plays_book && own_book && options.contains(QStringLiteral("bookfile")))
+            lines << QStringLiteral("setoption name BookFile value %1").arg(s.book_path)
+                  << QStringLiteral("setoption name OwnBook value true");
+        else if (own_book)
+            lines << QStringLiteral("setoption name OwnBook value false");  // the book is not used
     } else {
         if (!champions.isEmpty() && options.contains(QStringLiteral("bookfile")))
             lines << QStringLiteral("setoption name BookFile value %1").arg(champions);

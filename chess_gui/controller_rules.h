@@ -60,6 +60,10 @@ struct EngineOptionSettings {
     int threads = 1;
     QString book_path;
     QString syzygy_path;
+    // Whose a chosen book is: the GUI plays it in games against the engine (the
+    // engine's own book is then switched off); an engine of a match plays it
+    // itself, when it can take a book file.
+    bool engine_plays_book = false;
 };
 QStringList option_handshake(const QSet<QString>& options, const QMap<QString, QString>& defaults,
                              const EngineOptionSettings& settings, const QString& champions);

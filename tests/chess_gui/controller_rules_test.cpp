@@ -99,6 +99,15 @@ TEST(ControllerRules, OptionHandshakeSendsOnlyWhatTheEngineAdvertised) {
         {"zero sizes send nothing; no champions, no BookFile", all, {}, {"PeSTO", 0, 0, "", ""}, "",
          QStringList{"setoption name OwnBook value true", "setoption name Style value PeSTO"} + tail},
         {"an engine without options", {}, {}, {"Linear", 64, 4, "/b.bin", "/tb"}, "/c.bin", tail},
+        {"a match engine plays its chosen book", all, defaults, {"PeSTO", 256, 1, "/b.bin", "", true}, "/c.bin",
+         QStringList{"setoption name BookFile value /b.bin", "setoption name OwnBook value true",
+                     "setoption name Style value PeSTO"} + tail},
+        {"a match engine without BookFile cannot: its own book is off", {"ownbook"}, {},
+         {"PeSTO", 0, 0, "/b.bin", "", true}, "/c.bin", QStringList{"setoption name OwnBook value false"} + tail},
+        {"a match engine without a chosen book plays the default one", all, defaults,
+         {"PeSTO", 256, 1, "", "", true}, "/c.bin",
+         QStringList{"setoption name BookFile value /c.bin", "setoption name OwnBook value true",
+                     "setoption name Style value PeSTO"} + tail},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rules::option_handshake(c.options, c.defaults, c.settings, c.champions), c.expected) << c.what;
