@@ -107,6 +107,7 @@ TournamentDialog::TournamentDialog(const QString& default_engine_path, QWidget* 
 
     participant_list = new QListWidget(group);
     participant_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    participant_list->setMinimumHeight(110);  // room for a few participants at the smallest size
     rows->addWidget(participant_list, 1);
     remove_button = new QPushButton(QStringLiteral("Remove Selected"), group);
     auto* remove_row = new QHBoxLayout;
