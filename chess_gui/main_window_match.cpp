@@ -48,8 +48,7 @@ void MainWindow::run_engine_match(const MatchSettings& settings) {
     engine2_info_box->clear();
     _analysis_pvs.clear();
     analysis_controls->hide();
-    // Without this a match after a tournament would still show the crosstable.
-    controller->tournament_results.clear();
+    // The controller drops an earlier tournament's results, so the panel shows this match.
     controller->start_engine_match(settings);
 }
 
@@ -74,19 +73,19 @@ void MainWindow::on_match_redraw() { refresh_match_panel(false); }
 void MainWindow::refresh_match_panel(bool may_show) {
     const GameController& c = *controller;
     const match_panel::Choice choice = match_panel::choose(
-        {c.match_active, c.tournament_active, !c.match_results.isEmpty(), !c.tournament_results.empty()});
+        {c.match_active(), c.tournament_active(), !c.match_results().isEmpty(), !c.tournament_results().empty()});
     stop_button->setEnabled(choice.stop_enabled);
     switch (choice.content) {
     case match_panel::Content::Crosstable:
-        match_table->setHtml(match_panel::crosstable_html(c.tournament_crosstable(), c.tournament_games_per_pairing,
-                                                          c.tournament_pairing_idx, c.tournament_pairings.size(),
-                                                          c.tournament_active, match_table->font_size()));
+        match_table->setHtml(match_panel::crosstable_html(
+            c.tournament_crosstable(), c.tournament_games_per_pairing(), c.tournament_pairing_idx(),
+            c.tournament_pairings().size(), c.tournament_active(), match_table->font_size()));
         break;
     case match_panel::Content::ScoreTable: {
         const auto [score1, score2] = c.match_scores();
-        match_table->update_results(c.match_results, engine_label(c.match_engine1_name, c.match_engine1_style),
-                                    engine_label(c.match_engine2_name, c.match_engine2_style), score1, score2,
-                                    c.match_current_game, c.match_total_games, c.match_active);
+        match_table->update_results(c.match_results(), engine_label(c.match_engine1_name(), c.match_engine1_style()),
+                                    engine_label(c.match_engine2_name(), c.match_engine2_style()), score1, score2,
+                                    c.match_current_game(), c.match_total_games(), c.match_active());
         break;
     }
     case match_panel::Content::Unchanged:
@@ -104,11 +103,11 @@ void MainWindow::on_engine_names(const QString& white, const QString& black) {
 
 void MainWindow::on_match_pgn_saved(const QString& path) {
     const GameController& c = *controller;
-    const bool tournament = !c.tournament_results.empty();
-    int count = c.match_results.size();
+    const bool tournament = !c.tournament_results().empty();
+    int count = c.match_results().size();
     if (tournament) {
         count = 0;
-        for (const auto& pairing : c.tournament_results) count += pairing.second.size();
+        for (const auto& pairing : c.tournament_results()) count += pairing.second.size();
     }
     const QString kind = tournament ? QStringLiteral("Tournament") : QStringLiteral("Match");
     const QString text = QStringLiteral("All %1 game(s) have been auto-saved to:\n%2\n\n"

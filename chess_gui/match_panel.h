@@ -4,7 +4,7 @@
 // games file the user asks for. Plain values in, text out: no widgets.
 #include <QString>
 
-#include "chess_gui/game_controller.h"
+#include "chess_gui/match_runner.h"
 
 namespace match_panel {
 

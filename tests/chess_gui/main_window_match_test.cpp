@@ -59,6 +59,8 @@ protected:
         window->set_desktop(&shell);
         window->resize(1100, 760);
         window->show();
+        QObject::connect(window->controller, &GameController::match_pgn_saved,
+                         [this](const QString& path) { saved_path = path; });
     }
 
     GameController& controller() { return *window->controller; }
@@ -86,6 +88,7 @@ protected:
     RecordingShell shell;
     std::unique_ptr<MainWindow> window;
     int notices_seen = 0;
+    QString saved_path;  // the last file of saved games the controller announced
     ScriptedPrompts::Shown last_notice;
 };
 
@@ -120,8 +123,8 @@ TEST_F(MatchWindowTest, EngineMenuEntriesOpenTheirDialogsWithTheWindowsEngine) {
     }
     EXPECT_EQ(opened, (QStringList{"Engine vs Engine Match", "Round-Robin Tournament"}));
     // Cancel starts nothing.
-    EXPECT_FALSE(controller().match_active);
-    EXPECT_FALSE(controller().tournament_active);
+    EXPECT_FALSE(controller().match_active());
+    EXPECT_FALSE(controller().tournament_active());
     EXPECT_TRUE(window->engine2_panel->isHidden());
     EXPECT_FALSE(window->stop_button->isEnabled());
 }
@@ -145,8 +148,8 @@ TEST_F(MatchWindowTest, AMatchFromItsDialogShowsScoresCaptionsAndTheSavedNotice)
         return d.result();
     };
     window->on_engine_match();
-    EXPECT_TRUE(controller().match_active);
-    EXPECT_EQ(controller().match_total_games, 2);
+    EXPECT_TRUE(controller().match_active());
+    EXPECT_EQ(controller().match_total_games(), 2);
     EXPECT_FALSE(window->engine2_panel->isHidden());
     EXPECT_TRUE(window->engine_info_box->toPlainText().isEmpty());
     EXPECT_TRUE(window->engine2_info_box->toPlainText().isEmpty());
@@ -156,9 +159,8 @@ TEST_F(MatchWindowTest, AMatchFromItsDialogShowsScoresCaptionsAndTheSavedNotice)
 
     const QString notice = wait_for_saved_notice();
     ASSERT_FALSE(notice.isEmpty()) << "the match never finished";
-    ASSERT_EQ(controller().match_results.size(), 2);
-    ASSERT_EQ(controller().match_results.size(), 2);
-    const QString file = controller()._match_pgn_path;
+    ASSERT_EQ(controller().match_results().size(), 2);
+    const QString file = saved_path;
     EXPECT_EQ(notice, "Match Games Saved|" + saved_text(2, file));
     EXPECT_EQ(last_notice.buttons, (QStringList{"Close", "Save As...", "Open Folder"}));
     EXPECT_EQ(last_notice.default_button, "Save As...");
@@ -179,7 +181,7 @@ TEST_F(MatchWindowTest, TheSavedNoticeCopiesTheFileAndShowsItsFolder) {
     s.num_games = 1;
     window->run_engine_match(s);
     ASSERT_FALSE(wait_for_saved_notice().isEmpty());
-    const QString file = controller()._match_pgn_path;
+    const QString file = saved_path;
     const QByteArray games = read_all(file);
     ASSERT_TRUE(games.startsWith("[Event \"Engine Match\"]"));
 
@@ -256,12 +258,12 @@ TEST_F(MatchWindowTest, ATournamentsCrosstableStaysHiddenAfterNewGameAndAMatchAf
     EXPECT_TRUE(window->match_table->toPlainText().contains(QString::fromUtf8("Round-Robin \u2014 pairing 1/3")));
 
     const QString notice = wait_for_saved_notice(40000);
-    ASSERT_EQ(notice, "Tournament Games Saved|" + saved_text(6, controller()._match_pgn_path));
+    ASSERT_EQ(notice, "Tournament Games Saved|" + saved_text(6, saved_path));
     const QString table = window->match_table->toPlainText();
     EXPECT_TRUE(table.contains(QString::fromUtf8("Round-Robin \u2014 complete (3 pairings)"))) << table.toStdString();
     EXPECT_TRUE(table.contains("<i>x</i> & co"));
     EXPECT_FALSE(window->stop_button->isEnabled());
-    EXPECT_EQ(chess::pgn::read_games(read_all(controller()._match_pgn_path).toStdString()).size(), 6u);
+    EXPECT_EQ(chess::pgn::read_games(read_all(saved_path).toStdString()).size(), 6u);
 
     // New game hides the panel; a zoom or a scheme switch redraws without showing it.
     window->engine_path = a.path();
@@ -283,7 +285,8 @@ TEST_F(MatchWindowTest, ATournamentsCrosstableStaysHiddenAfterNewGameAndAMatchAf
     m.num_games = 1;
     window->run_engine_match(m);
     EXPECT_FALSE(window->match_panel->isHidden());
-    ASSERT_EQ(wait_for_saved_notice(), "Match Games Saved|" + saved_text(1, controller()._match_pgn_path));
+    const QString match_notice = wait_for_saved_notice();
+    ASSERT_EQ(match_notice, "Match Games Saved|" + saved_text(1, saved_path));
     EXPECT_TRUE(window->match_table->toPlainText().contains("(complete)"));
     EXPECT_FALSE(window->match_table->toPlainText().contains("Round-Robin"));
 }
@@ -296,16 +299,16 @@ TEST_F(MatchWindowTest, StopEndsATournamentAtOnce) {
     t.games_per_pairing = 2;
     t.time_base_ms = 0;
     window->run_tournament(t);
-    ASSERT_TRUE(wait_until([&] { return !controller().move_history.isEmpty(); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return !controller().move_history().isEmpty(); }, 10000));
     window->stop_button->trigger();
-    EXPECT_FALSE(controller().tournament_active);
-    EXPECT_FALSE(controller().match_active);
-    EXPECT_FALSE(controller().game_active);
+    EXPECT_FALSE(controller().tournament_active());
+    EXPECT_FALSE(controller().match_active());
+    EXPECT_FALSE(controller().game_active());
     EXPECT_FALSE(window->stop_button->isEnabled());
     EXPECT_TRUE(window->engine2_panel->isHidden());
     EXPECT_EQ(window->statusBar()->currentMessage(), "Match stopped");
     // Nothing goes on by itself, not even after the pause between pairings.
-    EXPECT_FALSE(wait_until([&] { return controller().game_active || boxes_titled(" Games Saved") > 0; }, 2500));
+    EXPECT_FALSE(wait_until([&] { return controller().game_active() || boxes_titled(" Games Saved") > 0; }, 2500));
 }
 
 TEST_F(MatchWindowTest, AnEngineThatCannotStartEndsTheMatchWithTheStartUpText) {
@@ -317,10 +320,12 @@ TEST_F(MatchWindowTest, AnEngineThatCannotStartEndsTheMatchWithTheStartUpText) {
     s.num_games = 2;
     window->run_engine_match(s);
     EXPECT_TRUE(window->stop_button->isEnabled());
-    ASSERT_TRUE(wait_until([&] { return window->move_label->text() == "Engine startup timed out!"; }, 20000));
-    EXPECT_FALSE(controller().match_active);
-    EXPECT_FALSE(controller().game_active);
-    EXPECT_FALSE(controller().engine_vs_engine);
+    // The start-up's polls by hand: the same steps as its timer, without the ten seconds.
+    for (int i = 0; i < 101; ++i) controller().test_poll_startup();
+    EXPECT_EQ(window->move_label->text(), "Engine startup timed out!");
+    EXPECT_FALSE(controller().match_active());
+    EXPECT_FALSE(controller().game_active());
+    EXPECT_FALSE(controller().engine_vs_engine());
     EXPECT_FALSE(window->stop_button->isEnabled());
     EXPECT_EQ(boxes_titled(" Games Saved"), 0);
 }
@@ -340,7 +345,7 @@ TEST_F(MatchWindowTest, MarovantAgainstStockfishPlaysATwoGameMatch) {
     window->run_engine_match(s);
     const QString notice = wait_for_saved_notice(400000);
     ASSERT_FALSE(notice.isEmpty()) << "the match did not finish";
-    const QString file = controller()._match_pgn_path;
+    const QString file = saved_path;
     EXPECT_EQ(notice, "Match Games Saved|" + saved_text(2, file));
     const auto games = chess::pgn::read_games(read_all(file).toStdString());
     ASSERT_EQ(games.size(), 2u);
