@@ -93,6 +93,9 @@ void GameController::_poll_startup() {
     if (startup_polls_ > kStartupPolls) {
         startup_timer_.stop();
         emit status_message(QStringLiteral("Engine startup timed out!"));
+        // A match cannot go on without its engine: it ends as Stop ends it,
+        // rather than holding a game that nobody plays.
+        if (match) stop_match();
         return;
     }
     if (startup_phase_ == QLatin1String("wait_uciok")) {

@@ -368,6 +368,31 @@ TEST(EngineStartup, MatchWhoseSecondEngineNeverAnswersTimesOut) {
     EXPECT_FALSE(c.starting_engines());
     EXPECT_EQ(count_prefix(good.received(), "setoption"), 0);
     EXPECT_FALSE(good.received().contains("isready"));
+    // Nobody can play the game: the match ends as Stop ends it.
+    EXPECT_FALSE(c.match_active());
+    EXPECT_FALSE(c.game_active());
+    EXPECT_FALSE(c.engine_vs_engine());
+    EXPECT_EQ(c.engine(), nullptr);
+}
+
+TEST(EngineStartup, ATournamentWhoseParticipantNeverAnswersEndsWhole) {
+    FakeEngineDir good("name Good\n");
+    FakeEngineDir mute("name Mute\nno_uciok\n");
+    if (!good.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    TournamentSettings t;
+    t.participants = {TournamentParticipant(good.path(), "PeSTO", "Good"), TournamentParticipant(mute.path(), "PeSTO", "Mute"),
+                      TournamentParticipant(good.path(), "Linear", "Good 2")};
+    c.start_tournament(t);
+    ASSERT_TRUE(wait_until([&] { return c.engine2() && c.engine2()->is_alive(); }));
+    for (int i = 0; i < 101; ++i) c.test_poll_startup();
+    EXPECT_TRUE(h.said("Engine startup timed out!"));
+    EXPECT_FALSE(c.tournament_active());
+    EXPECT_FALSE(c.match_active());
+    EXPECT_FALSE(c.game_active());
+    EXPECT_FALSE(c.test_match_pause_pending());
+    EXPECT_TRUE(h.saved_pgns.isEmpty());
 }
 
 TEST(EngineStartup, PollLineWithoutEngines) {
