@@ -82,11 +82,13 @@ void MatchRunner::_match_start_next_game() {
     eve_white_display_ = white.display_name;
     eve_black_display_ = black.display_name;
     bestmove_poll_timer_.stop();
-    // A program that does not start shows up as a start-up time-out.
+    // A program that does not start shows up as a start-up time-out. A chosen
+    // book is each engine's own to play; none leaves it its default book.
+    constexpr bool engine_plays_book = true;
     game_._start_engine_game(EngineGameSetup{
         white.path, black.path,
-        {white.style, white.hash_mb, white.threads, white.book_path, white.syzygy_path},
-        {black.style, black.hash_mb, black.threads, black.book_path, black.syzygy_path},
+        {white.style, white.hash_mb, white.threads, white.book_path, white.syzygy_path, engine_plays_book},
+        {black.style, black.hash_mb, black.threads, black.book_path, black.syzygy_path, engine_plays_book},
         time_base_ms_, time_inc_ms_, movetime_ms_});
 }
 

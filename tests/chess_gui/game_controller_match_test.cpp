@@ -85,6 +85,26 @@ TEST(EngineMatch, OneProgramAgainstItselfIsLabelledByStyle) {
     EXPECT_FALSE(c.test_match_pause_pending());  // a one-game match ends without the pause
 }
 
+TEST(EngineMatch, EachEngineGetsItsChosenBookOrKeepsItsOwn) {
+    const QString book_options = "option name OwnBook type check default false\n"
+                                 "option name BookFile type string default champions.bin\n";
+    FakeEngineDir chosen(fools_mate("Chosen", book_options));
+    FakeEngineDir own(fools_mate("Own", book_options));
+    if (!chosen.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    MatchSettings s = match_settings(chosen.path(), own.path(), 1, 0, 0, 20);
+    s.engine1_book = "/books/wide.bin";
+    c.start_engine_match(s);
+    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }, 5000));
+    EXPECT_TRUE(chosen.received().contains("setoption name BookFile value /books/wide.bin"));
+    EXPECT_TRUE(chosen.received().contains("setoption name OwnBook value true"));
+    EXPECT_FALSE(chosen.received().contains("setoption name OwnBook value false"));
+    // No book chosen: the engine plays from its own default book.
+    EXPECT_TRUE(own.received().contains("setoption name OwnBook value true"));
+    EXPECT_FALSE(own.received().contains("setoption name BookFile value /books/wide.bin"));
+}
+
 TEST(EngineMatch, PauseHoldsTheMoveLoopAndResumeGoesOn) {
     FakeEngineDir a(fools_mate("A", "delay_at 1 5000\n"));
     FakeEngineDir b(fools_mate("B", "delay_at 1 5000\n"));
