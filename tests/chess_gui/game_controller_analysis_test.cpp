@@ -37,6 +37,8 @@ struct Analysis : ::testing::Test {
 TEST_F(Analysis, StartUpAsksForTheLinesThenAnalysesTheShownPosition) {
     start();
     EXPECT_TRUE(h.said("Analysis starting..."));
+    // The engine logs what it reads a moment after the controller has sent it.
+    ASSERT_TRUE(wait_until([&] { return after(dir->received(), "isready").contains("go infinite"); }));
     EXPECT_EQ(after(dir->received(), "isready"),
               (QStringList{"setoption name MultiPV value 3", "stop", "position startpos", "go infinite"}));
     ASSERT_TRUE(wait_until([&] { return infos.size() == 3; }));
