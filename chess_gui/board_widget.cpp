@@ -46,6 +46,35 @@ QString piece_image_name(Piece piece) {
     return QString(piece.color == Color::White ? 'w' : 'b') + QChar(kLetters[int(piece.type)]);
 }
 
+QString piece_image_path(const QString& folder, Piece piece) {
+    return paths::resource_dir() + "/chess_gui/resources/" + folder + "/" + piece_image_name(piece) + ".svg";
+}
+
+namespace {
+
+QPixmap render_svg(QSvgRenderer& renderer, int size, qreal ratio) {
+    QPixmap pm(QSize(size, size) * ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    renderer.render(&p, QRectF(0, 0, pm.width(), pm.height()));
+    p.end();
+    pm.setDevicePixelRatio(ratio);
+    return pm;
+}
+
+std::unique_ptr<QSvgRenderer> load_svg(const QString& file) {
+    if (!QFileInfo(file).isFile()) return nullptr;
+    auto renderer = std::make_unique<QSvgRenderer>(file);
+    return renderer->isValid() ? std::move(renderer) : nullptr;
+}
+
+}  // namespace
+
+QPixmap piece_pixmap(const QString& folder, Piece piece, int size, qreal ratio) {
+    const auto renderer = load_svg(piece_image_path(folder, piece));
+    return renderer ? render_svg(*renderer, size, ratio) : QPixmap();
+}
+
 QColor anno_color(const QString& letter) {
     if (letter == "G") return {21, 182, 78, 170};
     if (letter == "R") return {200, 42, 42, 170};
@@ -147,16 +176,8 @@ void BoardWidget::set_piece_set(const QString& name) {
 }
 
 void BoardWidget::load_images() {
-    const QString folder =
-        paths::resource_dir() + "/chess_gui/resources/" + piece_set_folder(piece_set_name_) + "/";
-    for (int i = 0; i < 12; ++i) {
-        const QString file = folder + piece_image_name(piece_of_index(i)) + ".svg";
-        renderers_[i].reset();
-        if (QFileInfo(file).isFile()) {
-            auto renderer = std::make_unique<QSvgRenderer>(file);
-            if (renderer->isValid()) renderers_[i] = std::move(renderer);
-        }
-    }
+    const QString folder = piece_set_folder(piece_set_name_);
+    for (int i = 0; i < 12; ++i) renderers_[i] = load_svg(piece_image_path(folder, piece_of_index(i)));
     pixmap_size_ = 0;
     pixmaps_.fill(QPixmap());
 }
@@ -164,15 +185,7 @@ void BoardWidget::load_images() {
 void BoardWidget::rebuild_pixmaps(int size) {
     const qreal ratio = devicePixelRatioF();
     for (int i = 0; i < 12; ++i) {
-        pixmaps_[i] = QPixmap();
-        if (!renderers_[i]) continue;
-        QPixmap pm(QSize(size, size) * ratio);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        renderers_[i]->render(&p, QRectF(0, 0, pm.width(), pm.height()));
-        p.end();
-        pm.setDevicePixelRatio(ratio);
-        pixmaps_[i] = pm;
+        pixmaps_[i] = renderers_[i] ? render_svg(*renderers_[i], size, ratio) : QPixmap();
     }
     pixmap_size_ = size;
 }

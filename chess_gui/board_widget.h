@@ -39,6 +39,11 @@ extern const QList<QPair<QString, QString>> PIECE_SETS;  // name -> folder
 QString piece_set_folder(const QString& name);
 // Image base name of a piece: "wK" ... "bP".
 QString piece_image_name(chess::Piece piece);
+// The image file of a piece in a piece-set folder ("pieces", "pieces_merida", ...).
+QString piece_image_path(const QString& folder, chess::Piece piece);
+// The piece's image at size x size pixels, sharp on a screen of that pixel
+// ratio; a null pixmap when the file is missing or unreadable.
+QPixmap piece_pixmap(const QString& folder, chess::Piece piece, int size, qreal ratio);
 
 inline const QColor HIGHLIGHT{255, 245, 107, 90};
 inline const QColor LEGAL_DOT{0, 0, 0, 40};
