@@ -106,8 +106,10 @@ public:
     // The record entry the board shows: the number of recorded moves played to reach it.
     int record_ply() const;
     bool set_analysis_position(const QString& fen);
-    // The position set-up: the board becomes `fen` and the record starts afresh from it,
-    // without stopping a running game; false, changing nothing, for a refused FEN.
+    // The position set-up: the board becomes `fen` (also one against the rules) and the
+    // record starts afresh from it. A running game against the engine goes on there (an
+    // answer owed for the old board is dropped, the engine asked when it is to move); a
+    // match or tournament is stopped first. False, changing nothing, for an unreadable FEN.
     bool set_up_position(const QString& fen);
 
     // --- Analysis mode (run by AnalysisMode) ---------------------------------------------
@@ -239,6 +241,8 @@ private:
     // Analysis mode.
     void _analysis_move(const chess::Move& move);
     bool _analysis_takeback();
+    // Stops the engine's search or drops its held answer: neither may reach a changed board.
+    void _drop_owed_answer();
 
     // --- The board and the record ---
     chess::Board board_;

@@ -254,11 +254,21 @@ bool GameController::set_analysis_position(const QString& fen) {
 }
 
 bool GameController::set_up_position(const QString& fen) {
-    const auto position = chess::Board::from_fen(fen.toStdString());
-    if (!position || !position->is_valid()) return false;
+    // A position against the rules is taken too: the user chose to look at it,
+    // and everything that shows or analyses a board copes with one.
+    const auto position = chess::Board::from_fen(fen.trimmed().toStdString());
+    if (!position) return false;
+    // A match's engines and its saved game belong to the old board.
+    if (match_active() || tournament_active()) stop_match();
+    // A game against the engine goes on from the new position with its clocks,
+    // but what the engine owes for the old one is never played here.
+    if (game_active_) _drop_owed_answer();
     board_ = *position;
     _reset_record(board_);
+    pgn_game_header_.clear();  // the heading of the dropped PGN game
     _emit_board_updated();
     if (analysing()) analysis_.send_position();
+    if (game_active_ && !_check_game_over() && !paused_ && stale_bestmoves_ == 0 && board_.turn() != player_color_)
+        _start_engine_move();
     return true;
 }

@@ -287,9 +287,7 @@ void GameController::toggle_pause() {
     emit status_message(QStringLiteral("Game resumed"));
 }
 
-bool GameController::takeback() {
-    if (analysing() && !game_active_) return _analysis_takeback();
-    if (!game_active_ || engine_vs_engine_ || move_history_.size() < 2) return false;
+void GameController::_drop_owed_answer() {
     if (hold_timer_.isActive()) {
         // The engine has answered already; its held move belongs to the old position.
         hold_timer_.stop();
@@ -300,6 +298,12 @@ bool GameController::takeback() {
         ++stale_bestmoves_;
         engine_thinking_ = false;
     }
+}
+
+bool GameController::takeback() {
+    if (analysing() && !game_active_) return _analysis_takeback();
+    if (!game_active_ || engine_vs_engine_ || move_history_.size() < 2) return false;
+    _drop_owed_answer();
     move_history_.removeLast();
     move_history_.removeLast();
     _rebuild_board(move_history_.size());

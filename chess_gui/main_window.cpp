@@ -166,7 +166,7 @@ void MainWindow::build_menus() {
 
     // Game
     menu_game_ = bar->addMenu(i18n::tr("menu_game"));
-    add_action(menu_game_, "setup_position", "Setup Position...", QKeySequence(), nullptr);
+    add_action(menu_game_, "setup_position", "Setup Position...", QKeySequence(), &MainWindow::on_setup_position);
     // One action serves both menus: two actions with one shortcut would make
     // the key ambiguous and neither would fire.
     QAction* flip = add_action(menu_game_, "flip_board", "Flip Board", QKeySequence("F"), nullptr);
@@ -294,7 +294,7 @@ void MainWindow::build_menus() {
     QMenu* training = bar->addMenu("Training");
     add_action(training, "", "Tactics training...", QKeySequence(), nullptr)
         ->setToolTip("Import a PGN of tactical positions and work through it.");
-    add_action(training, "", "Opening reference...", QKeySequence(), nullptr)
+    add_action(training, "", "Opening reference...", QKeySequence(), &MainWindow::on_opening_reference)
         ->setToolTip("Browse the ECO tree and play any line out on a board.");
     book_menu_action = add_action(training, "", "Show book panel during play", QKeySequence(), nullptr);
     book_menu_action->setEnabled(true);

@@ -9,6 +9,7 @@
 //   main_window_actions.cpp game, file, engine and training actions
 //   main_window_match.cpp   engine matches and tournaments: their set-up, the
 //                           Match panel, the engine captions, the saved games
+//   main_window_setup.cpp   position set-up and the opening reference
 //   main_window_help.cpp    the Help menu
 #pragma once
 
@@ -177,6 +178,12 @@ public:
     void on_engine_names(const QString& white, const QString& black);
     void on_match_pgn_saved(const QString& path);
 
+    // ---- position set-up and opening reference (main_window_setup.cpp) ----
+    void on_setup_position();
+    // The set-up dialog's result onto the controller's board.
+    void apply_position_setup(const QString& fen);
+    void on_opening_reference();
+
     // ---- help (main_window_help.cpp) ----
     void on_open_manual();
     void on_quick_reference();
@@ -187,6 +194,7 @@ public:
     // Runs a modal dialog of this window and returns its result; tests replace it
     // to fill in and close the dialog.
     std::function<int(QDialog&)> run_dialog;
+    int run_modal_dialog(QDialog& dialog);
     void show_play_info(QWidget* box, const EngineInfo& info, bool ready_counts_as_empty);
     void show_analysis_info(const EngineInfo& info);
     chess::Board analysed_position() const;

@@ -23,11 +23,9 @@ namespace {
 
 const char* const PGN_FILTER = "PGN Files (*.pgn);;All Files (*)";
 
-int run_modal(MainWindow& window, QDialog& dialog) {
-    return window.run_dialog ? window.run_dialog(dialog) : dialog.exec();
-}
-
 }  // namespace
+
+int MainWindow::run_modal_dialog(QDialog& dialog) { return run_dialog ? run_dialog(dialog) : dialog.exec(); }
 
 void MainWindow::end_match_state() {
     controller->end_match_state();
@@ -38,7 +36,7 @@ void MainWindow::end_match_state() {
 
 void MainWindow::on_new_game() {
     NewGameDialog dialog(this, &prompts());
-    if (run_modal(*this, dialog) != QDialog::Accepted) return;
+    if (run_modal_dialog(dialog) != QDialog::Accepted) return;
     const NewGameSettings settings = dialog.get_settings();
     end_match_state();
     match_panel->hide();
@@ -67,7 +65,7 @@ void MainWindow::on_open_pgn() {
     int index = 0;
     if (games.size() > 1) {
         PgnGamePicker picker(games, QFileInfo(path).fileName(), 0, this);
-        if (run_modal(*this, picker) != QDialog::Accepted) return;
+        if (run_modal_dialog(picker) != QDialog::Accepted) return;
         index = picker.selected_index;
     }
     end_match_state();
@@ -88,7 +86,7 @@ void MainWindow::on_pick_game() {
     if (controller->_pgn_games().isEmpty()) return;
     PgnGamePicker picker(controller->_pgn_games(), QFileInfo(controller->_pgn_path()).fileName(),
                          controller->pgn_game_index(), this);
-    if (run_modal(*this, picker) != QDialog::Accepted) return;
+    if (run_modal_dialog(picker) != QDialog::Accepted) return;
     end_match_state();
     controller->load_pgn_game(picker.selected_index);
     update_game_navigation();
@@ -133,9 +131,17 @@ void MainWindow::on_play_from_here() {
         prompts().information(this, QStringLiteral("Play from here"), i18n::tr("game_in_progress"));
         return;
     }
+    // A position set up against the rules can be shown and analysed, not played.
+    if (const std::uint32_t status = controller->board().status(); status != chess::StatusValid) {
+        prompts().information(this, QStringLiteral("Play from here"),
+                              QStringLiteral("This position is not legal (") +
+                                  QString::fromStdString(chess::status_text(status)) +
+                                  QStringLiteral("), so it cannot be played."));
+        return;
+    }
     NewGameDialog dialog(this, &prompts());
     dialog.setWindowTitle(QStringLiteral("Play from here"));
-    if (run_modal(*this, dialog) != QDialog::Accepted) return;
+    if (run_modal_dialog(dialog) != QDialog::Accepted) return;
     const NewGameSettings settings = dialog.get_settings();
     end_match_state();
     match_panel->hide();
@@ -238,7 +244,7 @@ void MainWindow::on_select_engine() {
 
 void MainWindow::on_registered_engines() {
     EnginesDialog dialog(this, &prompts());
-    run_modal(*this, dialog);
+    run_modal_dialog(dialog);
 }
 
 // --- Notation panel --------------------------------------------------------------------

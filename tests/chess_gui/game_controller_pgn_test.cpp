@@ -229,7 +229,6 @@ TEST(SetUpPosition, ReplacesTheBoardAndStartsTheRecordAfresh) {
     QObject::connect(&c, &GameController::opening_updated,
                      [&](const QString&, const QString&) { announced << "opening"; });
     const std::string before = c.board().fen();
-    EXPECT_FALSE(c.set_up_position("8/8/8/8/8/8/8/8 w - - 0 1"));  // no kings
     EXPECT_FALSE(c.set_up_position("not a position"));
     EXPECT_EQ(c.board().fen(), before);
     EXPECT_TRUE(c.has_game_tree());
@@ -246,6 +245,11 @@ TEST(SetUpPosition, ReplacesTheBoardAndStartsTheRecordAfresh) {
     ASSERT_EQ(c.move_history().size(), 1);
     c.navigate_to_ply(0);
     EXPECT_EQ(c.board().fen(), fen.toStdString());
+
+    // One against the rules is taken as the user asked.
+    ASSERT_TRUE(c.set_up_position("8/8/8/8/8/8/8/8 w - - 0 1"));
+    EXPECT_EQ(c.board().fen(), "8/8/8/8/8/8/8/8 w - - 0 1");
+    EXPECT_TRUE(c.move_history().isEmpty());
 }
 
 TEST(RecordSave, AFailedSaveReportsItsError) {
