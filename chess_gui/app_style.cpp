@@ -57,6 +57,8 @@ QString build_stylesheet() {
           << QString("QPushButton:hover { background: %1; }").arg(c("highlight"))
           << QString("QPushButton:pressed { background: %1; }").arg(c("pressed_bg"))
           << QString("QPushButton:default { border-color: %1; }").arg(c("brand"))
+          // A toggle button that is on must look it (the set-up dialog's palette and modes).
+          << QString("QPushButton:checked { background: %1; border: 2px solid %2; }").arg(c("pressed_bg"), c("brand"))
           << QString("QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
                      "selection-background-color: %4; }")
                  .arg(c("panel_bg"), c("text"), c("border"), c("highlight"))

@@ -98,6 +98,7 @@ OpeningBrowser::OpeningBrowser(QWidget* parent, const std::optional<chess::Board
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 5);
+    splitter->setSizes({400, 500});  // the board's own size hint would take more than its share
     layout->addWidget(splitter, 1);
 
     auto* bottom = new QHBoxLayout;

@@ -1,10 +1,13 @@
 // Saves pictures of the main window in each colour scheme, at the window's
 // own default size and at a common maximized size, and of each of its menus
-// opened, and of the program's icon:
+// opened, of the position set-up dialog in the middle of a drag and of the
+// opening browser on a searched line, and of the program's icon:
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
 #include "chess_gui/app_style.h"
+#include "chess_gui/dialogs/opening_browser.h"
+#include "chess_gui/dialogs/setup_position_dialog.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/main_window.h"
@@ -15,6 +18,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -90,6 +98,44 @@ int main(int argc, char** argv) {
             menu->hide();
         }
         window.close();
+    }
+    layout_prefs::set_theme("light");
+    {
+        // A position built from the palette, with a rook half-way through a drag.
+        SetupPositionDialog setup(QStringLiteral("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1"));
+        setup.show();
+        SetupBoardWidget& board = *setup.board_widget;
+        auto mouse = [&](QEvent::Type type, const QPoint& at) {
+            QMouseEvent event(type, at, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(&board, &event);
+        };
+        auto centre = [](const char* square) { return SetupBoardWidget::square_rect(*chess::parse_square(square)).center(); };
+        const std::pair<const char*, char> placed[] = {{"d5", 'N'}, {"f6", 'q'}};
+        for (const auto& [square, letter] : placed) {
+            for (const auto& [piece, button] : setup.palette_buttons)
+                if (piece.symbol() == letter) button->click();
+            mouse(QEvent::MouseButtonPress, centre(square));
+            mouse(QEvent::MouseButtonRelease, centre(square));
+        }
+        setup.move_button->click();
+        mouse(QEvent::MouseButtonPress, centre("a1"));
+        mouse(QEvent::MouseMove, centre("a4") + QPoint(9, -7));
+        save(setup, "setup_position_dragging");
+        mouse(QEvent::MouseButtonRelease, centre("a4"));
+        save(setup, "setup_position");
+    }
+    {
+        OpeningBrowser browser;
+        browser.show();
+        browser.search_edit->setText(QStringLiteral("Sicilian"));
+        for (QTreeWidgetItemIterator it(browser.tree); *it; ++it) {
+            if ((*it)->text(1) != QLatin1String("B90")) continue;
+            browser.tree->setCurrentItem(*it);
+            break;
+        }
+        browser.step(-3);
+        save(browser, "opening_browser");
     }
     return failures ? 1 : 0;
 }
