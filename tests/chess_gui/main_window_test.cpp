@@ -176,12 +176,12 @@ TEST_F(MainWindowTest, MenusFollowTheLanguageAndEntriesWithoutKeyStayEnglish) {
 
 TEST_F(MainWindowTest, EntriesOfAbsentWindowsArePresentButDisabled) {
     MainWindow w;
-    for (const char* entry : {"Analyze game...", "Browse database...", "Players...", "Tactics training...",
-                              "setup_position", "Opening reference..."}) {
+    for (const char* entry : {"Analyze game...", "Browse database...", "Players...", "Tactics training..."}) {
         ASSERT_TRUE(w.actions.contains(entry)) << entry;
         EXPECT_FALSE(w.actions[entry]->isEnabled()) << entry;
     }
-    for (const char* entry : {"new_game", "open_pgn", "save_pgn", "quit", "flip_board", "about"})
+    for (const char* entry : {"new_game", "open_pgn", "save_pgn", "quit", "flip_board", "about", "setup_position",
+                              "Opening reference..."})
         EXPECT_TRUE(w.actions[entry]->isEnabled()) << entry;
 }
 
