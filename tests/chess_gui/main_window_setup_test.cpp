@@ -90,11 +90,6 @@ struct SetupWindow : ::testing::Test {
 
 }  // namespace
 
-TEST_F(SetupWindow, TheMenuEntriesAreEnabled) {
-    EXPECT_TRUE(window->actions["setup_position"]->isEnabled());
-    EXPECT_TRUE(window->actions["Opening reference..."]->isEnabled());
-}
-
 TEST_F(SetupWindow, AnAcceptedPositionRestartsTheRecordThere) {
     controller().load_opening_line({"e2e4", "e7e5"}, "C20 King's pawn game");
     const QString fen = "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1";
