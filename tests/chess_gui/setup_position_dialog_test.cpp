@@ -208,6 +208,11 @@ TEST_F(SetupDialog, PresetsEmptyAndRestoreTheBoard) {
     EXPECT_EQ(dialog.fen_edit->text(), kStart);
     EXPECT_TRUE(dialog.black_queen_side->isChecked());
     EXPECT_EQ(changes.count(), 2);
+    // Loading a FEN is the caller's act: it reports nothing, and a bad one keeps the board.
+    EXPECT_TRUE(board.set_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+    EXPECT_FALSE(board.set_fen("4k3/8/8"));
+    EXPECT_EQ(board.get_fen(), "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(changes.count(), 2);
 }
 
 TEST_F(SetupDialog, OkOnAPositionWithoutKingsAsksFirst) {
