@@ -28,7 +28,7 @@ QString stats_table(const std::vector<openings::OpeningMoveStat>& stats, const C
         const int bar = std::max(1, int(share) / 5);
         out += QStringLiteral("<tr><td><b>%1</b></td><td align=\"right\">%2</td>"
                               "<td align=\"right\" style=\"color:%3;\">%4%</td><td align=\"right\">%5%</td>"
-                              "<td width=\"60\"><span style=\"background-color:%6;\">%7</span></td></tr>")
+                              "<td width=\"60\" style=\"white-space:nowrap;\"><span style=\"background-color:%6;\">%7</span></td></tr>")
                    .arg(esc(s.san), book_panel::group_digits(s.games), c.eval)
                    .arg(qRound(share))
                    .arg(qRound(s.score))

@@ -126,16 +126,22 @@ int main(int argc, char** argv) {
         save(setup, "setup_position");
     }
     {
+        // A searched line stepped back, and one whose end the shipped master games reached.
         OpeningBrowser browser;
         browser.show();
-        browser.search_edit->setText(QStringLiteral("Sicilian"));
-        for (QTreeWidgetItemIterator it(browser.tree); *it; ++it) {
-            if ((*it)->text(1) != QLatin1String("B90")) continue;
-            browser.tree->setCurrentItem(*it);
-            break;
-        }
-        browser.step(-3);
+        auto choose = [&](const QString& search, const QString& eco) {
+            browser.search_edit->setText(search);
+            for (QTreeWidgetItemIterator it(browser.tree); *it; ++it) {
+                if ((*it)->text(1) != eco || (*it)->childCount() > 0) continue;
+                browser.tree->setCurrentItem(*it);
+                return;
+            }
+        };
+        choose(QStringLiteral("Sicilian"), QStringLiteral("B50"));
+        browser.step(-1);
         save(browser, "opening_browser");
+        choose(QStringLiteral("King's pawn"), QStringLiteral("C20"));
+        save(browser, "opening_browser_statistics");
     }
     return failures ? 1 : 0;
 }
