@@ -227,12 +227,9 @@ LineSnapshot snapshot_from(const json& j) {
 }
 
 AssessmentCounts counts_from(const json& j) {
-    if (!j.is_object()) malformed("assessment_counts is not an object");
+    const Fields f(j, "assessment_counts");
     AssessmentCounts counts;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (!it->is_number_integer()) malformed("the count of \"" + it.key() + "\" is not a whole number");
-        counts.add(it.key(), it->get<int>());
-    }
+    for (auto it = j.begin(); it != j.end(); ++it) counts.add(it.key(), f.integer(it.key().c_str()));
     return counts;
 }
 

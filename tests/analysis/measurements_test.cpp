@@ -151,6 +151,8 @@ TEST(MeasurementJson, ReadingIsStrictInPlayersAndPliesOnly) {
         {"text where a number belongs", [](json& j) { j["plies"][0]["ply"] = "1"; }, {}},
         {"real where a whole number belongs", [](json& j) { j["n_plies"] = 3.5; }, {}},
         {"plies not a list", [](json& j) { j["plies"] = json::object(); }, {}},
+        {"a count beyond the integers", [](json& j) { j["white_measurement"]["assessment_counts"]["Best"] = 4000000000LL; }, {}},
+        {"a count that is no number", [](json& j) { j["white_measurement"]["assessment_counts"]["Bad"] = "2"; }, {}},
         {"extra game keys are ignored", [](json& j) { j["comment"] = "x"; },
          [](const Measurement& m) { EXPECT_EQ(m, full_record()); }},
         {"capped ratings default to zero", [](json& j) { j["black_measurement"].erase("middle_calibrated"); },

@@ -18,6 +18,10 @@
 //   default <text>       answer for plies the script does not cover ("0000" when unset)
 //   crlf                 end output lines with CR LF
 //   close_input          close its input before "uciok", then end a second later
+//   exit_at_uci          end at "uci" without answering
+//   exit_at_go           end at "go" without answering
+//   exit_after_bestmove  end right after its first "bestmove" line
+//   stderr_bytes <n>     write n bytes to the error stream at start (before reading input)
 #include <poll.h>
 #include <unistd.h>
 
@@ -47,6 +51,10 @@ struct Script {
     bool wait_stop = false;
     bool crlf = false;
     bool close_input = false;
+    bool exit_at_uci = false;
+    bool exit_at_go = false;
+    bool exit_after_bestmove = false;
+    long stderr_bytes = 0;
     int delay_ms = 0;
 };
 
@@ -74,6 +82,10 @@ Script read_script(const char* path) {
         else if (key == "wait_stop") s.wait_stop = true;
         else if (key == "crlf") s.crlf = true;
         else if (key == "close_input") s.close_input = true;
+        else if (key == "exit_at_uci") s.exit_at_uci = true;
+        else if (key == "exit_at_go") s.exit_at_go = true;
+        else if (key == "exit_after_bestmove") s.exit_after_bestmove = true;
+        else if (key == "stderr_bytes") words >> s.stderr_bytes;
         else if (key == "stderr") s.stderr_text = rest_after(text, key);
         else if (key == "delay") words >> s.delay_ms;
         else if (key == "delay_at") {
@@ -106,9 +118,14 @@ public:
             std::fprintf(stderr, "%s\n", s_.stderr_text.c_str());
             std::fflush(stderr);
         }
+        if (s_.stderr_bytes > 0) {
+            const std::string burst(static_cast<size_t>(s_.stderr_bytes), 'e');
+            std::fwrite(burst.data(), 1, burst.size(), stderr);
+            std::fflush(stderr);
+        }
         std::string pending;
         bool input_open = true;
-        while (input_open || s_.ignore_quit) {
+        while ((input_open || s_.ignore_quit) && !exit_now_) {
             if (!input_open) {  // an engine that will not end: wait to be killed
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
@@ -139,7 +156,7 @@ public:
                 if (command.empty()) continue;
                 log_ << command << '\n';
                 log_.flush();
-                if (!handle(command)) return 0;
+                if (!handle(command) || exit_now_) return 0;
             }
         }
         return 0;
@@ -158,6 +175,7 @@ private:
         std::string key;
         words >> key;
         if (key == "uci") {
+            if (s_.exit_at_uci) return false;
             if (!s_.name.empty()) out("id name " + s_.name);
             for (const auto& o : s_.options) out("option " + o);
             if (s_.close_input) {
@@ -179,6 +197,7 @@ private:
                 if (w == "moves") in_moves = true;
             }
         } else if (key == "go") {
+            if (s_.exit_at_go) return false;
             std::string w;
             bool infinite = false;
             while (words >> w)
@@ -206,6 +225,7 @@ private:
         if (it != s_.answers.end()) move = it->second;
         else if (ply_ < static_cast<int>(s_.line.size())) move = s_.line[static_cast<size_t>(ply_)];
         out(move.empty() ? std::string("bestmove") : "bestmove " + move);
+        if (s_.exit_after_bestmove) exit_now_ = true;
     }
 
     Script s_;
@@ -213,6 +233,7 @@ private:
     int ply_ = 0;
     bool searching_ = false;
     bool waiting_for_stop_ = false;
+    bool exit_now_ = false;
     std::chrono::steady_clock::time_point deadline_;
 };
 
