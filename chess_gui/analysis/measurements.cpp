@@ -386,4 +386,9 @@ void register_measurement_types() {
     (void)id;
 }
 
+json line_snapshot_to_json(const LineSnapshot& s) { return snapshot_json(s); }
+LineSnapshot line_snapshot_from_json(const json& j) { return snapshot_from(j); }
+json assessment_counts_to_json(const AssessmentCounts& counts) { return counts_json(counts); }
+AssessmentCounts assessment_counts_from_json(const json& j) { return counts_from(j); }
+
 }  // namespace analysis

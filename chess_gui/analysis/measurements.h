@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "chess_gui/analysis/move_assessor.h"
 
 namespace analysis {
@@ -109,6 +111,14 @@ PlayerMeasurement build_player_measurement(const std::vector<PlyMeasurement>& pl
 
 // Registers Measurement for queued signals; cheap to call repeatedly.
 void register_measurement_types();
+
+// The JSON objects of a line snapshot and of bucket counts, as the record's
+// text holds them (the database stores the same forms in its columns). The
+// readers throw ValueError for malformed objects.
+nlohmann::ordered_json line_snapshot_to_json(const LineSnapshot& s);
+LineSnapshot line_snapshot_from_json(const nlohmann::ordered_json& j);
+nlohmann::ordered_json assessment_counts_to_json(const AssessmentCounts& counts);
+AssessmentCounts assessment_counts_from_json(const nlohmann::ordered_json& j);
 
 }  // namespace analysis
 

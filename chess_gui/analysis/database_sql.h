@@ -1,0 +1,126 @@
+#pragma once
+// Inside the database unit: the connection settings, bound values, WHERE
+// clauses built from fixed terms, and the mapping of SQLite's errors onto the
+// library's. Nothing outside chess_gui/analysis/database*.cpp includes this.
+#include <QString>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "chess_gui/analysis/analysis_errors.h"
+#include "chess_gui/analysis/database.h"
+
+namespace analysis::db {
+
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// Opens a connection with the settings every connection gets: foreign keys,
+// write-ahead journal, NORMAL synchronisation, the busy timeout and the
+// Unicode lower(). `flags` are SQLite::OPEN_* flags.
+std::unique_ptr<SQLite::Database> connect(const QString& path, int flags);
+
+// The files this process has brought up to date (by canonical path and
+// inode); later opens of such a file only connect.
+namespace schema_marks {
+bool is_marked(const QString& path);
+void mark(const QString& path);
+// After the file's contents were replaced.
+void forget(const QString& path);
+}  // namespace schema_marks
+
+// The full Unicode lower-casing that lower() applies inside SQL.
+std::string lower_text(std::string_view text);
+
+// A transaction that takes the write lock at once, so two writers queue on the
+// busy timeout instead of one failing on its first write after a read.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(SQLite::Database& db) : tx_(db, SQLite::TransactionBehavior::IMMEDIATE) {}
+    void commit() { tx_.commit(); }
+
+private:
+    SQLite::Transaction tx_;
+};
+
+// A value to bind or one read back, typed as SQLite stores it.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+inline Value null_value() { return Value{}; }
+inline Value int_value(std::int64_t v) { return Value{v}; }
+inline Value text_value(std::string v) { return Value{std::move(v)}; }
+// A capped rating of 0 means "no value" and is stored as NULL.
+inline Value real_or_null_if_zero(double v) { return v == 0.0 ? Value{} : Value{v}; }
+
+// "?, ?, ..., ?" with n marks.
+std::string placeholders(std::size_t n);
+
+void bind_value(SQLite::Statement& st, int index, const Value& value);
+void bind_all(SQLite::Statement& st, const std::vector<Value>& values, int first_index = 1);
+Value column_value(const SQLite::Column& column);
+
+std::string text_or_empty(const SQLite::Column& column);
+double real_or_zero(const SQLite::Column& column);
+int int_or_zero(const SQLite::Column& column);
+
+// AND-joined terms with their parameters. Terms are fixed SQL written in this
+// unit; only the parameters carry outside text.
+class Where {
+public:
+    void add(std::string term, std::vector<Value> params = {});
+    bool empty() const { return terms_.empty(); }
+    // " WHERE a AND b", or "" without terms.
+    std::string sql() const;
+    // "a AND b" for use after an existing condition ("1" without terms).
+    std::string conjunction() const;
+    const std::vector<Value>& params() const { return params_; }
+
+private:
+    std::vector<std::string> terms_;
+    std::vector<Value> params_;
+};
+
+// The terms of list_games' filters, in their documented order.
+void add_game_filters(Where& where, const GameFilters& filters);
+// LIKE patterns: "%text%" and "text%", the text lower-cased for case-blind
+// column matches.
+std::string contains_pattern(std::string_view text);
+std::string prefix_pattern(std::string_view text);
+// `column` <= bound with unknown month or day ("?") read as "0", so a date known
+// only to its year lies inside that year's range.
+std::string date_upper_bound_term(const char* column);
+
+// Runs `f`, turning SQLite's exceptions into DatabaseError.
+template <class F>
+decltype(auto) guarded(F&& f) {
+    try {
+        return f();
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(e.what());
+    }
+}
+
+// The kind name a message reports for an error.
+std::string error_kind(const std::exception& e);
+// At most MAX_MESSAGE_LENGTH characters (not bytes).
+std::string cut_message(const std::string& text);
+
+// Column JSON: the bucket counts and the line snapshots of a ply.
+std::string counts_column(const AssessmentCounts& counts);
+// Unreadable text gives no counts (the caller normalises them).
+AssessmentCounts counts_from_column(std::string_view text);
+std::string snapshots_column(const std::vector<LineSnapshot>& lines);
+// Empty or unreadable text gives no snapshots.
+std::vector<LineSnapshot> snapshots_from_column(std::string_view text);
+
+}  // namespace analysis::db

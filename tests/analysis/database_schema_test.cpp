@@ -1,0 +1,230 @@
+// The analysis database file: its tables and indexes, the connection settings,
+// upgrades of files made by older versions, the validity check, and two
+// objects working on one file at once.
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <set>
+
+#include "chess_gui/analysis/analysis_errors.h"
+#include "chess_gui/analysis/database.h"
+#include "database_support.h"
+
+using namespace analysis;
+using dbtest::ScratchFolder;
+
+namespace {
+
+const std::vector<std::string> GAMES_COLUMNS{
+    "id", "white", "black", "date", "event", "site", "eco", "opening", "result", "n_plies", "pgn_text",
+    "is_analyzed", "engine_id", "engine_depth", "engine_multipv", "white_n_moves", "white_ome", "white_opening",
+    "white_middle", "white_end", "white_me", "black_n_moves", "black_ome", "black_opening", "black_middle",
+    "black_end", "black_me", "white_assessments", "black_assessments", "analyzed_at", "source",
+    "measurement_schema_version", "dup_hash", "white_gsr_overall", "white_opening_knowledge",
+    "white_analytical_skills", "black_gsr_overall", "black_opening_knowledge", "black_analytical_skills",
+    "white_middle_calibrated", "white_end_calibrated", "black_middle_calibrated", "black_end_calibrated"};
+
+const std::vector<std::string> TABLES{"games", "moves", "players", "position_structures", "positions", "schema_meta"};
+
+std::set<std::string> catalogue(SQLite::Database& db, const char* type) {
+    SQLite::Statement st(db,
+                         "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'");
+    st.bind(1, type);
+    std::set<std::string> names;
+    while (st.executeStep()) names.insert(st.getColumn(0).getString());
+    return names;
+}
+
+// Every table's columns (as a set: older files hold added ones elsewhere) and
+// the names of tables and indexes.
+std::string schema_shape(SQLite::Database& db, bool ordered_columns) {
+    std::string out;
+    for (const std::string& table : catalogue(db, "table")) {
+        auto columns = dbtest::column_names(db, table);
+        if (!ordered_columns) std::sort(columns.begin(), columns.end());
+        out += table + ":";
+        for (const auto& c : columns) out += " " + c;
+        out += "\n";
+    }
+    for (const std::string& index : catalogue(db, "index")) out += "index " + index + "\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(DatabaseSchema, ANewFileHasEveryTableColumnAndIndexAndTheConnectionSettings) {
+    ScratchFolder dir;
+    const QString path = dir.file("nested/folder/analysis.db");
+    AnalysisDatabase db(path);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(dbtest::column_names(db.conn(), "games"), GAMES_COLUMNS);
+    const auto tables = catalogue(db.conn(), "table");
+    EXPECT_EQ(std::vector<std::string>(tables.begin(), tables.end()), TABLES);
+    EXPECT_EQ(catalogue(db.conn(), "index"),
+              (std::set<std::string>{"idx_games_white", "idx_games_black", "idx_games_eco", "idx_games_date",
+                                     "idx_games_engine", "idx_games_event", "idx_games_result", "idx_games_dup_hash",
+                                     "idx_moves_game", "idx_moves_assessment", "idx_moves_phase",
+                                     "idx_players_canonical", "idx_positions_zobrist", "idx_structures_hash"}));
+    EXPECT_EQ(dbtest::column_names(db.conn(), "moves").back(), "legal_moves_json");
+    EXPECT_EQ(dbtest::column_names(db.conn(), "players"),
+              (std::vector<std::string>{"id", "canonical_name", "aliases", "elo_external"}));
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT value FROM schema_meta WHERE key = 'version'"), "1");
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM schema_meta"), "1");
+    EXPECT_EQ(dbtest::text_of(db.conn(), "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(dbtest::text_of(db.conn(), "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(dbtest::text_of(db.conn(), "PRAGMA synchronous"), "1");  // NORMAL
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT lower('ÖSTBERG Ça')"), "östberg ça");
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT sql FROM sqlite_master WHERE name = 'games'").find("AUTOINCREMENT") !=
+                  std::string::npos,
+              true);
+}
+
+TEST(DatabaseSchema, OpeningAgainChangesNothing) {
+    ScratchFolder dir;
+    const QString path = dir.file("analysis.db");
+    std::string first;
+    {
+        AnalysisDatabase db(path);
+        db.insert_measurement(dbtest::analysed_game(dbtest::SCHOLARS_MATE));
+        first = schema_shape(db.conn(), true);
+    }
+    AnalysisDatabase::create_database(path);  // runs every step again
+    AnalysisDatabase again(path);
+    EXPECT_EQ(schema_shape(again.conn(), true), first);
+    EXPECT_EQ(again.count_games(), 1);
+    EXPECT_EQ(dbtest::text_of(again.conn(), "SELECT COUNT(*) FROM schema_meta"), "1");
+}
+
+TEST(DatabaseSchema, CloseTwiceAndUseAfterCloseGiveNoCrash) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    db.close();
+    db.close();
+    EXPECT_FALSE(db.is_open());
+    EXPECT_THROW(db.count_games(), DatabaseError);
+}
+
+// Files made by each older version: opened once, they have a new file's
+// columns, keep their game, and hold the current bucket names and no 0 for a
+// capped rating.
+class DatabaseUpgrade : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DatabaseUpgrade, AnOlderFileIsBroughtUpToDateAndKeepsItsGame) {
+    ScratchFolder dir;
+    const QString path = dir.file("old.db");
+    dbtest::load_fixture(path, GetParam());
+    std::string fresh_shape;
+    {
+        AnalysisDatabase fresh(dir.file("fresh.db"));
+        fresh_shape = schema_shape(fresh.conn(), false);
+    }
+    AnalysisDatabase db(path);
+    EXPECT_EQ(schema_shape(db.conn(), false), fresh_shape);
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM positions"), "0");
+
+    const Measurement m = db.get_game(1);
+    EXPECT_EQ(m.white, "Morphy");
+    EXPECT_EQ(m.date, "1858-??-??");
+    EXPECT_EQ(m.opening, "Philidor");
+    ASSERT_EQ(m.plies.size(), 2u);
+    EXPECT_EQ(m.plies[1].assessment, "Very Bad");
+    EXPECT_EQ(m.plies[1].played_san, "e5");
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT assessment FROM moves WHERE ply = 2"), "Very Bad");
+    // Counts under both names are added up, not left as two equal keys.
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT white_assessments FROM games"),
+              R"({"Best": 1, "Intriguing": 0, "Shaky": 0, "Fumble": 0, "Bad": 0, "Very Bad": 3})");
+    EXPECT_EQ(m.white_measurement.assessment_counts.count("Very Bad"), 3);
+    EXPECT_EQ(m.black_measurement.assessment_counts.count("Very Bad"), 1);
+    EXPECT_FALSE(m.white_measurement.assessment_counts.contains("Surrender"));
+    // A capped rating stored as 0 is no rating.
+    for (const char* column : {"white_middle_calibrated", "white_end_calibrated", "black_middle_calibrated"}) {
+        const std::string value = dbtest::text_of(db.conn(), std::string("SELECT ") + column + " FROM games");
+        EXPECT_TRUE(value == "<null>" || value == "2800.0") << column << " " << value;
+    }
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM games WHERE white_end_calibrated = 0 OR "
+                                         "black_middle_calibrated = 0"),
+              "0");
+    // Every query names its columns, wherever an older file keeps them.
+    EXPECT_EQ(db.list_games().at(0).white, "Morphy");
+    EXPECT_EQ(db.reindex_all_positions().skipped, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderFiles, DatabaseUpgrade,
+                         ::testing::Values("db_before_player_elo.sql", "db_before_index_tables.sql",
+                                           "db_before_dup_hash.sql", "db_before_capped_ratings.sql",
+                                           "db_pgn_text_last.sql"));
+
+TEST(DatabaseUpgrade, CappedRatingsOfTheLastColumnsReadBackAsStored) {
+    ScratchFolder dir;
+    const QString path = dir.file("old.db");
+    dbtest::load_fixture(path, "db_pgn_text_last.sql");
+    AnalysisDatabase db(path);
+    const Measurement m = db.get_game(1);
+    EXPECT_EQ(m.white_measurement.gsr_overall, 2900.0);
+    EXPECT_EQ(m.white_measurement.middle_calibrated, 2800.0);
+    EXPECT_EQ(m.white_measurement.end_calibrated, 0.0);
+    EXPECT_EQ(m.black_measurement.end_calibrated, 1500.0);
+    EXPECT_EQ(db.get_pgn(1).value_or(""), "[White \"Morphy\"]\n[Black \"Duke Karl\"]\n\n1. e4 e5 1-0");
+}
+
+TEST(DatabaseValidity, OnlyAnExistingDatabaseWithGamesIsValidAndTheCheckChangesNothing) {
+    ScratchFolder dir;
+    const QString missing = dir.file("missing.db");
+    EXPECT_FALSE(AnalysisDatabase::is_valid_database(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing + "-wal"));
+
+    const QString text = dir.file("notes.db");
+    dbtest::write_file(text, "[Event \"not a database\"]\n");
+    EXPECT_FALSE(AnalysisDatabase::is_valid_database(text));
+    EXPECT_EQ(dbtest::read_file(text), "[Event \"not a database\"]\n");
+
+    const QString damaged = dir.file("damaged.db");
+    dbtest::write_file(damaged, std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'));
+    EXPECT_FALSE(AnalysisDatabase::is_valid_database(damaged));
+
+    const QString other = dir.file("other.db");
+    dbtest::raw(other).exec("CREATE TABLE notes (text TEXT)");
+    EXPECT_FALSE(AnalysisDatabase::is_valid_database(other));
+    EXPECT_FALSE(AnalysisDatabase::is_valid_database(dir.file("")));  // a folder
+
+    const QString old = dir.file("old.db");
+    dbtest::load_fixture(old, "db_before_player_elo.sql");
+    EXPECT_TRUE(AnalysisDatabase::is_valid_database(old));
+    auto conn = dbtest::raw(old);
+    EXPECT_EQ(dbtest::column_names(conn, "players").size(), 3u);  // no upgrade ran
+    EXPECT_FALSE(conn.tableExists("positions"));
+}
+
+TEST(DatabaseValidity, APathThatCannotBeAFileFailsTheConstructor) {
+    ScratchFolder dir;
+    const QString file = dir.file("plain.txt");
+    dbtest::write_file(file, "text");
+    EXPECT_THROW(AnalysisDatabase(file + "/analysis.db"), DatabaseError);
+    EXPECT_THROW(AnalysisDatabase::create_database(file + "/sub/analysis.db"), DatabaseError);
+    EXPECT_THROW(AnalysisDatabase{file}, DatabaseError);  // not a database
+    EXPECT_EQ(dbtest::read_file(file), "text");
+}
+
+TEST(DatabaseConcurrency, TwoObjectsOnOneFileWriteAndReadAtOnce) {
+    ScratchFolder dir;
+    const QString path = dir.file("shared.db");
+    AnalysisDatabase a(path);
+    AnalysisDatabase b(path);
+    const GameId first = a.insert_measurement(dbtest::analysed_game(dbtest::SCHOLARS_MATE));
+    {
+        // b is in the middle of a read while a writes.
+        SQLite::Statement reading(b.conn(), "SELECT id FROM games");
+        ASSERT_TRUE(reading.executeStep());
+        a.insert_measurement(dbtest::analysed_game({"c4"}));
+        EXPECT_EQ(a.count_games(), 2);
+    }
+    const GameId third = b.insert_measurement(dbtest::analysed_game({"d4", "d5"}));
+    a.update_game_metadata(third, {{"event", "Casual"}});
+    EXPECT_EQ(b.get_game(third).event, "Casual");
+    EXPECT_EQ(b.get_game(first).n_plies, 7);
+    EXPECT_EQ(a.count_games(), 3);
+}
