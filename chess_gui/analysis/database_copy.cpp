@@ -5,7 +5,6 @@
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_sql.h"
 #include "chesslib/game.h"
-#include "chesslib/pgn.h"
 
 namespace analysis {
 
@@ -108,11 +107,7 @@ CopyGamesResult AnalysisDatabase::copy_games_to(const QString& target_path, cons
                     result.errors.push_back("game " + std::to_string(row.id) + ": no PGN stored");
                     continue;
                 }
-                std::optional<chess::Game> game;
-                try {
-                    game = chess::pgn::read_game(*pgn);
-                } catch (const std::exception&) {
-                }
+                const std::optional<chess::Game> game = db::first_readable_game(*pgn);
                 // A text that holds no game has no hash and is never a duplicate.
                 const std::optional<std::string> hash = game ? std::optional(game_dup_hash(*game)) : std::nullopt;
                 if (skip_duplicates && hash && hashes.count(*hash)) {

@@ -4,7 +4,6 @@
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_sql.h"
 #include "chesslib/game.h"
-#include "chesslib/pgn.h"
 #include "chesslib/polyglot.h"
 
 namespace analysis {
@@ -121,7 +120,7 @@ ReindexResult AnalysisDatabase::reindex_all_positions(const ProgressCallback& pr
         try {
             db::guarded([&] {
                 const auto pgn = pgn_text_of(ids[i]);
-                const auto game = pgn ? chess::pgn::read_game(*pgn) : std::nullopt;
+                const auto game = pgn ? db::first_readable_game(*pgn) : std::nullopt;
                 if (!game) {
                     ++result.skipped;
                     return;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,6 +21,7 @@
 
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/database.h"
+#include "chesslib/game.h"
 
 namespace analysis::db {
 
@@ -114,6 +116,10 @@ decltype(auto) guarded(F&& f) {
 std::string error_kind(const std::exception& e);
 // At most MAX_MESSAGE_LENGTH characters (not bytes).
 std::string cut_message(const std::string& text);
+
+// The first game of a PGN text. A text whose game broke off before its first
+// move holds no game: its tags alone would make unrelated broken games alike.
+std::optional<chess::Game> first_readable_game(std::string_view pgn);
 
 // Column JSON: the bucket counts and the line snapshots of a ply.
 std::string counts_column(const AssessmentCounts& counts);

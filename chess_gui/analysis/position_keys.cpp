@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 
 #include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_sql.h"
 #include "chesslib/game.h"
 #include "chesslib/pgn.h"
 
@@ -43,14 +44,20 @@ std::string game_dup_hash(const chess::Game& game) {
     return QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1).toHex().toStdString();
 }
 
-std::optional<std::string> game_dup_hash_from_pgn(std::string_view pgn) {
+std::optional<chess::Game> db::first_readable_game(std::string_view pgn) {
     try {
-        const auto game = chess::pgn::read_game(pgn);
-        if (!game) return std::nullopt;
-        return game_dup_hash(*game);
+        auto game = chess::pgn::read_game(pgn);
+        if (game && !game->errors.empty() && !game->next()) return std::nullopt;
+        return game;
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::string> game_dup_hash_from_pgn(std::string_view pgn) {
+    const auto game = db::first_readable_game(pgn);
+    if (!game) return std::nullopt;
+    return game_dup_hash(*game);
 }
 
 }  // namespace analysis

@@ -127,7 +127,7 @@ TEST_P(DatabaseUpgrade, AnOlderFileIsBroughtUpToDateAndKeepsItsGame) {
 
     const Measurement m = db.get_game(1);
     EXPECT_EQ(m.white, "Morphy");
-    EXPECT_EQ(m.date, "1858-??-??");
+    EXPECT_EQ(m.date, "1858-?\?-?\?");
     EXPECT_EQ(m.opening, "Philidor");
     ASSERT_EQ(m.plies.size(), 2u);
     EXPECT_EQ(m.plies[1].assessment, "Very Bad");
