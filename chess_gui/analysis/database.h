@@ -66,7 +66,7 @@ struct GameSummary {
 };
 
 // The header columns of one game, for windows that show a game's title.
-struct GameHeader {
+struct StoredGameHeader {
     std::string white;
     std::string black;
     std::string date;
@@ -236,7 +236,7 @@ public:
     int count_games(const GameFilters& filters = {});
     void delete_game(GameId id);
     std::optional<std::string> get_pgn(GameId id);
-    std::optional<GameHeader> get_game_header(GameId id);
+    std::optional<StoredGameHeader> get_game_header(GameId id);
     // Replaces the stored PGN text of one game (nothing else of the row);
     // false when there is no such game.
     bool set_pgn_text(GameId id, const std::string& text);

@@ -117,16 +117,16 @@ CopyGamesResult AnalysisDatabase::copy_games_to(const QString& target_path, cons
                 try {
                     db::guarded([&] {
                         db::WriteTransaction tx(out);
-                        insert_game.reset();
+                        insert_game.tryReset();  // a failed step of the game before must not fail this one
                         db::bind_all(insert_game, row.values);
                         db::bind_value(insert_game, static_cast<int>(COPY_GAMES_COLUMNS.size() + 1),
                                        hash ? Value{*hash} : Value{});
                         insert_game.exec();
                         const GameId new_id = out.getLastInsertRowid();
-                        read_moves.reset();
+                        read_moves.tryReset();
                         read_moves.bind(1, static_cast<int64_t>(row.id));
                         while (read_moves.executeStep()) {
-                            insert_move.reset();
+                            insert_move.tryReset();
                             insert_move.bind(1, static_cast<int64_t>(new_id));
                             for (std::size_t c = 0; c < COPY_MOVES_COLUMNS.size(); ++c)
                                 db::bind_value(insert_move, static_cast<int>(c + 2),

@@ -101,6 +101,19 @@ std::string result_or_star(const SQLite::Column& column) {
     return result.empty() ? "*" : result;
 }
 
+// The header columns, as every record that carries them reads them.
+template <class Record>
+void read_header(SQLite::Statement& st, Record& r) {
+    r.white = db::text_or_empty(st.getColumn("white"));
+    r.black = db::text_or_empty(st.getColumn("black"));
+    r.date = db::text_or_empty(st.getColumn("date"));
+    r.event = db::text_or_empty(st.getColumn("event"));
+    r.site = db::text_or_empty(st.getColumn("site"));
+    r.eco = db::text_or_empty(st.getColumn("eco"));
+    r.opening = db::text_or_empty(st.getColumn("opening"));
+    r.result = result_or_star(st.getColumn("result"));
+}
+
 // The ORDER BY clause: the whitelisted column itself (never the caller's text)
 // and its direction, with the id as tie-break in the same direction.
 std::string order_clause(std::string_view order_by) {
@@ -130,14 +143,7 @@ constexpr const char* SUMMARY_COLUMNS =
 GameSummary summary_from_row(SQLite::Statement& st) {
     GameSummary g;
     g.game_id = st.getColumn("id").getInt64();
-    g.white = db::text_or_empty(st.getColumn("white"));
-    g.black = db::text_or_empty(st.getColumn("black"));
-    g.date = db::text_or_empty(st.getColumn("date"));
-    g.event = db::text_or_empty(st.getColumn("event"));
-    g.site = db::text_or_empty(st.getColumn("site"));
-    g.eco = db::text_or_empty(st.getColumn("eco"));
-    g.opening = db::text_or_empty(st.getColumn("opening"));
-    g.result = result_or_star(st.getColumn("result"));
+    read_header(st, g);
     g.n_plies = db::int_or_zero(st.getColumn("n_plies"));
     g.engine_id = db::text_or_empty(st.getColumn("engine_id"));
     g.engine_depth = db::int_or_zero(st.getColumn("engine_depth"));
@@ -203,14 +209,7 @@ Measurement AnalysisDatabase::get_game(GameId id) {
         row.bind(1, static_cast<int64_t>(id));
         if (!row.executeStep()) no_game(id);
         Measurement m;
-        m.white = db::text_or_empty(row.getColumn("white"));
-        m.black = db::text_or_empty(row.getColumn("black"));
-        m.date = db::text_or_empty(row.getColumn("date"));
-        m.event = db::text_or_empty(row.getColumn("event"));
-        m.site = db::text_or_empty(row.getColumn("site"));
-        m.eco = db::text_or_empty(row.getColumn("eco"));
-        m.opening = db::text_or_empty(row.getColumn("opening"));
-        m.result = result_or_star(row.getColumn("result"));
+        read_header(row, m);
         m.engine_id = db::text_or_empty(row.getColumn("engine_id"));
         m.engine_depth = db::int_or_zero(row.getColumn("engine_depth"));
         m.engine_multipv = db::int_or_zero(row.getColumn("engine_multipv"));
@@ -339,20 +338,13 @@ std::optional<std::string> AnalysisDatabase::get_pgn(GameId id) {
     return db::guarded([&] { return pgn_text_of(id); });
 }
 
-std::optional<GameHeader> AnalysisDatabase::get_game_header(GameId id) {
-    return db::guarded([&]() -> std::optional<GameHeader> {
+std::optional<StoredGameHeader> AnalysisDatabase::get_game_header(GameId id) {
+    return db::guarded([&]() -> std::optional<StoredGameHeader> {
         SQLite::Statement st(db(), "SELECT white, black, date, event, site, eco, opening, result FROM games WHERE id = ?");
         st.bind(1, static_cast<int64_t>(id));
         if (!st.executeStep()) return std::nullopt;
-        GameHeader h;
-        h.white = db::text_or_empty(st.getColumn("white"));
-        h.black = db::text_or_empty(st.getColumn("black"));
-        h.date = db::text_or_empty(st.getColumn("date"));
-        h.event = db::text_or_empty(st.getColumn("event"));
-        h.site = db::text_or_empty(st.getColumn("site"));
-        h.eco = db::text_or_empty(st.getColumn("eco"));
-        h.opening = db::text_or_empty(st.getColumn("opening"));
-        h.result = result_or_star(st.getColumn("result"));
+        StoredGameHeader h;
+        read_header(st, h);
         return h;
     });
 }

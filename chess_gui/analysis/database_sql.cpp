@@ -52,6 +52,11 @@ std::unique_ptr<SQLite::Database> connect(const QString& path, int flags) {
     // Safe under write-ahead logging (a power cut may lose the last commits,
     // never the file) and it keeps per-game commits cheap.
     db->exec("PRAGMA synchronous = NORMAL");
+    // Per-game commits each touch a few hundred pages of the position index:
+    // a cache that holds the index between commits, and checkpoints that
+    // gather many commits, keep large imports and copies fast.
+    db->exec("PRAGMA cache_size = -32768");
+    db->exec("PRAGMA wal_autocheckpoint = 8000");
     // SQLite's own lower() knows only A to Z; the filters need "Ö" -> "ö" too.
     db->createFunction("lower", 1, true, nullptr, &sql_lower);
     return db;

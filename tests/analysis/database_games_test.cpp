@@ -152,7 +152,7 @@ TEST(DatabaseGames, HeaderEditsChangeOnlyAllowedFieldsAndAddNewPlayers) {
     EXPECT_EQ(db.get_game(id).white, "Anderssen");
     db.update_game_metadata(id, {});
     db.update_game_metadata(id, {{"white", "Adolf Anderssen"}, {"date", "1851-?\?-?\?"}, {"result", "1/2-1/2"}});
-    const GameHeader h = db.get_game_header(id).value();
+    const StoredGameHeader h = db.get_game_header(id).value();
     EXPECT_EQ(h.white, "Adolf Anderssen");
     EXPECT_EQ(h.black, "Kieseritzky");
     EXPECT_EQ(h.date, "1851-?\?-?\?");

@@ -77,10 +77,10 @@ TEST(DatabaseImport, AGameWithoutTagsGetsTheReadersDefaults) {
     ScratchFolder dir;
     AnalysisDatabase db(dir.file("analysis.db"));
     import_text(db, dir, SCHOLAR);
-    const GameHeader h = db.get_game_header(1).value();
+    const StoredGameHeader h = db.get_game_header(1).value();
     EXPECT_EQ(h.white, "?");
     EXPECT_EQ(h.black, "?");
-    EXPECT_EQ(h.date, "????-?\?-?\?");
+    EXPECT_EQ(h.date, "?\??\?-?\?-?\?");
     EXPECT_EQ(h.event, "?");
     EXPECT_EQ(h.site, "?");
     EXPECT_EQ(h.eco, "");
