@@ -141,8 +141,7 @@ QString fixture_path() { return QStringLiteral(MAROVANT_BENCH_DATA "/analysis_10
 
 // Built under a temporary name and renamed when complete, so a build cut
 // short is never taken for the fixture.
-void ensure_fixture() {
-    if (QFileInfo::exists(fixture_path())) return;
+void build_fixture() {
     QDir().mkpath(QStringLiteral(MAROVANT_BENCH_DATA));
     const QString building = fixture_path() + ".building";
     QFile::remove(building);
@@ -156,17 +155,33 @@ void ensure_fixture() {
     write_games(pgn, FIXTURE_GAMES, 20260105, &analysed, FIXTURE_ANALYSED_EVERY);
     {
         AnalysisDatabase db(building);
+        // Filling the two random-key indexes row by row would take most of an
+        // hour; they are built in one sorted pass at the end instead.
+        db.conn().exec("DROP INDEX idx_positions_zobrist; DROP INDEX idx_structures_hash");
         const PgnImportResult imported = db.import_pgn_file(pgn);
         if (imported.new_ids.size() != static_cast<std::size_t>(FIXTURE_GAMES))
             throw std::runtime_error("the bench database lost games while importing");
         std::mt19937_64 rng(7);
         for (std::size_t i = 0; i < analysed.size(); ++i)
             db.update_game_with_measurement(imported.new_ids[i * FIXTURE_ANALYSED_EVERY], analysis_of(analysed[i], rng));
+        db.conn().exec("CREATE INDEX idx_positions_zobrist ON positions(zobrist)");
+        db.conn().exec("CREATE INDEX idx_structures_hash ON position_structures(struct_hash)");
         db.conn().exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
     QFile::remove(pgn);
     QFile::rename(building, fixture_path());
     std::fprintf(stderr, "Built in %.0f s\n", static_cast<double>(timer.elapsed()) / 1000.0);
+}
+
+// The first open in a process runs the upgrade steps, which scan every game:
+// done here, outside the timed loops.
+void ensure_fixture() {
+    static const bool ready = [] {
+        if (!QFileInfo::exists(fixture_path())) build_fixture();
+        AnalysisDatabase(fixture_path()).close();
+        return true;
+    }();
+    (void)ready;
 }
 
 chess::Board after(const std::vector<std::string>& sans) {

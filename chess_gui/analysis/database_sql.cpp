@@ -52,10 +52,9 @@ std::unique_ptr<SQLite::Database> connect(const QString& path, int flags) {
     // Safe under write-ahead logging (a power cut may lose the last commits,
     // never the file) and it keeps per-game commits cheap.
     db->exec("PRAGMA synchronous = NORMAL");
-    // Per-game commits each touch a few hundred pages of the position index:
-    // a cache that holds the index between commits, and checkpoints that
-    // gather many commits, keep large imports and copies fast.
-    db->exec("PRAGMA cache_size = -32768");
+    // Per-game commits each touch a few hundred pages of the position index;
+    // checkpoints that gather many commits write each page back once, not once
+    // per handful of games.
     db->exec("PRAGMA wal_autocheckpoint = 8000");
     // SQLite's own lower() knows only A to Z; the filters need "Ö" -> "ö" too.
     db->createFunction("lower", 1, true, nullptr, &sql_lower);
@@ -134,8 +133,16 @@ constexpr const char* ANNOTATED =
     "(instr(pgn_text, '{') > 0 OR instr(pgn_text, '$') > 0 OR instr(pgn_text, '[%cal') > 0 OR "
     "instr(pgn_text, '[%csl') > 0)";
 
-void add_contains(Where& where, const char* column, const std::string& text) {
-    if (!text.empty()) where.add(std::string("lower(") + column + ") LIKE ?", {contains_pattern(text)});
+// A match on an indexed column is tested on the column's index, a few
+// megabytes, instead of on every row of the table with its PGN texts.
+std::string on_index(const std::string& test) {
+    return std::string("id IN (SELECT id FROM games WHERE ") + test + ")";
+}
+
+void add_contains(Where& where, const char* column, const std::string& text, bool indexed = true) {
+    if (text.empty()) return;
+    const std::string test = std::string("lower(") + column + ") LIKE ?";
+    where.add(indexed ? on_index(test) : test, {contains_pattern(text)});
 }
 
 }  // namespace
@@ -143,13 +150,15 @@ void add_contains(Where& where, const char* column, const std::string& text) {
 void add_game_filters(Where& where, const GameFilters& f) {
     if (!f.player.empty()) {
         const std::string p = contains_pattern(f.player);
-        where.add("(lower(white) LIKE ? OR lower(black) LIKE ?)", {p, p});
+        where.add("id IN (SELECT id FROM games WHERE lower(white) LIKE ? "
+                  "UNION ALL SELECT id FROM games WHERE lower(black) LIKE ?)",
+                  {p, p});
     }
     add_contains(where, "white", f.white);
     add_contains(where, "black", f.black);
-    if (!f.eco.empty()) where.add("eco LIKE ?", {prefix_pattern(f.eco)});
+    if (!f.eco.empty()) where.add(on_index("eco LIKE ?"), {prefix_pattern(f.eco)});
     add_contains(where, "event", f.event);
-    add_contains(where, "site", f.site);
+    add_contains(where, "site", f.site, false);
     if (f.min_plies) where.add("n_plies >= ?", {int_value(*f.min_plies)});
     if (f.max_plies) where.add("n_plies <= ?", {int_value(*f.max_plies)});
     if (f.has_annotations)
