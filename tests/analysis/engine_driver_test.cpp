@@ -9,6 +9,7 @@
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/engine_adapter.h"
 #include "chesslib/board.h"
+#include "failure_text.h"
 #include "fake_engine_dir.h"
 
 using namespace analysis;
@@ -35,16 +36,6 @@ QStringList after_handshake(const FakeEngineDir& dir) {
     QStringList received = dir.received();
     if (received.size() >= 2 && received[0] == "uci" && received[1] == "isready") received = received.mid(2);
     return received;
-}
-
-// Runs `action` and returns "<kind>: <text>" of the analysis error it throws.
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AnalysisError& e) {
-        return std::string(e.kind()) + ": " + e.what();
-    }
-    return "(no error)";
 }
 
 #define REQUIRE_FAKE_ENGINE(dir) \

@@ -14,6 +14,7 @@
 //   delay_at <ply> <ms>  the same for the "go" at one ply only
 //   wait_stop            answer a "go" only at "stop" (as "go infinite" always is)
 //   line <m1> <m2> ...   at ply k (moves in the last "position") answer m(k+1)
+//   per_go <m1> <m2> ... the k-th "go" since the start answers m(k) (before "line")
 //   answer <ply> [text]  at that ply answer "bestmove <text>" (a bare "bestmove" without text)
 //   default <text>       answer for plies the script does not cover ("0000" when unset)
 //   crlf                 end output lines with CR LF
@@ -41,6 +42,7 @@ struct Script {
     std::vector<std::string> options;
     std::vector<std::string> infos;
     std::vector<std::string> line;
+    std::vector<std::string> per_go;
     std::map<int, std::string> answers;
     std::map<int, int> delays;
     std::string default_answer = "0000";
@@ -94,9 +96,9 @@ Script read_script(const char* path) {
             s.delays[ply] = ms;
         }
         else if (key == "default") s.default_answer = rest_after(text, key);
-        else if (key == "line") {
+        else if (key == "line" || key == "per_go") {
             std::string m;
-            while (words >> m) s.line.push_back(m);
+            while (words >> m) (key == "line" ? s.line : s.per_go).push_back(m);
         } else if (key == "answer") {
             int ply = 0;
             words >> ply;
@@ -223,7 +225,9 @@ private:
         std::string move = s_.default_answer;
         const auto it = s_.answers.find(ply_);
         if (it != s_.answers.end()) move = it->second;
+        else if (gos_ < s_.per_go.size()) move = s_.per_go[gos_];
         else if (ply_ < static_cast<int>(s_.line.size())) move = s_.line[static_cast<size_t>(ply_)];
+        ++gos_;
         out(move.empty() ? std::string("bestmove") : "bestmove " + move);
         if (s_.exit_after_bestmove) exit_now_ = true;
     }
@@ -231,6 +235,7 @@ private:
     Script s_;
     std::ofstream log_;
     int ply_ = 0;
+    std::size_t gos_ = 0;  // searches answered so far
     bool searching_ = false;
     bool waiting_for_stop_ = false;
     bool exit_now_ = false;
