@@ -43,6 +43,16 @@ add_custom_command(OUTPUT ${staged_stats}
 list(APPEND staged_data ${staged_stats})
 install(FILES ${staged_stats} DESTINATION ${CMAKE_INSTALL_BINDIR}/chess_gui/data)
 
+# The rating test's data, made by tools/ratingtest and committed.
+set(rating_data_source ${CMAKE_CURRENT_SOURCE_DIR}/data/vedozezidido.json)
+set(staged_rating_data ${MAROVANT_RESOURCE_DIR}/chess_gui/data/vedozezidido.json)
+add_custom_command(OUTPUT ${staged_rating_data}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${rating_data_source} ${staged_rating_data}
+  DEPENDS ${rating_data_source}
+  COMMENT "Staging the rating-test data")
+list(APPEND staged_data ${staged_rating_data})
+install(FILES ${staged_rating_data} DESTINATION ${CMAKE_INSTALL_BINDIR}/chess_gui/data)
+
 add_custom_target(stage_data ALL DEPENDS ${staged_data})
 # Everything that runs the GUI (the program and its tests) links gui_app, so
 # the data is in place before any of them runs.
