@@ -110,4 +110,16 @@ QString import_report(const PgnImportResult& result) {
     return text;
 }
 
+int result_entry_index(const std::string& stored) {
+    const int index = RESULT_ENTRIES.indexOf(QString::fromStdString(stored));
+    return index < 0 ? 0 : index;
+}
+
+std::map<std::string, std::string> metadata_fields(const MetadataForm& form) {
+    return {{"white", trimmed(form.white)},   {"black", trimmed(form.black)},
+            {"date", trimmed(form.date)},     {"event", trimmed(form.event)},
+            {"site", trimmed(form.site)},     {"eco", form.eco.trimmed().toUpper().toStdString()},
+            {"opening", trimmed(form.opening)}, {"result", form.result.toStdString()}};
+}
+
 }  // namespace analysis

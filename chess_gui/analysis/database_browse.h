@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,5 +74,16 @@ QString copy_report(const CopyTally& tally);
 
 // "Imported {n} game(s).", the skipped count and the first five errors.
 QString import_report(const PgnImportResult& result);
+
+// The metadata editor's result list and what it saves: the seven texts
+// trimmed, the ECO code also upper-cased, the result as chosen. Nothing else is
+// checked: an emptied field is stored empty.
+inline const QStringList RESULT_ENTRIES{"", "1-0", "0-1", "1/2-1/2", "*"};
+// The list entry a stored result opens with; one not in the list opens empty.
+int result_entry_index(const std::string& stored);
+struct MetadataForm {
+    QString white, black, date, event, site, eco, opening, result;
+};
+std::map<std::string, std::string> metadata_fields(const MetadataForm& form);
 
 }  // namespace analysis

@@ -115,3 +115,33 @@ TEST(BrowserCopies, ReportsListAtMostFiveErrors) {
     EXPECT_EQ(import_report(imported), "Imported 2 game(s).\nSkipped: 1\n\nFirst errors:\nbad tag");
     EXPECT_EQ(import_report(PgnImportResult{}), "Imported 0 game(s).");
 }
+
+TEST(MetadataEditing, SavedFieldsAreTrimmedAndTheEcoUpperCased) {
+    dbtest::ScratchFolder dir;
+    const QString path = dir.file("games.db");
+    GameId id = 0;
+    {
+        AnalysisDatabase db(path);
+        id = db.insert_measurement(dbtest::analysed_game(dbtest::SCHOLARS_MATE));
+        db.update_game_metadata(id, {{"result", "1/2"}});
+    }
+    AnalysisDatabase db(path);
+    const Measurement stored = db.get_game(id);
+    EXPECT_EQ(result_entry_index("1/2"), 0) << "a result not in the list opens as the empty entry";
+    EXPECT_EQ(result_entry_index("0-1"), 2);
+
+    MetadataForm form;
+    form.white = "";
+    form.black = "  Kieseritzky ";
+    form.eco = " b12 ";
+    form.result = RESULT_ENTRIES[result_entry_index("1/2")];
+    db.update_game_metadata(id, metadata_fields(form));
+    const auto header = db.get_game_header(id);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->white, "");
+    EXPECT_EQ(header->black, "Kieseritzky");
+    EXPECT_EQ(header->eco, "B12");
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT result FROM games WHERE id = " + std::to_string(id)), "")
+        << "stored empty (lists read an empty result as *)";
+    EXPECT_EQ(db.get_game(id).plies.size(), stored.plies.size()) << "the analysis stays";
+}
