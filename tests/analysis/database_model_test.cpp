@@ -113,8 +113,10 @@ TEST(GameTableModel, SortingKeepsTheCountAndTiesArePagedOnce) {
     filters.white = "W1";
     model.set_filters(filters);
     ASSERT_EQ(model.rowCount(), 225);
+    const int counts = model.counts();
     model.set_sort(2, Qt::AscendingOrder);
     EXPECT_EQ(model.rowCount(), 225);
+    EXPECT_EQ(model.counts(), counts) << "sorting does not count again";
     model.set_filters({});
     model.set_sort(99, Qt::DescendingOrder);  // ignored
     EXPECT_EQ(model.sort_column(), 2);

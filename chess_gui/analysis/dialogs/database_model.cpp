@@ -72,6 +72,7 @@ void GameTableModel::reset() {
 }
 
 int GameTableModel::count() const {
+    ++counts_;
     try {
         AnalysisDatabase db(db_path_);
         return db.count_games(filters_);

@@ -59,6 +59,8 @@ public:
     Qt::SortOrder sort_order() const { return sort_order_; }
     // How many page queries ran so far, for checking the paging.
     int page_loads() const { return page_loads_; }
+    // How many counts ran so far: a reset costs one, a sort none.
+    int counts() const { return counts_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -81,6 +83,7 @@ private:
     // cache, hence mutable.
     mutable std::list<std::pair<int, Page>> pages_;
     mutable int page_loads_ = 0;
+    mutable int counts_ = 0;
 };
 
 }  // namespace analysis
