@@ -13,6 +13,9 @@ void register_game_record_types() {
         qRegisterMetaType<NagSet>("NagSet");
         qRegisterMetaType<chess::Move>("chess::Move");
         qRegisterMetaType<chess::Piece>("chess::Piece");
+        qRegisterMetaType<chess::Board>("chess::Board");
+        qRegisterMetaType<chess::Game*>("chess::Game*");
+        qRegisterMetaType<chess::GameNode*>("chess::GameNode*");
         return true;
     }();
     (void)done;

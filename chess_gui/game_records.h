@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "chesslib/game.h"
 #include "chesslib/types.h"
 
 // A move's annotation glyphs ($1 "!", $2 "?", ...), in ascending order.
@@ -133,6 +134,9 @@ Q_DECLARE_METATYPE(TournamentSettings)
 Q_DECLARE_METATYPE(NagSet)
 Q_DECLARE_METATYPE(chess::Move)
 Q_DECLARE_METATYPE(chess::Piece)
+Q_DECLARE_METATYPE(chess::Board)
+Q_DECLARE_METATYPE(chess::Game*)
+Q_DECLARE_METATYPE(chess::GameNode*)
 
 // Registers the records above for queued signals; cheap to call repeatedly.
 void register_game_record_types();

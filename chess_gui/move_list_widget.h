@@ -15,8 +15,6 @@
 
 #include "chesslib/game.h"
 
-Q_DECLARE_METATYPE(chess::GameNode*)
-
 class QMenu;
 
 // The figurine switch and display form, shared by every notation panel.
