@@ -24,9 +24,12 @@ bool AnalysisMode::start(const QString& engine_path, const QString& style) {
     connect(engine_, &UCIEngine::info_signal, this, [this, serial](const EngineInfo& info) {
         if (engine_ && serial == engine_serial_) emit engine_info(info);
     }, Qt::QueuedConnection);
+    connect(engine_, &UCIEngine::exited_signal, this, [this, serial](const QString& exit) {
+        if (engine_ && serial == engine_serial_)
+            _fail(QStringLiteral("Analysis engine stopped unexpectedly (%1)").arg(exit));
+    }, Qt::QueuedConnection);
     if (!engine_->start(engine_path)) {
-        engine_clients::retire(engine_, this);
-        emit status_message(QStringLiteral("Failed to start analysis engine!"));
+        _fail(QStringLiteral("Failed to start analysis engine!"));
         return false;
     }
     style_ = style;
@@ -40,6 +43,8 @@ bool AnalysisMode::start(const QString& engine_path, const QString& style) {
 
 void AnalysisMode::_poll_analysis_startup() {
     if (++polls_ > kStartupPolls) {
+        // The mode stays on with its engine: a slow engine's late "readyok" is still
+        // taken up by the next position sent.
         poll_timer_.stop();
         emit status_message(QStringLiteral("Analysis engine timeout"));
         return;
@@ -81,6 +86,12 @@ void AnalysisMode::stop() {
         engine_->send(QStringLiteral("stop"));
         engine_clients::retire(engine_, this);
     }
+}
+
+void AnalysisMode::_fail(const QString& text) {
+    stop();
+    emit status_message(text);
+    emit failed(text);
 }
 
 void AnalysisMode::set_multipv(int n) {

@@ -42,9 +42,13 @@ public:
 signals:
     void engine_info(const EngineInfo& info);
     void status_message(const QString& text);
+    // The engine could not start, timed out in its start-up or ended unasked:
+    // analysis mode is off again.
+    void failed(const QString& text);
 
 private:
     void _poll_analysis_startup();
+    void _fail(const QString& text);
 
     const chess::Board& shown_;
     bool analysing_ = false;

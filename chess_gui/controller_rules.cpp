@@ -139,6 +139,10 @@ QStringList option_handshake(const QSet<QString>& options, const QMap<QString, Q
     return lines;
 }
 
+QString pgn_result(const QString& code) {
+    return code == QLatin1String("1/2") ? QStringLiteral("1/2-1/2") : code;
+}
+
 std::optional<GameEnd> game_end(const chess::Board& board) {
     if (board.is_checkmate()) {
         const bool white_won = board.turn() == chess::Color::Black;

@@ -75,6 +75,8 @@ struct GameEnd {
     QString result;
 };
 std::optional<GameEnd> game_end(const chess::Board& board);
+// A result code as PGN writes it: "1/2" becomes "1/2-1/2".
+QString pgn_result(const QString& code);
 
 // "(+0.35/12)": a centipawn score in pawns with sign and two decimals, and the depth.
 QString eval_text(qint64 score_cp, qint64 depth);

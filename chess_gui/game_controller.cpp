@@ -23,6 +23,7 @@ GameController::GameController(QObject* parent) : QObject(parent) {
     // The parts speak through the controller's own signals (direct, so in order).
     connect(&analysis_, &AnalysisMode::engine_info, this, &GameController::engine_info);
     connect(&analysis_, &AnalysisMode::status_message, this, &GameController::status_message);
+    connect(&analysis_, &AnalysisMode::failed, this, &GameController::engine_failed);
     connect(&match_, &MatchRunner::status_message, this, &GameController::status_message);
     connect(&match_, &MatchRunner::match_updated, this, &GameController::match_updated);
     connect(&match_, &MatchRunner::match_pgn_saved, this, &GameController::match_pgn_saved);
@@ -56,6 +57,9 @@ UCIEngine* GameController::_create_engine(EngineRole role) {
     connect(e, &UCIEngine::info_signal, this, [this, id](const EngineInfo& info) {
         if (id == engine_id_) _on_info(info);
         else if (id == engine2_id_) _on_info2(info);
+    }, Qt::QueuedConnection);
+    connect(e, &UCIEngine::exited_signal, this, [this, id](const QString& exit) {
+        if (id == engine_id_ || id == engine2_id_) _on_engine_exited(exit);
     }, Qt::QueuedConnection);
     return e;
 }
@@ -91,11 +95,7 @@ void GameController::_poll_startup() {
         gui_log::line(QStringLiteral("[POLL #%1] phase=%2 e1(%3) e2(%4)").arg(startup_polls_).arg(startup_phase_, e1, e2));
     }
     if (startup_polls_ > kStartupPolls) {
-        startup_timer_.stop();
-        emit status_message(QStringLiteral("Engine startup timed out!"));
-        // A match cannot go on without its engine: it ends as Stop ends it,
-        // rather than holding a game that nobody plays.
-        if (match) stop_match();
+        _engine_failure(QStringLiteral("Engine startup timed out!"));
         return;
     }
     if (startup_phase_ == QLatin1String("wait_uciok")) {
@@ -123,6 +123,18 @@ void GameController::_on_startup_complete() {
     match_._announce_game();
     _start_clock();
     match_._eve_next_move();
+}
+
+void GameController::_on_engine_exited(const QString& exit) {
+    _engine_failure(QStringLiteral("Engine stopped unexpectedly (%1)").arg(exit));
+}
+
+void GameController::_engine_failure(const QString& text) {
+    if (match_.match_active() || match_.tournament_active()) stop_match();
+    else stop_game();
+    emit clock_updated();
+    emit status_message(text);
+    emit engine_failed(text);
 }
 
 // --- Matches and tournaments -------------------------------------------------------------
@@ -159,9 +171,12 @@ void GameController::_start_engine_game(const EngineGameSetup& setup) {
     _drop_engine(engine_);
     _drop_engine(engine2_);
     engine_ = _create_engine(EngineRole::White);
-    engine_->start(setup.white_path);
     engine2_ = _create_engine(EngineRole::Black);
-    engine2_->start(setup.black_path);
+    if (!engine_->start(setup.white_path) || !engine2_->start(setup.black_path)) {
+        _emit_board_updated();
+        _engine_failure(QStringLiteral("Failed to start engine!"));
+        return;
+    }
     engine_settings_ = setup.white;
     engine2_settings_ = setup.black;
     gui_book_path_.clear();

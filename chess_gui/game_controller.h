@@ -100,6 +100,11 @@ public:
     int load_opening_line(const QStringList& uci_moves, const QString& label = QString());
     // A new game from the shown position; the record keeps the moves that led to it.
     void play_from_here(const NewGameSettings& settings);
+    // Why the shown position cannot be played on (a loaded game whose start is no
+    // legal chess position: "FEN: too many kings"), or none when it can.
+    std::optional<QString> play_refusal() const;
+    // The first error met reading the loaded game ("3... Qxh7: illegal move"), or empty.
+    const QString& pgn_game_error() const { return pgn_game_error_; }
     void set_annotation(int ply, const std::optional<QString>& comment = std::nullopt,
                         const std::optional<NagSet>& nags = std::nullopt);
     void navigate_to_ply(int ply);
@@ -143,6 +148,8 @@ public:
     bool engine_thinking() const { return engine_thinking_; }
     // The user resigned the last game: it is over and cannot be continued.
     bool game_resigned() const { return game_resigned_; }
+    // How the played record ended: "1-0", "0-1", "1/2-1/2", or "*" while it is open.
+    const QString& game_result() const { return game_result_; }
     const QString& _gui_book_path() const { return gui_book_path_; }
     // The engines' start-up polls run.
     bool starting_engines() const { return startup_timer_.isActive(); }
@@ -195,6 +202,9 @@ signals:
     void engine_names_updated(const QString& white, const QString& black);
     void opening_updated(const QString& eco, const QString& name);
     void animate_move(const chess::Move& move, const chess::Piece& piece, int duration_ms);
+    // An engine of the game, match or analysis could not start, timed out in its
+    // start-up or ended unasked: what it ran has stopped; `text` says what happened.
+    void engine_failed(const QString& text);
 
 private:
     // The match runner plays its games through the primitives marked below.
@@ -210,6 +220,10 @@ private:
     void _start_startup_polls(const QString& mode);
     void _poll_startup();
     void _on_startup_complete();
+    void _on_engine_exited(const QString& exit);
+    // Stops the game (and a running match or tournament, its finished games kept)
+    // and tells of the engine's failure.
+    void _engine_failure(const QString& text);
 
     // Play.
     void _start_clock();
@@ -254,7 +268,9 @@ private:
     // moves: non-zero only in a game played on from a position of the record.
     int record_base_plies_ = 0;
     QString pgn_game_header_;
+    QString pgn_game_error_;
     bool game_resigned_ = false;
+    QString game_result_ = QStringLiteral("*");
 
     // --- The game ---
     UCIEngine* engine_ = nullptr;

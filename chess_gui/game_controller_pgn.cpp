@@ -27,10 +27,12 @@ bool write_file_safely(const QString& path, const QByteArray& bytes, QString* er
 
 void GameController::_reset_record(const chess::Board& start) {
     move_history_.clear();
+    pgn_game_error_.clear();
     pgn_.clear_tree();
     record_start_ = start;
     record_base_plies_ = 0;
     game_resigned_ = false;  // a new record is no resigned game
+    game_result_ = QStringLiteral("*");
 }
 
 void GameController::_play_and_record(const chess::Move& move, const QString& eval, const QString& comment,
@@ -94,7 +96,7 @@ bool GameController::save_pgn(const QString& path, QString* error) {
     } else {
         chess::Game game = _record_as_game(rules::RecordComments::EvalAndComment);
         game.headers.set("Event", "Chess GUI Game");
-        game.headers.set("Date", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        game.headers.set("Date", QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString());
         QString white, black;
         if (engine_vs_engine_) {
             white = QStringLiteral("Engine 1");
@@ -106,12 +108,14 @@ bool GameController::save_pgn(const QString& path, QString* error) {
         }
         game.headers.set("White", white.toStdString());
         game.headers.set("Black", black.toStdString());
-        // The result is read from the final position: a game lost on time or resigned stays "*".
-        chess::Board final_position = game.start_board();
-        for (const chess::Move& m : game.mainline_moves()) final_position.push(m);
-        const auto end = rules::game_end(final_position);
-        QString result = QStringLiteral("*");
-        if (end) result = end->result == QLatin1String("1/2") ? QStringLiteral("1/2-1/2") : end->result;
+        // The result the game ended with (a resignation or a flag fall included), else
+        // the one its final position shows.
+        QString result = game_result_;
+        if (result == QLatin1String("*")) {
+            chess::Board final_position = game.start_board();
+            for (const chess::Move& m : game.mainline_moves()) final_position.push(m);
+            if (const auto end = rules::game_end(final_position)) result = rules::pgn_result(end->result);
+        }
         game.headers.set("Result", result.toStdString());
         written = write_file_safely(path, QByteArray::fromStdString(chess::pgn::write(game)) + "\n", error);
     }
@@ -128,7 +132,7 @@ bool GameController::load_pgn(const QString& path, int index) {
     QString error;
     const QList<PgnIndexEntry> entries = PgnNavigator::scan(path, &error);
     if (entries.isEmpty()) {
-        emit status_message(error.isEmpty() ? QStringLiteral("No game found in PGN file") : error);
+        emit status_message(error.isEmpty() ? QStringLiteral("No games found in that PGN file.") : error);
         return false;
     }
     pgn_.open(path, entries);
@@ -171,12 +175,13 @@ void GameController::_apply_pgn_game(chess::Game game) {
 
     const int index = pgn_.index(), count = pgn_.count();
     pgn_game_header_ = pgn_texts::game_header(tree.headers, index, count);
+    pgn_game_error_ = pgn_texts::first_error(tree);
     _emit_board_updated();
     const QString white = pgn_texts::player(tree.headers, "White"), black = pgn_texts::player(tree.headers, "Black");
-    if (count > 1)
-        emit status_message(QStringLiteral("Loaded game %1/%2: %3 vs %4").arg(index + 1).arg(count).arg(white, black));
-    else
-        emit status_message(QStringLiteral("Loaded: %1 vs %2").arg(white, black));
+    QString text = count > 1 ? QStringLiteral("Loaded game %1/%2: %3 vs %4").arg(index + 1).arg(count).arg(white, black)
+                             : QStringLiteral("Loaded: %1 vs %2").arg(white, black);
+    if (!pgn_game_error_.isEmpty()) text += QStringLiteral(" \u2014 ") + pgn_game_error_;
+    emit status_message(text);
 }
 
 // --- The game tree -----------------------------------------------------------------------
@@ -197,6 +202,7 @@ bool GameController::step_node(int delta) {
 }
 
 bool GameController::add_analysis_variation(const chess::Move& move) {
+    if (play_refusal()) return false;
     chess::GameNode* child = pgn_.variation_for(move);
     return child && goto_node(child);
 }
@@ -239,6 +245,12 @@ void GameController::play_from_here(const NewGameSettings& settings) {
     move_history_ = kept;
     record_start_ = record_start;
     record_base_plies_ = kept.size();
+}
+
+std::optional<QString> GameController::play_refusal() const {
+    if (const std::uint32_t status = board_.root().status())
+        return QStringLiteral("FEN: ") + qs(chess::status_text(status));
+    return std::nullopt;
 }
 
 bool GameController::set_analysis_position(const QString& fen) {

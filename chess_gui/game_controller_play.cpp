@@ -32,11 +32,8 @@ void GameController::new_game(const NewGameSettings& s, const std::optional<QStr
     engine_ = _create_engine(EngineRole::White);
     if (!engine_->start(engine_path_)) {
         // Leave no game standing that nothing can answer.
-        _drop_engine(engine_);
-        game_active_ = false;
         _emit_board_updated();
-        emit clock_updated();
-        emit status_message(QStringLiteral("Failed to start engine!"));
+        _engine_failure(QStringLiteral("Failed to start engine!"));
         return;
     }
     engine_settings_ = {s.style, s.hash_mb, s.threads, s.book_path, s.syzygy_path};
@@ -222,6 +219,7 @@ bool GameController::_check_game_over() {
 void GameController::_end_game(const QString& text, const QString& result) {
     game_active_ = false;
     clock_timer_.stop();
+    game_result_ = rules::pgn_result(result);
     if (match_.match_active()) match_._match_record_result(result);
     else emit game_over(text);
 }
@@ -231,6 +229,7 @@ void GameController::resign(chess::Color winner) {
     game_active_ = false;
     clock_timer_.stop();
     game_resigned_ = true;
+    game_result_ = winner == chess::Color::White ? QStringLiteral("1-0") : QStringLiteral("0-1");
     emit game_over((winner == chess::Color::White ? QStringLiteral("White") : QStringLiteral("Black")) +
                    QStringLiteral(" wins by resignation!"));
 }
@@ -252,6 +251,7 @@ bool GameController::continue_game(qint64 extra_ms) {
     white_time_ms_ = rules::continued_clock(white_time_ms_, extra_ms);
     black_time_ms_ = rules::continued_clock(black_time_ms_, extra_ms);
     game_active_ = true;
+    game_result_ = QStringLiteral("*");
     _start_clock();
     emit clock_updated();
     _emit_board_updated();

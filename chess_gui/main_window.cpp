@@ -430,6 +430,7 @@ void MainWindow::connect_signals() {
     connect(board_widget, &BoardWidget::move_made, controller, &GameController::human_move);
     connect(controller, &GameController::board_updated, this, &MainWindow::on_board_updated);
     connect(controller, &GameController::game_over, this, &MainWindow::on_game_over);
+    connect(controller, &GameController::engine_failed, this, &MainWindow::on_engine_failed);
     connect(controller, &GameController::engine_info, this, &MainWindow::on_engine_info);
     connect(controller, &GameController::engine2_info, this, &MainWindow::on_engine2_info);
     connect(controller, &GameController::clock_updated, this, &MainWindow::on_clock_updated);

@@ -135,6 +135,8 @@ public:
     // ---- reactions to the controller (main_window_output.cpp) ----
     void on_board_updated();
     void on_game_over(const QString& message);
+    // An engine failed: its panel and the status bar say so, and one message box.
+    void on_engine_failed(const QString& text);
     void on_engine_info(const EngineInfo& info);
     void on_engine2_info(const EngineInfo& info);
     void on_clock_updated();

@@ -53,6 +53,15 @@ void MainWindow::on_game_over(const QString& message) {
     prompts().information(this, i18n::tr("game_over"), message);
 }
 
+void MainWindow::on_engine_failed(const QString& text) {
+    update_board_input();
+    analyse_button->setChecked(controller->analysing());
+    on_clock_updated();
+    show_engine1_notice(text);
+    move_label->setText(text);
+    prompts().warning(this, i18n::tr("menu_engine"), text);
+}
+
 void MainWindow::on_clock_updated() {
     const GameController& c = *controller;
     white_clock->set_time(c.white_time_ms());

@@ -24,8 +24,6 @@ QString new_match_file(const QString& kind) {
     return folder.filePath(QStringLiteral("matches/%1_%2.pgn").arg(kind, stamp));
 }
 
-QString pgn_result(const QString& code) { return code == QLatin1String("1/2") ? QStringLiteral("1/2-1/2") : code; }
-
 }  // namespace
 
 MatchRunner::MatchRunner(GameController& game) : game_(game) {
@@ -170,7 +168,7 @@ void MatchRunner::_save_match_game_pgn(const QString& result) {
     game.headers.set("Round", std::to_string(match_current_game_));
     game.headers.set("White", eve_white_name_.toStdString());
     game.headers.set("Black", eve_black_name_.toStdString());
-    game.headers.set("Result", pgn_result(result).toStdString());
+    game.headers.set("Result", rules::pgn_result(result).toStdString());
     QFile file(match_pgn_path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;  // the game is left out
     file.write(QByteArray::fromStdString(chess::pgn::write(game)) + "\n");

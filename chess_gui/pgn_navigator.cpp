@@ -28,6 +28,13 @@ QString game_header(const chess::Headers& h, int index, int count) {
     return parts.join(QStringLiteral(" | "));
 }
 
+QString first_error(const chess::Game& game) {
+    if (const std::uint32_t status = game.start_board().status())
+        return QStringLiteral("FEN: ") + qs(chess::status_text(status));
+    if (!game.errors.empty()) return qs(game.errors.front());
+    return QString();
+}
+
 }  // namespace pgn_texts
 
 QList<PgnIndexEntry> PgnNavigator::scan(const QString& path, QString* error) {

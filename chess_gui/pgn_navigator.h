@@ -65,4 +65,8 @@ QString player(const chess::Headers& headers, const char* name);
 // The one-line header of a loaded game: "White vs Black", then the event, the
 // date (not "????.??.??"), the result (not "*") and "Game i of n" for a file of several games.
 QString game_header(const chess::Headers& headers, int index, int count);
+// What was wrong with a game as read: its start position when that is no legal
+// chess position ("FEN: too many kings"), else the reader's first error; empty
+// for a sound game.
+QString first_error(const chess::Game& game);
 }  // namespace pgn_texts

@@ -164,6 +164,7 @@ bool UCIEngine::is_alive() const { return proc && proc->state() != QProcess::Not
 
 void UCIEngine::quit() {
     running = false;
+    _quit_requested = true;
     if (!proc) return;
     if (proc->state() != QProcess::NotRunning) {
         send(QStringLiteral("quit"));
@@ -225,6 +226,10 @@ void UCIEngine::_on_finished() {
     else reason = QStringLiteral("EOF (empty readline)");
     _log_exit(reason);
     running = false;
+    if (!_quit_requested && proc->state() == QProcess::NotRunning)
+        emit exited_signal(proc->exitStatus() == QProcess::CrashExit
+                               ? QStringLiteral("crashed")
+                               : QStringLiteral("exit code %1").arg(proc->exitCode()));
 }
 
 void UCIEngine::_log_exit(const QString& reason) {

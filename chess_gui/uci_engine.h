@@ -62,6 +62,9 @@ signals:
     void uciok_signal();
     void ready_signal();
     void error_signal(const QString& text);
+    // The process ended without being asked to quit; `exit` is "exit code N"
+    // or "crashed".
+    void exited_signal(const QString& exit);
 
 private:
     void _read_available();
@@ -75,4 +78,5 @@ private:
     QString _stderr_head;
     QString _read_error;
     bool _exit_logged = false;
+    bool _quit_requested = false;
 };

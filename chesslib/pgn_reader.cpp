@@ -2,6 +2,7 @@
 
 #include "chesslib/text_utils.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -23,7 +24,31 @@ struct Token {
     std::uint64_t offset = 0;
     bool blank_line_before = false;
     bool unterminated = false;
+    bool well_formed = false; // a tag pair: [Name "value"] whole, the name a PGN symbol
 };
+
+bool is_file(char c) { return c >= 'a' && c <= 'h'; }
+bool is_rank(char c) { return c >= '1' && c <= '8'; }
+
+// Has the shape of a SAN move (legal or not), a castling or a null move. Text that holds
+// no such word is no game, however many words it has.
+bool looks_like_move(std::string_view s) {
+    while (!s.empty() && (s.back() == '+' || s.back() == '#')) s.remove_suffix(1);
+    if (s == "O-O" || s == "O-O-O" || s == "0-0" || s == "0-0-0" || s == "--" || s == "Z0") return true;
+    std::size_t i = 0;
+    if (i < s.size() && std::string_view("KQRBN").find(s[i]) != std::string_view::npos) ++i;
+    const std::size_t body = i;
+    // Up to two disambiguating characters, a capture mark, then the target square.
+    while (i < s.size() && (is_file(s[i]) || is_rank(s[i]) || s[i] == 'x') && i - body < 5) ++i;
+    std::size_t end = i;
+    if (end + 2 <= s.size() && s[end] == '=') end += 2; // promotion
+    else if (end + 1 <= s.size() && std::string_view("QRBN").find(s[end]) != std::string_view::npos &&
+             end == i && end > body)
+        end += 1; // promotion without '='
+    if (end != s.size()) return false;
+    if (i - body < 2 || !is_file(s[i - 2]) || !is_rank(s[i - 1])) return false;
+    return true;
+}
 
 int suffix_nag(std::string_view s) {
     if (s == "!") return 1;
@@ -85,6 +110,7 @@ struct Lexer {
         t.text = text.substr(name_begin, pos - name_begin);
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
         std::string value;
+        bool quoted = false;
         if (pos < text.size() && text[pos] == '"') {
             ++pos;
             while (pos < text.size() && text[pos] != '"' && text[pos] != '\n' && text[pos] != '\r') {
@@ -92,15 +118,29 @@ struct Lexer {
                     ++pos;
                 value += text[pos++];
             }
-            if (pos < text.size() && text[pos] == '"') ++pos;
+            if (pos < text.size() && text[pos] == '"') {
+                ++pos;
+                quoted = true;
+            }
         } else {
             std::uint64_t b = pos;
             while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') ++pos;
             value = std::string(trim(text.substr(b, pos - b)));
         }
         while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') ++pos;
-        if (pos < text.size() && text[pos] == ']') ++pos;
+        const bool closed = pos < text.size() && text[pos] == ']';
+        if (closed) ++pos;
         t.value = valid_utf8(value);
+        t.well_formed = quoted && closed && is_symbol(t.text);
+    }
+
+    static bool is_symbol(std::string_view name) {
+        if (name.empty() || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
+        for (char c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '+' && c != '#' && c != '=' &&
+                c != ':' && c != '-')
+                return false;
+        return true;
     }
 
     Token next() {
@@ -386,6 +426,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
         Token t = lx.next();
         if (t.type == Tok::End) return r;
         r.offset = t.offset;
+        // A game needs a whole tag pair or a move; anything else is passed over.
         bool seen_tag = false, movetext = false, substantive = false;
         int depth = 0;
         for (;; t = lx.next()) {
@@ -400,6 +441,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
                 }
                 if (!t.text.empty()) headers.set(t.text, t.value);
                 seen_tag = true;
+                if (t.well_formed) substantive = true;
                 continue;
             }
             if (!movetext) {
@@ -408,7 +450,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
             }
             switch (t.type) {
             case Tok::Move:
-                substantive = true;
+                if (looks_like_move(t.text)) substantive = true;
                 builder.move(t.text);
                 break;
             case Tok::Comment: builder.comment(std::move(t.value), t.unterminated); break;
@@ -421,7 +463,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
                 if (depth > 0) --depth;
                 builder.close();
                 break;
-            case Tok::Result: substantive = true; break;
+            case Tok::Result: break;
             default: break;
             }
             if (t.type == Tok::Result && depth == 0) {
@@ -429,7 +471,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
                 break;
             }
         }
-        if (!seen_tag && !substantive) {
+        if (!substantive) {
             if (r.end <= pos) return ParseResult{};
             // Nothing of the passed-over text may stick to the game that follows.
             if (game) *game = Game();

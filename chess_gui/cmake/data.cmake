@@ -5,7 +5,9 @@
 # opening lines (pgn-extract).
 set(MAROVANT_BOOK_SOURCE /usr/share/games/gnuchess/book.bin CACHE FILEPATH "Polyglot book shipped as champions.bin")
 set(MAROVANT_ECO_SOURCE /usr/share/pgn-extract/eco.pgn CACHE FILEPATH "PGN of named opening lines")
-file(GLOB MAROVANT_CORPUS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/corpus/*.pgn)
+set(MAROVANT_CORPUS
+  ${CMAKE_CURRENT_SOURCE_DIR}/data/corpus/historical_masters.pgn
+  ${CMAKE_CURRENT_SOURCE_DIR}/data/corpus/famous_games.pgn)
 
 set(staged_book ${MAROVANT_RESOURCE_DIR}/champions.bin)
 set(staged_eco ${MAROVANT_RESOURCE_DIR}/chess_gui/eco_db.json)

@@ -79,7 +79,7 @@ TEST(RealEngines, MarovantGamePlaysLegallyUntilTheUsersFlagFalls) {
     ASSERT_TRUE(game);
     EXPECT_TRUE(game->errors.empty());
     EXPECT_EQ(game->mainline_moves().size(), static_cast<size_t>(c.move_history().size()));
-    EXPECT_EQ(game->headers.value("Result"), "*");  // lost on time
+    EXPECT_EQ(game->headers.value("Result"), "0-1");  // lost on time
     EXPECT_EQ(game->headers.value("Black"), c.engine()->name.toStdString());
 }
 

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <functional>
+#include <random>
 
 #include "chess_gui/uci_engine.h"
 #include "chesslib/pgn.h"
@@ -98,9 +102,55 @@ TEST(PgnLoad, FilesWithoutReadableGames) {
     ControllerHarness h;
     GameController& c = *h.controller;
     EXPECT_FALSE(c.load_pgn(scratch_file(h, "empty.pgn", "\n\n% nothing here\n")));
-    EXPECT_TRUE(h.said("No game found in PGN file"));
+    EXPECT_TRUE(h.said("No games found in that PGN file."));
+    // Bytes that are no PGN hold no game, however many words they make.
+    QByteArray noise(300 * 1024, '\0');
+    std::mt19937 rng(18);
+    for (char& byte : noise) byte = static_cast<char>(rng());
+    h.statuses.clear();
+    EXPECT_FALSE(c.load_pgn(scratch_file(h, "noise.pgn", noise)));
+    EXPECT_EQ(h.statuses, QStringList{"No games found in that PGN file."});
+    EXPECT_EQ(c.pgn_game_count(), 0);
     EXPECT_FALSE(c.load_pgn(h.root.filePath("missing.pgn")));
     EXPECT_FALSE(c.load_pgn_game(0));
+}
+
+TEST(PgnLoad, AGameReadWithErrorsNamesTheFirstAndABrokenStartCannotBePlayed) {
+    struct Case {
+        const char* pgn;
+        const char* error;
+        bool playable;
+        int moves;
+    };
+    const Case cases[] = {
+        {"[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Qxh7 4. Bxf7+ *\n",
+         "3... Qxh7: illegal move", true, 5},
+        {"[White \"A\"]\n[Black \"B\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/3KK3 w - - 0 1\"]\n\n1. Kc2 *\n",
+         "FEN: too many kings", false, 1},
+        {"[White \"A\"]\n[Black \"B\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/3XK3 w - - 0 1\"]\n\n1. Kf2 *\n",
+         "invalid FEN tag", true, 0},
+        {"[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n", "", true, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.pgn);
+        ControllerHarness h;
+        GameController& c = *h.controller;
+        ASSERT_TRUE(c.load_pgn(scratch_file(h, "errors.pgn", k.pgn)));
+        EXPECT_EQ(c.move_history().size(), k.moves);
+        ASSERT_FALSE(h.statuses.isEmpty());
+        if (*k.error) {
+            EXPECT_TRUE(c.pgn_game_error().startsWith(k.error)) << c.pgn_game_error().toStdString();
+            EXPECT_TRUE(h.statuses.last().endsWith(" \u2014 " + c.pgn_game_error()));
+        } else {
+            EXPECT_TRUE(c.pgn_game_error().isEmpty());
+            EXPECT_EQ(h.statuses.last(), "Loaded: A vs B");
+        }
+        EXPECT_EQ(!c.play_refusal(), k.playable);
+        if (k.playable) continue;
+        EXPECT_EQ(*c.play_refusal(), k.error);
+        h.user_move("d1c2");  // no variation grows from an impossible position
+        EXPECT_EQ(c.current_node(), c.pgn_game().get());
+    }
 }
 
 TEST(PgnLoad, UndecodableBytesAreReplaced) {
@@ -197,6 +247,56 @@ TEST(RecordSave, ResultAndCommentsComeFromThePlayedRecord) {
         EXPECT_EQ(game->next()->comment, "(+0.35/12) strong");
         EXPECT_EQ(game->next()->nags, (std::set<int>{3}));
         EXPECT_EQ(game->mainline_moves().size(), static_cast<size_t>(k.moves.size()));
+    }
+}
+
+// pgn-extract's reading of a file, as its own PGN output; empty when it is not installed.
+QByteArray pgn_extract(const QString& path) {
+    const QString tool = QStringLiteral("/usr/games/pgn-extract");
+    if (!QFile::exists(tool)) return {};
+    QProcess p;
+    p.start(tool, {"-s", path});
+    if (!p.waitForFinished(20000)) return {};
+    return p.readAllStandardOutput();
+}
+
+TEST(RecordSave, AGameEndedByResignationOrFlagFallKeepsItsResultAndAPgnDate) {
+    FakeEngineDir dir("name Fake\nline e2e4 e7e5 g1f3 b8c6\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    struct Case {
+        const char* how;
+        std::function<void(GameController&)> end;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"user resigns", [](GameController& c) { c.resign(chess::Color::White); }, "1-0"},
+        {"user's flag falls", [](GameController& c) { c.test_tick_clock(c.black_time_ms() + 1); }, "1-0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.how);
+        ControllerHarness h;
+        GameController& c = *h.controller;
+        ASSERT_TRUE(h.start_game(dir.path(), chess::Color::Black, DEFAULT_ELO_LEVEL, 60000, 50));
+        ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 1; }));
+        h.user_move("e7e5");
+        ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 3; }));
+        k.end(c);
+        ASSERT_FALSE(c.game_active());
+        EXPECT_EQ(c.game_result(), k.result);
+        const QString out = h.root.filePath("ended.pgn");
+        ASSERT_TRUE(c.save_pgn(out));
+        const auto game = chess::pgn::read_game(read_all(out).toStdString());
+        ASSERT_TRUE(game);
+        EXPECT_EQ(game->headers.value("Result"), k.result);
+        EXPECT_TRUE(QRegularExpression("^\\d{4}\\.\\d{2}\\.\\d{2}$")
+                        .match(QString::fromStdString(game->headers.value("Date")))
+                        .hasMatch())
+            << game->headers.value("Date");
+        const QByteArray extracted = pgn_extract(out);
+        if (extracted.isEmpty()) continue;  // pgn-extract (Debian package) not installed
+        EXPECT_TRUE(extracted.contains(QByteArray("[Result \"") + k.result + "\"]")) << extracted.constData();
+        EXPECT_TRUE(extracted.contains("[Date \"" + QByteArray::fromStdString(game->headers.value("Date")) + "\"]"));
+        EXPECT_TRUE(extracted.contains(QByteArray("1. e4 e5 2. Nf3 ") + k.result)) << extracted.constData();
     }
 }
 

@@ -339,9 +339,12 @@ TEST(GameAgainstEngine, GuiBookMovesComeWithoutHoldAndEndWithOutOfBook) {
 TEST(GameAgainstEngine, AnEngineThatCannotStartLeavesNoGameStanding) {
     ControllerHarness h;
     GameController& c = *h.controller;
+    QSignalSpy failures(&c, &GameController::engine_failed);
     c.set_engine_path(h.root.filePath("missing_engine"));
     c.new_game();
     EXPECT_TRUE(h.said("Failed to start engine!"));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0][0].toString(), "Failed to start engine!");
     EXPECT_FALSE(c.game_active());
     EXPECT_EQ(c.engine(), nullptr);
     h.user_move("e2e4");
@@ -393,6 +396,81 @@ TEST(EngineStartup, ATournamentWhoseParticipantNeverAnswersEndsWhole) {
     EXPECT_FALSE(c.game_active());
     EXPECT_FALSE(c.test_match_pause_pending());
     EXPECT_TRUE(h.saved_pgns.isEmpty());
+}
+
+// An engine that goes away is never silent: the game stops where it was, its
+// record kept, and the failure is told once.
+struct EngineFailure : ::testing::Test {
+    void expect_stopped_with(const QString& text) {
+        ASSERT_TRUE(wait_until([&] { return failures.size() >= 1; }));
+        QTest::qWait(50);  // nothing more is reported for the same failure
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_EQ(failures[0][0].toString(), text);
+        EXPECT_TRUE(h.said(text));
+        EXPECT_FALSE(c.game_active());
+        EXPECT_FALSE(c.clock_running());
+        EXPECT_FALSE(c.starting_engines());
+    }
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    QSignalSpy failures{&c, &GameController::engine_failed};
+};
+
+TEST_F(EngineFailure, AnEngineThatExitsMidGameStopsTheGameAndItsClocks) {
+    FakeEngineDir dir("name Fake\nline e2e4 e7e5 g1f3\nexit_at 4 3\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ASSERT_TRUE(h.start_game(dir.path(), Color::Black, DEFAULT_ELO_LEVEL, 60000, 50));
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 1; }));
+    h.user_move("e7e5");
+    ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 3; }));
+    h.user_move("b8c6");
+    expect_stopped_with("Engine stopped unexpectedly (exit code 3)");
+    EXPECT_EQ(c.move_history().size(), 4);  // the record stays and can be saved
+    const int gos = count_prefix(dir.received(), "go ");
+    c.test_tick_clock(100000);
+    EXPECT_EQ(count_prefix(dir.received(), "go "), gos);
+    EXPECT_TRUE(h.game_overs.isEmpty());  // no flag falls for the dead engine
+    EXPECT_TRUE(c.save_pgn(h.root.filePath("kept.pgn")));
+}
+
+TEST_F(EngineFailure, AProgramThatEndsAtOnceOrNeverSpeaksUci) {
+    if (!QFile::exists("/bin/false") || !QFile::exists("/bin/cat")) GTEST_SKIP() << "no /bin/false or /bin/cat";
+    c.set_engine_path("/bin/false");
+    c.new_game(game_settings(Color::White));
+    expect_stopped_with("Engine stopped unexpectedly (exit code 1)");
+
+    failures.clear();
+    c.set_engine_path("/bin/cat");  // echoes "uci", never answers it
+    c.new_game(game_settings(Color::White));
+    ASSERT_TRUE(c.starting_engines());
+    for (int i = 0; i < 101; ++i) c.test_poll_startup();
+    expect_stopped_with("Engine startup timed out!");
+    EXPECT_EQ(c.engine(), nullptr);
+}
+
+TEST_F(EngineFailure, AMatchEngineThatExitsEndsTheMatchAndKeepsItsFinishedGames) {
+    // Engine 2 mates as Black in game 1 and exits at its first move as White in game 2.
+    FakeEngineDir first("name First\nline f2f3 e7e5 g2g4 d8h4\n");
+    FakeEngineDir second("name Second\nline f2f3 e7e5 g2g4 d8h4\nexit_at 0 4\n");
+    if (!first.available()) GTEST_SKIP() << "fake engine not built";
+    c.start_engine_match(match_settings(first.path(), second.path(), 3, 0, 0, 50));
+    ASSERT_TRUE(wait_until([&] { return c.match_results().size() == 1; }, 15000));
+    expect_stopped_with("Engine stopped unexpectedly (exit code 4)");
+    EXPECT_FALSE(c.match_active());
+    EXPECT_EQ(c.match_results().size(), 1);
+    EXPECT_EQ(c.match_results()[0].result, "0-1");
+}
+
+TEST_F(EngineFailure, AnAnalysisEngineThatExitsEndsAnalysisMode) {
+    FakeEngineDir dir("name Analyser\nexit_at 1 2\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    c.set_engine_path(dir.path());
+    c.start_analysis();
+    ASSERT_TRUE(h.wait_for_status("Analysing..."));
+    h.user_move("e2e4");
+    expect_stopped_with("Analysis engine stopped unexpectedly (exit code 2)");
+    EXPECT_FALSE(c.analysing());
+    EXPECT_EQ(c.move_history().size(), 1);
 }
 
 TEST(EngineStartup, PollLineWithoutEngines) {

@@ -384,11 +384,14 @@ TEST_F(MainWindowTest, StepsAndJumpsStayInsideTheRecord) {
 
 TEST_F(MainWindowTest, StepsFromAPlayedOnPositionCountTheMovesBeforeIt) {
     MainWindow w;  // no engine: the game cannot start, the record stays
+    ScriptedPrompts prompts;
+    w.set_prompts(&prompts);
     GameController& c = *w.controller;
     ASSERT_EQ(c.load_opening_line({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}), 6);
     w.navigate_to_ply(4);
     c.play_from_here(NewGameSettings{});
     ASSERT_FALSE(c.game_active());
+    EXPECT_EQ(prompts.last_box(), "Engine|Failed to start engine!");
     ASSERT_EQ(c.move_history().size(), 4);
     ASSERT_EQ(c.record_ply(), 4);
     toolbar_item(w, QString::fromUtf8("\u25c0"))->trigger();

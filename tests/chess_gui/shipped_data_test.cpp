@@ -3,6 +3,7 @@
 #include "chess_gui/eco.h"
 #include "chess_gui/openings.h"
 #include "isolated_dirs.h"
+#include "chesslib/pgn.h"
 #include "chesslib/polyglot.h"
 
 #include <QFile>
@@ -125,8 +126,19 @@ TEST_F(ShippedData, StatisticsCoverTheStartPosition) {
         EXPECT_GE(row.score, 0.0);
         EXPECT_LE(row.score, 100.0);
     }
-    EXPECT_GE(total, 15);
     EXPECT_GE(rows.front().games, rows.back().games);
+
+    // Every game of the corpus counts once at the start, and real games have draws.
+    std::size_t corpus_games = 0;
+    for (const char* name : {"historical_masters.pgn", "famous_games.pgn"}) {
+        const auto index = chess::pgn::scan_file(MAROVANT_SOURCE_DIR "/chess_gui/data/corpus/" + std::string(name));
+        ASSERT_TRUE(index) << name;
+        corpus_games += index->size();
+    }
+    EXPECT_EQ(total, qint64(corpus_games));
+    qint64 draws = 0;
+    for (const auto& row : rows) draws += row.draws;
+    EXPECT_GT(draws, total / 5);
 }
 
 TEST_F(ShippedData, TheBookIsAPolyglotBook) {

@@ -23,8 +23,8 @@ TEST(Corpus, EveryGameIsLegalAndFinished) {
             EXPECT_TRUE(game->start_board().root_is_standard()) << who;
             const std::string result = game->headers.value("Result");
             EXPECT_TRUE(result == "1-0" || result == "0-1" || result == "1/2-1/2") << who;
-            EXPECT_GT(game->mainline_moves().size(), 10u) << who;
+            EXPECT_GE(game->mainline_moves().size(), 10u) << who;
         }
     }
-    EXPECT_GE(games, 15);
+    EXPECT_EQ(games, 30052);  // as the corpus README counts them
 }

@@ -23,13 +23,16 @@
 //   exit_at_go           end at "go" without answering
 //   exit_after_bestmove  end right after its first "bestmove" line
 //   stderr_bytes <n>     write n bytes to the error stream at start (before reading input)
+//   exit_at <ply> <code> end with that exit code at the "go" at that ply, without answering
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,6 +61,7 @@ struct Script {
     bool exit_after_bestmove = false;
     long stderr_bytes = 0;
     int delay_ms = 0;
+    std::optional<std::pair<int, int>> exit_at;  // ply, exit code
 };
 
 std::string rest_after(const std::string& text, const std::string& word) {
@@ -94,6 +98,11 @@ Script read_script(const char* path) {
             int ply = 0, ms = 0;
             words >> ply >> ms;
             s.delays[ply] = ms;
+        }
+        else if (key == "exit_at") {
+            int ply = 0, code = 0;
+            words >> ply >> code;
+            s.exit_at = std::make_pair(ply, code);
         }
         else if (key == "default") s.default_answer = rest_after(text, key);
         else if (key == "line" || key == "per_go") {
@@ -205,6 +214,7 @@ private:
             while (words >> w)
                 if (w == "infinite") infinite = true;
             for (const auto& i : s_.infos) out("info " + i);
+            if (s_.exit_at && s_.exit_at->first == ply_) std::exit(s_.exit_at->second);
             searching_ = true;
             waiting_for_stop_ = infinite || s_.wait_stop;
             const auto at = s_.delays.find(ply_);
