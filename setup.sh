@@ -4,7 +4,7 @@
 set -e
 PACKAGES="build-essential cmake ccache pkg-config git
   qtbase5-dev libqt5svg5-dev libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev
-  fonts-dejavu-core fonts-symbola fonts-freefont-ttf
+  fonts-dejavu-core fonts-symbola fonts-freefont-ttf fonts-wqy-microhei fonts-lohit-deva
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gnuchess-book pgn-extract stockfish"
 missing=""

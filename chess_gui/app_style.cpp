@@ -85,6 +85,9 @@ QPalette build_palette() {
 }
 
 void register_font_substitutions() {
-    QFont::insertSubstitutions("Segoe UI", {"DejaVu Sans", "Symbola"});
-    QFont::insertSubstitutions("Consolas", {"DejaVu Sans Mono", "Symbola"});
+    // After DejaVu: Symbola for the symbols it lacks, then the Chinese and the
+    // Devanagari scripts of the translations.
+    QFont::insertSubstitutions("Segoe UI", {"DejaVu Sans", "Symbola", "WenQuanYi Micro Hei", "Lohit Devanagari"});
+    QFont::insertSubstitutions("Consolas",
+                               {"DejaVu Sans Mono", "Symbola", "WenQuanYi Micro Hei Mono", "Lohit Devanagari"});
 }

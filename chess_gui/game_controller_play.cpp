@@ -23,6 +23,7 @@ void GameController::new_game(const NewGameSettings& s, const std::optional<QStr
         if (auto from_fen = chess::Board::from_fen(fen->toStdString())) board_ = *from_fen;
     }
     _reset_record(board_);
+    pgn_game_header_.clear();  // a header of a file's game belongs to that game
     white_time_ms_ = black_time_ms_ = time_base_ms_;
     game_active_ = true;
     paused_ = false;

@@ -24,7 +24,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// The book panel's text area: the opening's name and several moves stay readable.
+constexpr int kBookTextMinHeight = 120;
+}  // namespace
 
 namespace {
 
@@ -355,8 +361,9 @@ void MainWindow::build_toolbar() {
     toolbar->addWidget(dot);
     toolbar->addSeparator();
 
-    auto button = [this](const QString& key, const QString& english, void (MainWindow::*handler)()) {
-        QAction* a = toolbar->addAction(key.isEmpty() ? english : i18n::tr(key));
+    QToolBar* bar = toolbar;
+    auto button = [this, &bar](const QString& key, const QString& english, void (MainWindow::*handler)()) {
+        QAction* a = bar->addAction(key.isEmpty() ? english : i18n::tr(key));
         if (handler)
             connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         if (!key.isEmpty())
@@ -381,14 +388,23 @@ void MainWindow::build_toolbar() {
     QAction* last = button("", QString::fromUtf8("\u23ed"), nullptr);
     connect(last, &QAction::triggered, this,
             [this] { navigate_to_ply(static_cast<int>(controller->move_history().size())); });
-    toolbar->addSeparator();
+    // The second row: the open file's game navigation (shown while a file of several
+    // games is open), then the board and game controls. Two rows keep every button in
+    // view at the narrowest window in every language; a single row overflowed.
+    addToolBarBreak();
+    game_toolbar = addToolBar("Games");
+    game_toolbar->setObjectName("Games");
+    game_toolbar->setMovable(false);
+    game_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    game_toolbar->setFixedHeight(52);
+    bar = game_toolbar;
     prev_game_button = button("", QString::fromUtf8("\u23ea Prev game"), &MainWindow::on_prev_game);
     prev_game_button->setToolTip("Previous game in the open PGN file (Ctrl+PgUp)");
     game_counter_button = button("", "", &MainWindow::on_pick_game);
     game_counter_button->setToolTip("Click to select any game in this PGN file (Ctrl+G)");
     next_game_button = button("", QString::fromUtf8("Next game \u23e9"), &MainWindow::on_next_game);
     next_game_button->setToolTip("Next game in the open PGN file (Ctrl+PgDown)");
-    game_nav_separator = toolbar->addSeparator();
+    game_nav_separator = game_toolbar->addSeparator();
     for (QAction* a : {prev_game_button, game_counter_button, next_game_button, game_nav_separator})
         a->setVisible(false);
     QAction* flip = button("btn_flip", "Flip", nullptr);
@@ -399,9 +415,48 @@ void MainWindow::build_toolbar() {
     book_button->setCheckable(true);
     button("btn_takeback", "Take Back", &MainWindow::on_takeback)->setShortcut(QKeySequence("Ctrl+Z"));
     button("btn_resign", "Resign", &MainWindow::on_resign);
-    toolbar->addSeparator();
+    game_toolbar->addSeparator();
     stop_button = button("btn_stop", "Stop", &MainWindow::on_stop_match);
     stop_button->setEnabled(false);
+}
+
+void MainWindow::give_panel_height(QWidget* panel, int height) {
+    QList<int> sizes = right_splitter->sizes();
+    const int at = right_splitter->indexOf(panel);
+    if (at < 0 || sizes[at] >= height) return;
+    int missing = height - sizes[at];
+    // Taken from the tallest other panels first, none left below its own minimum.
+    while (missing > 0) {
+        int donor = -1;
+        for (int i = 0; i < sizes.size(); ++i) {
+            QWidget* w = right_splitter->widget(i);
+            if (i == at || w->isHidden() || sizes[i] <= w->minimumSizeHint().height()) continue;
+            if (donor < 0 || sizes[i] > sizes[donor]) donor = i;
+        }
+        if (donor < 0) break;
+        const int spare = sizes[donor] - right_splitter->widget(donor)->minimumSizeHint().height();
+        const int taken = std::min({missing, spare, std::max(1, sizes[donor] / 2)});
+        sizes[donor] -= taken;
+        sizes[at] += taken;
+        missing -= taken;
+    }
+    right_splitter->setSizes(sizes);
+}
+
+void MainWindow::fit_pause_button() {
+    // As wide as the wider of its two texts, so Pause and Resume never shift the buttons after it.
+    auto* widget = qobject_cast<QToolButton*>(toolbar->widgetForAction(pause_button));
+    if (!widget) return;
+    const QString shown = pause_button->text();
+    widget->setMinimumWidth(0);
+    widget->ensurePolished();
+    int width = 0;
+    for (const char* key : {"btn_pause", "btn_resume"}) {
+        pause_button->setText(i18n::tr(key));
+        width = std::max(width, widget->sizeHint().width());
+    }
+    pause_button->setText(shown);
+    widget->setMinimumWidth(width);
 }
 
 void MainWindow::build_status_bar() {
@@ -559,6 +614,9 @@ void MainWindow::build_layout() {
         right_splitter->addWidget(panel);
         right_splitter->setStretchFactor(right_splitter->indexOf(panel), stretch);
     }
+    // The book panel never shrinks below a few lines of its text under its caption.
+    book_panel->setMinimumHeight(book_header->sizeHint().height() + kBookTextMinHeight);
+    right_splitter->setCollapsible(right_splitter->indexOf(book_panel), false);
     book_panel->hide();
     engine2_panel->hide();
     match_panel->hide();
@@ -589,6 +647,7 @@ void MainWindow::apply_scheme() {
 
     for (QToolBar* bar : findChildren<QToolBar*>())
         bar->setStyleSheet(toolbar_style());
+    fit_pause_button();
     if (auto* dot = toolbar->findChild<QLabel*>("brand_dot"))
         dot->setStyleSheet(QString("color: %1; font-size: 18px; padding-right: 8px; background: transparent;")
                                .arg(col("brand_acc")));
@@ -661,6 +720,7 @@ void MainWindow::retranslate() {
     }
     actions["select_engine"]->setText(i18n::tr("select_engine") + "...");
     pause_button->setText(i18n::tr(controller->paused() ? "btn_resume" : "btn_pause"));
+    fit_pause_button();
     for (QAction* a : menu_language_->actions())
         a->setChecked(a->text() == i18n::get_language());
     show_engine1_notice(i18n::tr("ready"));

@@ -117,6 +117,7 @@ public:
     QAction* stop_button = nullptr;
     QAction* analyse_menu_action = nullptr;
     QToolBar* toolbar = nullptr;
+    QToolBar* game_toolbar = nullptr;  // the second row: the open file's games, board and game controls
 
     // Analysis display state.
     std::map<int, EngineInfo> _analysis_pvs;
@@ -166,6 +167,10 @@ public:
     void on_flat_annotation(int ply, const QString& comment, const std::set<int>& nags);
     void on_tree_annotation(chess::GameNode* node);
     void update_game_navigation();
+    // Nothing of the previous game's engine output stays: "ready" and empty labels.
+    void reset_engine_display();
+    // After a game of the open file was loaded: the engine display and the navigation.
+    void after_game_loaded();
 
     // ---- engine matches and tournaments (main_window_match.cpp) ----
     void on_engine_match();
@@ -235,6 +240,10 @@ private:
     QAction* add_choice(QMenu* menu, const QString& text, bool checked, std::function<void()> handler);
     void zoom_engine_box(int panel, int delta);
     QString toolbar_style() const;
+    void fit_pause_button();
+    // Makes `panel` of the right-hand column at least `height` tall, taking the room
+    // from the other panels shown.
+    void give_panel_height(QWidget* panel, int height);
     QString splitter_style() const;
 
     QMenu* menu_file_ = nullptr;

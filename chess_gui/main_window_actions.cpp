@@ -41,12 +41,22 @@ void MainWindow::on_new_game() {
     end_match_state();
     match_panel->hide();
     engine2_panel->hide();
+    // Cleared first: a failing start of the new engine says so in the same panel.
+    reset_engine_display();
     controller->new_game(settings);
     if (board_widget->flipped != (settings.player_color == chess::Color::Black)) board_widget->flip_board();
+}
+
+void MainWindow::reset_engine_display() {
     show_engine1_notice(i18n::tr("ready"));
     eval_label->setText(QStringLiteral("EVAL: --"));
     nodes_label->setText(QStringLiteral("NODES: --"));
     nps_label->setText(QStringLiteral("NPS: --"));
+}
+
+void MainWindow::after_game_loaded() {
+    reset_engine_display();
+    update_game_navigation();
 }
 
 void MainWindow::on_open_pgn() {
@@ -69,17 +79,20 @@ void MainWindow::on_open_pgn() {
         index = picker.selected_index;
     }
     end_match_state();
-    if (!controller->load_pgn(path, index))
-        prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("Could not read that game from the PGN file."));
+    if (controller->load_pgn(path, index)) {
+        after_game_loaded();
+        return;
+    }
+    prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("Could not read that game from the PGN file."));
     update_game_navigation();
 }
 
 void MainWindow::on_prev_game() {
-    if (controller->prev_pgn_game()) update_game_navigation();
+    if (controller->prev_pgn_game()) after_game_loaded();
 }
 
 void MainWindow::on_next_game() {
-    if (controller->next_pgn_game()) update_game_navigation();
+    if (controller->next_pgn_game()) after_game_loaded();
 }
 
 void MainWindow::on_pick_game() {
@@ -88,8 +101,8 @@ void MainWindow::on_pick_game() {
                          controller->pgn_game_index(), this);
     if (run_modal_dialog(picker) != QDialog::Accepted) return;
     end_match_state();
-    controller->load_pgn_game(picker.selected_index);
-    update_game_navigation();
+    if (controller->load_pgn_game(picker.selected_index)) after_game_loaded();
+    else update_game_navigation();
 }
 
 void MainWindow::update_game_navigation() {
@@ -145,9 +158,9 @@ void MainWindow::on_play_from_here() {
     const NewGameSettings settings = dialog.get_settings();
     end_match_state();
     match_panel->hide();
+    show_engine1_notice(i18n::tr("ready"));  // before: a failing engine start says so here
     controller->play_from_here(settings);
     if (board_widget->flipped != (settings.player_color == chess::Color::Black)) board_widget->flip_board();
-    show_engine1_notice(i18n::tr("ready"));
 }
 
 void MainWindow::on_takeback() { controller->takeback(); }
@@ -211,6 +224,7 @@ void MainWindow::start_analysis_display() {
 void MainWindow::on_toggle_book() {
     const bool show = book_panel->isHidden();
     book_panel->setVisible(show);
+    if (show) give_panel_height(book_panel, 2 * book_panel->minimumHeight());
     book_button->setChecked(show);
     if (book_menu_action) book_menu_action->setChecked(show);
     if (show) book_widget->update_position(controller->board());

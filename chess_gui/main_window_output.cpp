@@ -17,7 +17,8 @@
 void MainWindow::on_board_updated() {
     const GameController& c = *controller;
     board_widget->set_board(c.board());
-    if (!c.move_history().isEmpty()) board_widget->set_last_move(c.move_history().last().move);
+    // The move that led to the shown position: none at the start, wherever the record ends.
+    if (!c.board().move_stack().empty()) board_widget->set_last_move(c.board().move_stack().back());
     else board_widget->set_last_move(std::nullopt);
     move_label->setText(window_texts::move_label(c.move_history()));
     analyse_button->setChecked(c.analysing());

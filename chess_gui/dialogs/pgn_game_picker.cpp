@@ -5,35 +5,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include "chess_gui/pgn_index_model.h"
 #include "chess_gui/theme.h"
 
-const QStringList PgnGamePicker::COLUMNS = {QStringLiteral("#"),     QStringLiteral("White"),
-                                            QStringLiteral("Black"), QStringLiteral("Result"),
-                                            QStringLiteral("Date"),  QStringLiteral("Event"),
-                                            QStringLiteral("ECO")};
+const QStringList PgnGamePicker::COLUMNS = PgnIndexModel::columns();
 
 namespace {
 constexpr int kEventColumn = 5;
 }
 
 QList<int> filter_games(const QList<PgnIndexEntry>& games, const QString& filter) {
-    const QString needle = filter.trimmed().toLower();
+    const QString needle = pgn_index::needle(filter);
     QList<int> found;
-    for (int i = 0; i < games.size(); ++i) {
-        const PgnIndexEntry& g = games[i];
-        if (needle.isEmpty() || g.white.toLower().contains(needle) || g.black.toLower().contains(needle) ||
-            g.event.toLower().contains(needle) || g.eco.toLower().contains(needle))
-            found << i;
-    }
+    for (int i = 0; i < games.size(); ++i)
+        if (needle.isEmpty() || pgn_index::search_text(games[i]).contains(needle)) found << i;
     return found;
 }
 
 PgnGamePicker::PgnGamePicker(const QList<PgnIndexEntry>& games, const QString& file_name, int current_index,
                              QWidget* parent)
-    : QDialog(parent), selected_index(current_index), games_(games) {
+    : QDialog(parent), selected_index(current_index), games_(new PgnIndexModel(games, this)) {
     setWindowTitle(QStringLiteral("Select game"));
     resize(760, 520);
     auto* column = new QVBoxLayout(this);
@@ -51,19 +46,25 @@ PgnGamePicker::PgnGamePicker(const QList<PgnIndexEntry>& games, const QString& f
     filter_row->addWidget(filter_edit, 1);
     column->addLayout(filter_row);
 
-    table = new QTableWidget(0, COLUMNS.size(), this);
-    table->setHorizontalHeaderLabels(COLUMNS);
+    filtered = new PgnGameFilter(games_, this);
+    table = new QTableView(this);
+    table->setModel(filtered);
     table->verticalHeader()->setVisible(false);
+    // Rows of one height: the view never measures tens of thousands of rows.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setWordWrap(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setAlternatingRowColors(true);
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; alternate-background-color: %2; }")
+    table->setStyleSheet(QStringLiteral("QTableView { background: %1; alternate-background-color: %2; }")
                              .arg(theme::get(QStringLiteral("panel_bg")), theme::get(QStringLiteral("mt_row_alt"))));
+    // Widths from the first screenful once, not from every row on every filter change.
+    table->resizeColumnsToContents();
     QHeaderView* header = table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(kEventColumn, QHeaderView::Stretch);
-    connect(table, &QTableWidget::cellDoubleClicked, this, [this] { open_current(); });
+    connect(table, &QTableView::doubleClicked, this, [this] { open_current(); });
     column->addWidget(table, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -77,34 +78,20 @@ PgnGamePicker::PgnGamePicker(const QList<PgnIndexEntry>& games, const QString& f
     buttons->addWidget(open);
     column->addLayout(buttons);
 
-    fill(filter_games(games_, QString()));
-    if (current_index >= 0 && current_index < table->rowCount()) {
+    if (current_index >= 0 && current_index < filtered->rowCount()) {
         table->selectRow(current_index);
-        table->scrollToItem(table->item(current_index, 0));
+        table->scrollTo(filtered->index(current_index, 0));
     }
-    connect(filter_edit, &QLineEdit::textChanged, this,
-            [this](const QString& text) { fill(filter_games(games_, text)); });
-}
-
-void PgnGamePicker::fill(const QList<int>& indices) {
-    table->setRowCount(0);
-    table->setRowCount(indices.size());
-    for (int row = 0; row < indices.size(); ++row) {
-        const int index = indices[row];
-        const PgnIndexEntry& g = games_[index];
-        const QString cells[] = {QString::number(index + 1), g.white, g.black, g.result, g.date, g.event, g.eco};
-        for (int c = 0; c < COLUMNS.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setData(Qt::UserRole, index);
-            if (c == 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(row, c, item);
-        }
-    }
+    connect(filter_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        filtered->set_filter(text);
+        // A filter picks no game itself: the row that was current may have gone.
+        table->selectionModel()->clear();
+    });
 }
 
 void PgnGamePicker::open_current() {
-    const int row = table->currentRow();
-    if (row < 0 || !table->item(row, 0)) return;
-    selected_index = table->item(row, 0)->data(Qt::UserRole).toInt();
+    const QModelIndex current = table->currentIndex();
+    if (!current.isValid()) return;
+    selected_index = current.data(Qt::UserRole).toInt();
     accept();
 }

@@ -7,9 +7,11 @@
 
 #include "chess_gui/game_records.h"
 
+class PgnGameFilter;
+class PgnIndexModel;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QTableView;
 
 // The indices of the games whose White, Black, event or ECO text holds
 // `filter` (blanks around it ignored, case ignored), in file order; every game
@@ -29,13 +31,12 @@ public:
 
     QLabel* heading = nullptr;
     QLineEdit* filter_edit = nullptr;
-    QTableWidget* table = nullptr;
+    QTableView* table = nullptr;  // shows `filtered`
+    PgnGameFilter* filtered = nullptr;
 
     // Takes the game of the current row, if any, and accepts.
     void open_current();
 
 private:
-    void fill(const QList<int>& indices);
-
-    QList<PgnIndexEntry> games_;
+    PgnIndexModel* games_ = nullptr;
 };

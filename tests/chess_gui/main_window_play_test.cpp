@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <functional>
+#include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "chess_gui/clock_widget.h"
 #include "chess_gui/dialogs/new_game_dialog.h"
 #include "chess_gui/dialogs/pgn_game_picker.h"
+#include "chess_gui/pgn_index_model.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/main_window.h"
 #include "chess_gui/move_list_widget.h"
@@ -230,6 +232,51 @@ TEST_F(WindowFixture, ResigningAsBlackAndContinuingAfterTheFlag) {
     EXPECT_EQ(notation().last(), "Nc6");
 }
 
+TEST_F(WindowFixture, NothingOfThePreviousGameShowsInTheNextOne) {
+    FakeEngineDir engine(SCHOLARS_MATE_ENGINE);
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    ASSERT_TRUE(controller().load_pgn(fixture("three_games.pgn"), 2));
+    window->after_game_loaded();
+    ASSERT_TRUE(window->move_list->game_header.contains("Game 3 of 3"));
+    ASSERT_TRUE(window->board_widget->last_move);
+    window->navigate_to_ply(0);  // the start shows no last move
+    EXPECT_FALSE(window->board_widget->last_move);
+
+    controller().set_engine_path(engine.path());
+    window->on_new_game();
+    ASSERT_TRUE(wait_for_game_start());
+    EXPECT_TRUE(window->move_list->game_header.isEmpty());
+    EXPECT_FALSE(window->board_widget->last_move);
+    play("e2", "e4");
+    ASSERT_TRUE(wait_until([&] { return window->eval_label->text() != "EVAL: --"; }));
+
+    // A loaded game drops the engine output of the game before it.
+    ASSERT_TRUE(controller().load_pgn(fixture("three_games.pgn"), 0));
+    window->after_game_loaded();
+    EXPECT_EQ(window->eval_label->text(), "EVAL: --");
+    EXPECT_EQ(window->engine_info_box->toPlainText(), "ready");
+    EXPECT_TRUE(window->game_counter_button->isVisible());  // the file's navigation stays
+}
+
+TEST_F(WindowFixture, AnEngineThatDiesMidGameIsToldInThePanelTheStatusBarAndOneBox) {
+    FakeEngineDir engine("name Scripted\nline e2e4 e7e5 g1f3\nexit_at 1 9\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    controller().set_engine_path(engine.path());
+    window->on_new_game();
+    ASSERT_TRUE(wait_for_game_start());
+    play("e2", "e4");
+    const QString text = "Engine stopped unexpectedly (exit code 9)";
+    ASSERT_TRUE(wait_until([&] { return window->move_label->text() == text; }));
+    EXPECT_EQ(window->engine_info_box->toPlainText(), text);
+    int boxes = 0;
+    for (const auto& shown : prompts.shown) boxes += shown.kind == "warning";
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(prompts.last_box(), "Engine|" + text);
+    EXPECT_FALSE(window->board_widget->interactive);
+    EXPECT_FALSE(window->white_clock->active);
+    EXPECT_EQ(record(), QStringList{"e4"});
+}
+
 TEST_F(WindowFixture, MultiGameFileWithThePickerAndSavingOverTheOpenFile) {
     const QString copy = scratch("three.pgn");
     ASSERT_TRUE(QFile::copy(fixture("three_games.pgn"), copy));
@@ -237,7 +284,7 @@ TEST_F(WindowFixture, MultiGameFileWithThePickerAndSavingOverTheOpenFile) {
         auto* picker = qobject_cast<PgnGamePicker*>(&d);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->selected_index, 0);
-        picker->table->setCurrentCell(2, 0);
+        picker->table->setCurrentIndex(picker->filtered->index(2, 0));
         picker->open_current();
     };
     prompts.file_answers = QStringList{copy};

@@ -2,6 +2,7 @@
 // lock switches, languages, shortcuts, move navigation, the Help menu, layout
 // kept in the settings store, and closing with an engine running.
 #include "chess_gui/board_widget.h"
+#include "chess_gui/book_widget.h"
 #include "chess_gui/desktop_shell.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/i18n.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -79,7 +81,7 @@ QAction* entry(QWidget* menu_owner, const QString& text) {
 }
 
 QAction* toolbar_item(MainWindow& w, const QString& text) {
-    for (QAction* a : w.toolbar->actions())
+    for (QAction* a : w.toolbar->actions() + w.game_toolbar->actions())
         if (a->text() == text)
             return a;
     return nullptr;
@@ -463,4 +465,67 @@ TEST_F(MainWindowTest, HelpEntriesShowTheirWindows) {
             ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr);
         });
     }
+}
+
+namespace {
+
+// The toolbar actions (of both rows) whose buttons the layout hid or cut off.
+QStringList hidden_toolbar_actions(MainWindow& w) {
+    QStringList hidden;
+    for (QToolBar* bar : {w.toolbar, w.game_toolbar}) {
+        if (!bar->isVisible()) continue;
+        bar->layout()->activate();
+        for (QAction* a : bar->actions()) {
+            if (!a->isVisible() || a->isSeparator()) continue;
+            QWidget* button = bar->widgetForAction(a);
+            if (!button || !button->isVisible() || !bar->rect().contains(button->geometry())) hidden << a->text();
+        }
+    }
+    return hidden;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, EveryToolbarActionIsVisibleAt1366PixelsInEveryLanguageAndScheme) {
+    MainWindow w;
+    ScriptedPrompts prompts;
+    w.set_prompts(&prompts);
+    ASSERT_TRUE(w.controller->load_pgn(MAROVANT_FIXTURES "/three_games.pgn"));
+    w.update_game_navigation();
+    w.show();
+    ASSERT_TRUE(w.game_toolbar->isVisible());
+    for (const auto& [scheme, scheme_name] : theme::theme_names()) {
+        w.switch_scheme(scheme);
+        for (const char* language : i18n::LANGUAGES) {
+            i18n::set_language(language);
+            QCoreApplication::processEvents();
+            // The offscreen screen is narrower than 1366 pixels: each row's full length is measured.
+            for (QToolBar* bar : {w.toolbar, w.game_toolbar})
+                EXPECT_LE(bar->sizeHint().width(), 1366) << scheme.toStdString() << " / " << language;
+            // Pause and Resume take the same room: the buttons after it stay put.
+            QWidget* flip = w.toolbar->widgetForAction(w.toolbar->actions().last());
+            const QRect before = flip->geometry();
+            w.pause_button->setText(i18n::tr("btn_resume"));
+            w.toolbar->layout()->activate();
+            EXPECT_EQ(flip->geometry(), before) << language;
+            w.pause_button->setText(i18n::tr("btn_pause"));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TheBookPanelOpensTallEnoughForItsTextAndKeepsItUnderItsCaption) {
+    MainWindow w;
+    w.resize(1366, 768);
+    w.show();
+    w.on_toggle_book();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.book_panel->isVisible());
+    EXPECT_GE(w.book_widget->height(), 150);  // the offscreen screen is 800 x 600
+    // Dragged as small as it goes, the text area stays below the caption, never empty.
+    QList<int> sizes = w.right_splitter->sizes();
+    sizes[w.right_splitter->indexOf(w.book_panel)] = 0;
+    w.right_splitter->setSizes(sizes);
+    QCoreApplication::processEvents();
+    EXPECT_GE(w.book_widget->height(), 100);
+    EXPECT_EQ(w.book_widget->y(), w.book_header->geometry().bottom() + 1);
 }

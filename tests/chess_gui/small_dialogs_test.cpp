@@ -11,6 +11,8 @@
 #include "chess_gui/dialogs/engines_dialog.h"
 #include "chess_gui/dialogs/fen_dialog.h"
 #include "chess_gui/dialogs/pgn_game_picker.h"
+#include "chess_gui/pgn_index_model.h"
+#include <QTableView>
 #include "chess_gui/engine_registry.h"
 #include "chesslib/board.h"
 #include "isolated_dirs.h"
@@ -36,6 +38,10 @@ QList<PgnIndexEntry> sample_games() {
             game("Ray", "Sol", "Blitz", "E00", "1b2.??.??"), game("Tal", "Uhl", "Rapid", "E01", "?", "1/2-b2")};
 }
 
+QString cell(const PgnGamePicker& picker, int row, int column) {
+    return picker.filtered->index(row, column).data().toString();
+}
+
 QPushButton* button(QWidget* parent, const QString& text) {
     for (QPushButton* b : parent->findChildren<QPushButton*>())
         if (b->text() == text) return b;
@@ -58,11 +64,12 @@ TEST(PgnGamePicker, OpensOnTheCurrentGameAndCancelKeepsIt) {
     EXPECT_EQ(picker.windowTitle(), "Select game");
     EXPECT_EQ(picker.heading->text(), "6 games in games<1>.pgn");
     EXPECT_EQ(picker.heading->textFormat(), Qt::PlainText);
-    ASSERT_EQ(picker.table->rowCount(), 6);
-    EXPECT_EQ(picker.table->currentRow(), 4);
-    EXPECT_EQ(picker.table->item(4, 0)->text(), "5");
+    ASSERT_EQ(picker.filtered->rowCount(), 6);
+    EXPECT_EQ(picker.table->currentIndex().row(), 4);
+    EXPECT_EQ(cell(picker, 4, 0), "5");
     QStringList header;
-    for (int c = 0; c < picker.table->columnCount(); ++c) header << picker.table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < picker.filtered->columnCount(); ++c)
+        header << picker.filtered->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(header, PgnGamePicker::COLUMNS);
     button(&picker, "Cancel")->click();
     EXPECT_EQ(picker.result(), QDialog::Rejected);
@@ -73,13 +80,14 @@ TEST(PgnGamePicker, OpeningAFilteredRowGivesItsGameIndex) {
     PgnGamePicker picker(sample_games(), QString(), 0);
     EXPECT_EQ(picker.heading->text(), "6 games");
     picker.filter_edit->setText("b2");
-    ASSERT_EQ(picker.table->rowCount(), 3);
-    EXPECT_EQ(picker.table->currentRow(), -1);  // the filter selects nothing itself
+    ASSERT_EQ(picker.filtered->rowCount(), 3);
+    EXPECT_FALSE(picker.table->currentIndex().isValid());  // the filter selects nothing itself
     button(&picker, "Open game")->click();
     EXPECT_NE(picker.result(), QDialog::Accepted);
-    picker.table->setCurrentCell(2, 1);
-    EXPECT_EQ(picker.table->item(2, 1)->text(), "Ng");
-    emit picker.table->cellDoubleClicked(2, 1);
+    const QModelIndex ng = picker.filtered->index(2, 1);
+    picker.table->setCurrentIndex(ng);
+    EXPECT_EQ(cell(picker, 2, 1), "Ng");
+    emit picker.table->doubleClicked(ng);
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     EXPECT_EQ(picker.selected_index, 3);
 }

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +176,29 @@ TEST(AppStyle, FollowsTheCurrentColourScheme) {
     EXPECT_EQ(build_palette().color(QPalette::Highlight), QColor(theme::get("brand")));
     EXPECT_EQ(build_palette().color(QPalette::HighlightedText), QColor("#ffffff"));
     theme::set_theme("light");
+}
+
+// The UI family reaches a glyph for every character of the Chinese and Hindi
+// texts and of the annotation symbols: none is drawn as an empty box.
+TEST(AppStyle, TranslatedScriptsAndAnnotationSymbolsHaveGlyphs) {
+    const QStringList families = QFontDatabase().families();
+    for (const char* family : {"WenQuanYi Micro Hei", "Lohit Devanagari", "Symbola"})
+        if (!families.contains(family)) GTEST_SKIP() << family << " is not installed (see setup.sh)";
+    register_font_substitutions();
+    for (const QString& text : {QStringLiteral("\u5bf9\u5c40\u7ed3\u675f"), QStringLiteral("\u0916\u0947\u0932 \u0938\u092e\u093e\u092a\u094d\u0924"),
+                                QStringLiteral("\u2a72\u2a71\u00b1\u2213")}) {
+        for (const bool bold : {false, true}) {
+            QFont font(QStringLiteral("Segoe UI"), 12);
+            font.setBold(bold);
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns())
+                for (quint32 glyph : run.glyphIndexes())
+                    EXPECT_NE(glyph, 0u) << text.toStdString() << " in " << run.rawFont().familyName().toStdString();
+        }
+    }
 }
 
 TEST(AppStyle, PaletteRolesCarryTheSchemeColours) {
