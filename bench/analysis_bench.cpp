@@ -23,7 +23,7 @@ constexpr int kDepth = 10;
 
 // The first corpus game with at least kPlies main-line moves.
 std::vector<chess::Move> corpus_game(std::string* title) {
-    std::ifstream in(MAROVANT_SOURCE_DIR "/chess_gui/data/corpus/historical_games.pgn");
+    std::ifstream in(MAROVANT_SOURCE_DIR "/chess_gui/data/corpus/famous_games.pgn");
     std::stringstream text;
     text << in.rdbuf();
     for (const chess::Game& game : chess::pgn::read_games(text.str())) {
