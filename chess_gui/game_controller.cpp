@@ -170,13 +170,11 @@ void GameController::_start_engine_game(const EngineGameSetup& setup) {
 
     _drop_engine(engine_);
     _drop_engine(engine2_);
+    // A program that does not start shows up as a start-up time-out, which ends the match.
     engine_ = _create_engine(EngineRole::White);
+    engine_->start(setup.white_path);
     engine2_ = _create_engine(EngineRole::Black);
-    if (!engine_->start(setup.white_path) || !engine2_->start(setup.black_path)) {
-        _emit_board_updated();
-        _engine_failure(QStringLiteral("Failed to start engine!"));
-        return;
-    }
+    engine2_->start(setup.black_path);
     engine_settings_ = setup.white;
     engine2_settings_ = setup.black;
     gui_book_path_.clear();
