@@ -263,23 +263,35 @@ void MainWindow::build_menus() {
     add_action(menu_engine_, "engine_match", "Engine vs Engine...", QKeySequence(), &MainWindow::on_engine_match);
     add_action(menu_engine_, "tournament", "Round-Robin Tournament...", QKeySequence(), &MainWindow::on_tournament);
 
-    // Analysis: the analysis windows are not part of this build; the entries
-    // are shown so the menu reads as it will, but cannot be used.
+    // Analysis. The database browser, the player statistics and the mode
+    // comparison are not part of this build; their entries cannot be used yet.
     QMenu* analysis = bar->addMenu("Analysis");
-    add_action(analysis, "", "Analyze game...", QKeySequence(), nullptr);
+    add_action(analysis, "", "Analyze game...", QKeySequence(), &MainWindow::on_analyze_game);
     add_action(analysis, "", "Browse database...", QKeySequence(), nullptr);
     add_action(analysis, "", "Browse PGN file (read-only)...", QKeySequence(), nullptr)
         ->setToolTip("Open a PGN file as a temporary read-only database.");
     analysis->addSeparator();
     QMenu* database = analysis->addMenu("Database");
-    for (const char* entry : {"Open...", "New...", "Rename current...", "|", "Import PGN to current...", "|",
-                              "Merge other database in...", "Find duplicates", "|", "Set current as main",
-                              "Clear main", "|", "Rebuild position index"}) {
+    const std::pair<const char*, void (MainWindow::*)()> database_entries[] = {
+        {"Open...", &MainWindow::on_open_database},
+        {"New...", &MainWindow::on_new_database},
+        {"Rename current...", &MainWindow::on_rename_database},
+        {"|", nullptr},
+        {"Import PGN to current...", &MainWindow::on_import_pgn_to_database},
+        {"|", nullptr},
+        {"Merge other database in...", &MainWindow::on_merge_database},
+        {"Find duplicates", &MainWindow::on_find_duplicates},
+        {"|", nullptr},
+        {"Set current as main", &MainWindow::on_set_main_database},
+        {"Clear main", &MainWindow::on_clear_main_database},
+        {"|", nullptr},
+        {"Rebuild position index", &MainWindow::on_rebuild_position_index}};
+    for (const auto& [entry, handler] : database_entries) {
         if (QString(entry) == "|") {
             database->addSeparator();
             continue;
         }
-        add_action(database, "", entry, QKeySequence(), nullptr);
+        add_action(database, "", entry, QKeySequence(), handler);
     }
     actions["Set current as main"]->setToolTip(QString::fromUtf8(
         "Pin the current database as your default. New sessions open it automatically and 'Open\u2026' "
@@ -294,7 +306,7 @@ void MainWindow::build_menus() {
     add_action(analysis, "", "Compare modes...", QKeySequence(), nullptr)
         ->setToolTip("Compare perfect (MultiPV=all) vs imperfect (MultiPV=1) analysis runs of the same game.");
     analysis->addSeparator();
-    add_action(analysis, "", "View demo", QKeySequence(), nullptr);
+    add_action(analysis, "", DEMO_ENTRY, QKeySequence(), nullptr);
 
     // Training
     QMenu* training = bar->addMenu("Training");

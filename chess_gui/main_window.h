@@ -11,6 +11,8 @@
 //                           Match panel, the engine captions, the saved games
 //   main_window_setup.cpp   position set-up and the opening reference
 //   main_window_help.cpp    the Help menu
+//   main_window_analysis.cpp the Analysis menu: analysing games and managing
+//                           analysis databases
 #pragma once
 
 #include "chess_gui/game_records.h"
@@ -29,8 +31,11 @@
 #include <QPlainTextEdit>
 #include <QToolBar>
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <set>
 
 class BoardWidget;
@@ -46,6 +51,9 @@ class UiPrompts;
 
 namespace chess {
 class GameNode;
+}
+namespace analysis {
+struct Measurement;
 }
 
 class MainWindow : public QMainWindow {
@@ -190,6 +198,31 @@ public:
     // The set-up dialog's result onto the controller's board.
     void apply_position_setup(const QString& fen);
     void on_opening_reference();
+
+    // ---- analysis and database actions (main_window_analysis.cpp) ----
+    void on_analyze_game();
+    // Stores a freshly analysed game in the current database and shows it.
+    void on_analysed_game_ready(const analysis::Measurement& m, const std::optional<std::string>& start_fen);
+    void on_import_pgn_to_database();
+    void on_open_database();
+    void on_new_database();
+    void on_rename_database();
+    void on_merge_database();
+    void on_find_duplicates();
+    void on_set_main_database();
+    void on_clear_main_database();
+    void on_rebuild_position_index();
+    void on_view_demo();
+    // The engine the analyse dialog starts with: the play engine, else the
+    // built engine beside the program.
+    QString analyse_dialog_engine() const;
+    // Shows a measurement in a window of its own, bound to its stored game when
+    // an id is given. Modal windows are run; the others are kept in
+    // open_game_views while they live.
+    void open_game_view(const analysis::Measurement& m, std::optional<std::int64_t> db_game_id,
+                        const QString& title_suffix = QString(), QWidget* parent = nullptr, bool modal = false);
+    QList<QPointer<QDialog>> open_game_views;
+    static constexpr const char* DEMO_ENTRY = "View demo (Fischer vs Larsen, 1958)";
 
     // ---- help (main_window_help.cpp) ----
     void on_open_manual();

@@ -1,6 +1,7 @@
 #include "chess_gui/ui_prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -56,6 +57,35 @@ QString UiPrompts::choose(QWidget* parent, const QString& title, const QString& 
     box.exec();
     QAbstractButton* pressed = box.clickedButton();
     return pressed ? pressed->text() : escape_button;
+}
+
+void UiPrompts::critical(QWidget* parent, const QString& title, const QString& text) {
+    show_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok);
+}
+
+bool UiPrompts::question_default_no(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> UiPrompts::get_text(QWidget* parent, const QString& title, const QString& label,
+                                           const QString& proposed) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, proposed, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+void UiPrompts::message_with_details(QWidget* parent, const QString& icon, const QString& title,
+                                     const QString& text, const QString& details) {
+    QMessageBox box(icon == "warning" ? QMessageBox::Warning : QMessageBox::Information, title, text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty()) box.setDetailedText(details);
+    box.exec();
 }
 
 UiPrompts& standard_prompts() {

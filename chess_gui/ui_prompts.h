@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 class UiPrompts {
@@ -25,6 +27,15 @@ public:
     // text of the button pressed, `escape_button` when the box is closed otherwise.
     virtual QString choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
                            const QString& default_button, const QString& escape_button);
+    virtual void critical(QWidget* parent, const QString& title, const QString& text);
+    // A Yes/No question whose default (Enter, Escape) is No; true for Yes.
+    virtual bool question_default_no(QWidget* parent, const QString& title, const QString& text);
+    // A one-line text prompt; nothing when cancelled.
+    virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
+                                            const QString& proposed);
+    // A notice with an expandable detail text; `icon` is "information" or "warning".
+    virtual void message_with_details(QWidget* parent, const QString& icon, const QString& title,
+                                      const QString& text, const QString& details);
 };
 
 // Qt's standard dialogs.

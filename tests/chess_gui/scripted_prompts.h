@@ -8,7 +8,7 @@
 
 struct ScriptedPrompts : UiPrompts {
     struct Shown {
-        QString kind;  // "information", "warning", "question", "open", "save", "folder", "choose"
+        QString kind;  // "information", "warning", "critical", "question", "text", "open", "save", "folder", "choose"
         QString title;
         QString text;  // message text, or the folder/proposed name/filter of a chooser
         QStringList buttons = {};    // a box of named buttons: their texts in order
@@ -17,7 +17,9 @@ struct ScriptedPrompts : UiPrompts {
     QList<Shown> shown;
     QStringList file_answers;  // taken in order by the choosers; empty text when none left
     bool yes = true;
-    QStringList button_answers;  // taken in order by boxes of named buttons; their escape button when none left
+    QStringList button_answers;
+    QStringList text_answers;  // taken in order by get_text; cancelled when none left
+    QString last_details;      // the detail text of the last box that had one  // taken in order by boxes of named buttons; their escape button when none left
 
     void information(QWidget*, const QString& title, const QString& text) override {
         shown.append({"information", title, text});
@@ -48,11 +50,31 @@ struct ScriptedPrompts : UiPrompts {
         return button_answers.isEmpty() ? escape_button : button_answers.takeFirst();
     }
 
+    void critical(QWidget*, const QString& title, const QString& text) override {
+        shown.append({"critical", title, text});
+    }
+    bool question_default_no(QWidget*, const QString& title, const QString& text) override {
+        shown.append({"question", title, text, {"Yes", "No"}, "No"});
+        return yes;
+    }
+    std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
+                                    const QString& proposed) override {
+        shown.append({"text", title, label, {proposed}});
+        if (text_answers.isEmpty()) return std::nullopt;
+        return text_answers.takeFirst();
+    }
+    void message_with_details(QWidget*, const QString& icon, const QString& title, const QString& text,
+                              const QString& details) override {
+        shown.append({icon, title, text});
+        last_details = details;
+    }
+
     QString next_answer() { return file_answers.isEmpty() ? QString() : file_answers.takeFirst(); }
     // "title|text" of the last message box (a box of named buttons included), or empty text.
     QString last_box() const {
         for (int i = shown.size() - 1; i >= 0; --i)
             if (shown[i].kind == "information" || shown[i].kind == "warning" || shown[i].kind == "question" ||
+                shown[i].kind == "critical" ||
                 shown[i].kind == "choose")
                 return shown[i].title + "|" + shown[i].text;
         return QString();

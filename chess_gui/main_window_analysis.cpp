@@ -1,0 +1,318 @@
+// The Analysis menu: analysing a game into the current analysis database, the
+// database files (open, new, rename, import, merge, duplicates, main database,
+// position index) and the demo game.
+#include "chess_gui/main_window.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "chess_gui/analysis/analysis_errors.h"
+#include "chess_gui/analysis/calculations.h"
+#include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_files.h"
+#include "chess_gui/analysis/dialogs/analyze_dialog.h"
+#include "chess_gui/db_manager.h"
+#include "chess_gui/paths.h"
+#include "chess_gui/ui_prompts.h"
+
+using analysis::AnalysisDatabase;
+using analysis::GameId;
+using analysis::Measurement;
+
+namespace {
+
+const char* const DB_FILTER = "MAROVANT database (*.db);;All files (*)";
+const char* const PGN_FILTER = "PGN games (*.pgn);;All files (*)";
+constexpr int MERGE_LIST_LIMIT = 1000000;
+constexpr int LISTED_SKIP_REASONS = 5;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString bullet() { return QString::fromUtf8("  \u2022 "); }
+
+int run_modal(MainWindow& window, QDialog& dialog) {
+    return window.run_dialog ? window.run_dialog(dialog) : dialog.exec();
+}
+
+QString current_database() { return db_manager::instance().current(); }
+
+// Canonical when the file exists, so a link cannot pass for another file.
+QString same_file_key(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.canonicalFilePath() : paths::absolute(path);
+}
+
+QString side_summary(const analysis::PlayerMeasurement& p) {
+    const std::string label = analysis::player_class_label(p.gsr_overall);
+    return QString("%1: %2 moves, GSR %3%4")
+        .arg(q(p.name))
+        .arg(p.n_moves)
+        .arg(QString::number(p.gsr_overall, 'f', 0))
+        .arg(label.empty() ? QString() : " (" + q(label) + ")");
+}
+
+}  // namespace
+
+QString MainWindow::analyse_dialog_engine() const {
+    if (!engine_path.isEmpty()) return engine_path;
+    return paths::app_dir() + "/marovant";
+}
+
+void MainWindow::on_analyze_game() {
+    analysis::AnalyzeDialog dialog(analyse_dialog_engine(), this, QString(), std::nullopt, std::nullopt, &prompts());
+    connect(&dialog, &analysis::AnalyzeDialog::measurement_ready, this,
+            [this, &dialog](const Measurement& m) { on_analysed_game_ready(m, dialog.run_start_fen()); });
+    run_modal(*this, dialog);
+}
+
+void MainWindow::on_analysed_game_ready(const Measurement& m, const std::optional<std::string>& start_fen) {
+    std::optional<GameId> id;
+    try {
+        AnalysisDatabase db(current_database());
+        id = db.insert_measurement(m, start_fen);
+    } catch (const std::exception& e) {
+        prompts().warning(this, "Database", "Game analyzed but could not be saved:\n" + q(e.what()));
+    }
+    open_game_view(m, id);
+}
+
+// Stands in for the game view until it is part of the build: the headline
+// figures of each side and, when bound, the stored game's id.
+void MainWindow::open_game_view(const Measurement& m, std::optional<std::int64_t> db_game_id,
+                                const QString& title_suffix, QWidget* parent, bool modal) {
+    auto* host = new QDialog(parent ? parent : this);
+    host->setAttribute(Qt::WA_DeleteOnClose);
+    host->setWindowTitle(QString::fromUtf8("Game Strength \u2014 %1 vs %2%3").arg(q(m.white), q(m.black), title_suffix));
+    host->setWindowFlags(host->windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QPlainTextEdit(host);
+    text->setReadOnly(true);
+    QStringList lines{side_summary(m.white_measurement), side_summary(m.black_measurement)};
+    if (db_game_id) lines << QString("Stored as game #%1 in %2").arg(*db_game_id).arg(current_database());
+    text->setPlainText(lines.join("\n"));
+    layout->addWidget(text);
+    if (modal) {
+        run_modal(*this, *host);
+        return;
+    }
+    open_game_views.append(host);
+    host->show();
+}
+
+void MainWindow::on_import_pgn_to_database() {
+    const QString path = prompts().open_file(this, "Import PGN to database", QString(), PGN_FILTER);
+    if (path.isEmpty()) return;
+    analysis::PgnImportResult result;
+    try {
+        AnalysisDatabase db(current_database());
+        result = db.import_pgn_file(path);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Import failed", q(e.what()));
+        return;
+    }
+    QString text = QString("Imported %1 game(s) into the database.\nSkipped %2 game(s).\n\n"
+                           "Successful imports appear in Analysis \u2192 Browse database... with status "
+                           "\"Imported\". Select one and click Analyze... to run.")
+                       .arg(result.new_ids.size())
+                       .arg(result.skipped);
+    if (!result.errors.empty()) {
+        text += "\n\nFirst few skip reasons:";
+        for (std::size_t i = 0; i < result.errors.size() && i < LISTED_SKIP_REASONS; ++i)
+            text += "\n" + bullet() + q(result.errors[i]);
+    }
+    prompts().information(this, "Import complete", text);
+}
+
+// Open and New would go on into the database browser; until it is part of the
+// build they end with the new current database in the status bar.
+static void announce_current(MainWindow& window, const QString& path) {
+    db_manager::instance().set_current(path);
+    window.statusBar()->showMessage("Analysis database: " + path);
+}
+
+void MainWindow::on_open_database() {
+    const QString path = prompts().open_file(this, "Open database",
+                                             db_manager::instance().starting_dir_for_picker(), DB_FILTER);
+    if (path.isEmpty()) return;
+    if (!AnalysisDatabase::is_valid_database(path)) {
+        prompts().critical(this, "Open database", "Not a valid database file:\n" + path);
+        return;
+    }
+    announce_current(*this, path);
+}
+
+void MainWindow::on_new_database() {
+    QString path = prompts().save_file(this, "New database", db_manager::instance().starting_dir_for_picker(),
+                                       DB_FILTER);
+    if (path.isEmpty()) return;
+    if (!path.toLower().endsWith(".db")) path += ".db";
+    try {
+        AnalysisDatabase::create_database(path);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "New database", "Could not create database:\n" + q(e.what()));
+        return;
+    }
+    announce_current(*this, path);
+}
+
+void MainWindow::on_rename_database() {
+    const QString old_path = current_database();
+    const QFileInfo old_info(old_path);
+    if (!old_info.isFile()) {
+        prompts().information(this, "Rename database", "No active database to rename.");
+        return;
+    }
+    const std::optional<QString> answer =
+        prompts().get_text(this, "Rename database", "New name (without .db extension):", old_info.completeBaseName());
+    if (!answer) return;
+    const QString name = answer->trimmed();
+    if (name.isEmpty() || name == old_info.completeBaseName()) return;
+    if (!analysis::is_allowed_file_name(name)) {
+        prompts().warning(this, "Rename database", "Name contains characters that aren't allowed in a filename.");
+        return;
+    }
+    const QString new_path = old_info.dir().filePath(name + ".db");
+    try {
+        analysis::rename_database(old_path, new_path);
+    } catch (const analysis::ValueError& e) {
+        prompts().warning(this, "Rename database",
+                          QString("A file named '%1' already exists in this folder.").arg(q(e.what())));
+        return;
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Rename database",
+                           "Rename failed: " + q(e.what()) + "\n\nThe original file is still in place.");
+        return;
+    }
+    db_manager::DbManager& manager = db_manager::instance();
+    const std::optional<QString> main = manager.main();
+    if (main && same_file_key(*main) == paths::absolute(old_path)) manager.set_main(new_path);
+    manager.set_current(new_path);
+    prompts().information(this, "Rename database",
+                          "Renamed to:\n" + name + ".db\n\nThe active database now points at the new file.");
+}
+
+void MainWindow::on_merge_database() {
+    const QString source = prompts().open_file(this, "Merge from database",
+                                               db_manager::instance().starting_dir_for_picker(), DB_FILTER);
+    if (source.isEmpty()) return;
+    const QString target = current_database();
+    if (same_file_key(source) == same_file_key(target)) return;
+    if (!AnalysisDatabase::is_valid_database(source)) {
+        prompts().critical(this, "Merge", "Not a valid database.");
+        return;
+    }
+    analysis::CopyGamesResult result;
+    try {
+        AnalysisDatabase db(source);
+        std::vector<GameId> ids;
+        for (const analysis::GameSummary& game : db.list_games({}, MERGE_LIST_LIMIT)) ids.push_back(game.game_id);
+        result = db.copy_games_to(target, ids, true);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Merge", q(e.what()));
+        return;
+    }
+    prompts().information(this, "Merge complete",
+                          QString("Copied %1 game(s) from %2.\nSkipped %3 duplicate(s).")
+                              .arg(result.copied)
+                              .arg(QFileInfo(source).fileName())
+                              .arg(result.skipped_duplicates));
+}
+
+void MainWindow::on_find_duplicates() {
+    std::vector<std::vector<GameId>> groups;
+    try {
+        AnalysisDatabase db(current_database());
+        db.backfill_dup_hashes();
+        groups = db.find_duplicates();
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Find duplicates", q(e.what()));
+        return;
+    }
+    if (groups.empty()) {
+        prompts().information(this, "Find duplicates", "No duplicates found.");
+        return;
+    }
+    std::size_t extras = 0;
+    for (const auto& group : groups) extras += group.size() - 1;
+    const QString question = QString("Found %1 duplicate group(s) (%2 extra copies).\n\n"
+                                     "Delete the extras (keep the lowest-id copy in each group)?")
+                                 .arg(groups.size())
+                                 .arg(extras);
+    if (!prompts().question_default_no(this, "Find duplicates", question)) return;
+    int deleted = 0;
+    try {
+        AnalysisDatabase db(current_database());
+        for (const auto& group : groups)
+            for (std::size_t i = 1; i < group.size(); ++i) {
+                try {
+                    db.delete_game(group[i]);
+                    ++deleted;
+                } catch (const std::exception&) {
+                    // one copy that will not go does not stop the others
+                }
+            }
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Find duplicates", q(e.what()));
+        return;
+    }
+    prompts().information(this, "Find duplicates", QString("Deleted %1 duplicate game(s).").arg(deleted));
+}
+
+void MainWindow::on_set_main_database() {
+    const QString path = current_database();
+    db_manager::instance().set_main(path);
+    prompts().information(this, "Main database",
+                          "Pinned as main database:\n" + path + QString::fromUtf8(
+                              "\n\nNew sessions and Open\u2026 will start here."));
+}
+
+void MainWindow::on_clear_main_database() {
+    db_manager::instance().clear_main();
+    prompts().information(this, "Main database",
+                          "Main database cleared. Future sessions will open the last-used database.");
+}
+
+void MainWindow::on_rebuild_position_index() {
+    const QString title = QString::fromUtf8("Indexing positions\u2026");
+    QProgressDialog progress(title, "Cancel", 0, 100, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    QCoreApplication::processEvents();
+    bool cancelled = false;
+    analysis::ReindexResult result;
+    try {
+        AnalysisDatabase db(current_database());
+        result = db.reindex_all_positions([&](int done, int total) {
+            if (progress.wasCanceled()) {
+                cancelled = true;
+                throw analysis::Cancelled("cancelled");
+            }
+            if (total == 0) return;
+            progress.setRange(0, total);
+            progress.setValue(done);
+            progress.setLabelText(title + QString(" %1/%2").arg(done).arg(total));
+            QCoreApplication::processEvents();
+        });
+    } catch (const analysis::Cancelled&) {
+        cancelled = true;
+    } catch (const std::exception& e) {
+        progress.close();
+        prompts().critical(this, "Rebuild index", q(e.what()));
+        return;
+    }
+    progress.close();
+    const QString games = cancelled ? "?" : QString::number(result.games_indexed);
+    const QString positions = cancelled ? "?" : QString::number(result.positions_inserted);
+    QString text = QString("Indexed %1 game(s), %2 positions.").arg(games, positions);
+    if (cancelled || result.skipped != 0)
+        text += "\nSkipped: " + (cancelled ? QString("?") : QString::number(result.skipped));
+    if (cancelled) text = "Cancelled. " + text;
+    prompts().information(this, "Position index", text);
+}
