@@ -305,8 +305,8 @@ void AnalyzeDialog::build() {
     connect(engine_browse, &QToolButton::clicked, this, &AnalyzeDialog::browse_engine);
     connect(fixed_depth_radio, &QRadioButton::toggled, this, &AnalyzeDialog::on_mode_changed);
     connect(timed_radio, &QRadioButton::toggled, this, &AnalyzeDialog::on_mode_changed);
-    connect(depth_buttons_, qOverload<int>(&QButtonGroup::buttonClicked), this, &AnalyzeDialog::apply_presets);
-    connect(time_buttons_, qOverload<int>(&QButtonGroup::buttonClicked), this, &AnalyzeDialog::apply_presets);
+    connect(depth_buttons_, &QButtonGroup::idToggled, this, &AnalyzeDialog::apply_presets);
+    connect(time_buttons_, &QButtonGroup::idToggled, this, &AnalyzeDialog::apply_presets);
     connect(advanced_radio, &QRadioButton::toggled, this, &AnalyzeDialog::on_advanced_toggled);
     connect(cancel_button, &QPushButton::clicked, this, &AnalyzeDialog::reject);
     connect(run_button, &QPushButton::clicked, this, &AnalyzeDialog::on_run);
