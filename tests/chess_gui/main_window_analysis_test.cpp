@@ -1,0 +1,161 @@
+// The Analysis menu's database actions on scratch databases, with scripted
+// answers: rename, merge, duplicates, the index rebuild and the scratch store.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_files.h"
+#include "chess_gui/db_manager.h"
+#include "chess_gui/main_window.h"
+#include "isolated_dirs.h"
+#include "scripted_prompts.h"
+
+using analysis::AnalysisDatabase;
+
+namespace {
+
+const QByteArray ONE_GAME = "[White \"Alpha\"]\n[Black \"Beta\"]\n[Date \"2024.05.06\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n";
+
+class MainWindowAnalysisTest : public ::testing::Test {
+protected:
+    IsolatedDirs dirs;
+    QTemporaryDir files;
+    ScriptedPrompts prompts;
+
+    QString write(const QString& name, const QByteArray& text) {
+        QFile file(files.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+        return file.fileName();
+    }
+    QString database_with(const QString& name, int copies) {
+        const QString path = files.filePath(name);
+        AnalysisDatabase db(path);
+        const QString pgn = write(name + ".pgn", ONE_GAME);
+        for (int i = 0; i < copies; ++i) db.import_pgn_file(pgn);
+        return path;
+    }
+};
+
+TEST_F(MainWindowAnalysisTest, RenameRefusesBadNamesAndMovesSideFilesAndTheMainPin) {
+    const QString path = database_with("old.db", 1);
+    db_manager::instance().set_current(path);
+    db_manager::instance().set_main(path);
+    MainWindow w;
+    w.set_prompts(&prompts);
+
+    prompts.text_answers = QStringList{"bad:name"};
+    w.on_rename_database();
+    EXPECT_EQ(prompts.last_box(), "Rename database|Name contains characters that aren't allowed in a filename.");
+
+    QFile(files.filePath("taken.db-wal")).open(QIODevice::WriteOnly);
+    prompts.text_answers = QStringList{"taken"};
+    w.on_rename_database();
+    EXPECT_EQ(prompts.last_box(), "Rename database|A file named 'taken.db-wal' already exists in this folder.");
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    QFile(path + "-wal").open(QIODevice::Append);
+    prompts.text_answers = QStringList{" fresh "};
+    w.on_rename_database();
+    const QString renamed = files.filePath("fresh.db");
+    EXPECT_EQ(prompts.last_box(),
+              "Rename database|Renamed to:\nfresh.db\n\nThe active database now points at the new file.");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(AnalysisDatabase::is_valid_database(renamed));
+    EXPECT_EQ(db_manager::instance().current(), renamed);
+    EXPECT_EQ(db_manager::instance().main().value_or(""), renamed);
+    EXPECT_EQ(AnalysisDatabase(renamed).count_games(), 1);
+}
+
+TEST_F(MainWindowAnalysisTest, MergeSkipsDuplicatesAndIgnoresItself) {
+    const QString current = database_with("current.db", 1);
+    const QString other = files.filePath("other.db");
+    {
+        AnalysisDatabase db(other);
+        db.import_pgn_file(write("other.pgn", ONE_GAME + "\n[White \"C\"]\n[Black \"D\"]\n\n1. d4 d5 *\n\n"
+                                              "[White \"E\"]\n[Black \"F\"]\n\n1. c4 c5 *\n"));
+    }
+    db_manager::instance().set_current(current);
+    MainWindow w;
+    w.set_prompts(&prompts);
+    prompts.file_answers = QStringList{current};
+    w.on_merge_database();
+    EXPECT_TRUE(prompts.last_box().isEmpty());
+    prompts.file_answers = QStringList{other};
+    w.on_merge_database();
+    EXPECT_EQ(prompts.last_box(), "Merge complete|Copied 2 game(s) from other.db.\nSkipped 1 duplicate(s).");
+    EXPECT_EQ(AnalysisDatabase(current).count_games(), 3);
+}
+
+TEST_F(MainWindowAnalysisTest, FindDuplicatesKeepsTheLowestIdAfterAYes) {
+    const QString path = database_with("dups.db", 3);
+    db_manager::instance().set_current(path);
+    const auto before = AnalysisDatabase(path).list_games({}, 0, 0, "id ASC");
+    MainWindow w;
+    w.set_prompts(&prompts);
+    prompts.yes = true;
+    w.on_find_duplicates();
+    ASSERT_GE(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0].text, "Found 1 duplicate group(s) (2 extra copies).\n\n"
+                                     "Delete the extras (keep the lowest-id copy in each group)?");
+    EXPECT_EQ(prompts.shown[0].default_button, "No");
+    EXPECT_EQ(prompts.last_box(), "Find duplicates|Deleted 2 duplicate game(s).");
+    const auto after = AnalysisDatabase(path).list_games();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].game_id, before[0].game_id);
+}
+
+TEST_F(MainWindowAnalysisTest, CancellingTheIndexRebuildReportsQuestionMarks) {
+    db_manager::instance().set_current(database_with("index.db", 1));
+    MainWindow w;
+    w.set_prompts(&prompts);
+    QTimer::singleShot(0, &w, [&w] {
+        if (auto* progress = w.findChild<QProgressDialog*>()) progress->cancel();
+    });
+    w.on_rebuild_position_index();
+    EXPECT_EQ(prompts.last_box(), "Position index|Cancelled. Indexed ? game(s), ? positions.\nSkipped: ?");
+}
+
+TEST_F(MainWindowAnalysisTest, ImportReportsCountsAndSkipReasons) {
+    db_manager::instance().set_current(files.filePath("import.db"));
+    MainWindow w;
+    w.set_prompts(&prompts);
+    prompts.file_answers = QStringList{write("mixed.pgn", ONE_GAME + "\n[White \"X\"]\n\n1. e5 *\n\n[White \"Y\"]\n\n1. Ke2 Ke7 2. Kf9 *\n")};
+    w.on_import_pgn_to_database();
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, "Import complete");
+    EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported ")) << prompts.shown.last().text.toStdString();
+    EXPECT_TRUE(prompts.shown.last().text.contains(QString::fromUtf8("Analysis \u2192 Browse database...")));
+}
+
+TEST_F(MainWindowAnalysisTest, TheScratchStoreIsReusedUntilThePgnChanges) {
+    const QString pgn = write("browse.pgn", ONE_GAME);
+    const analysis::ScratchDatabase first = analysis::open_scratch_database(pgn);
+    EXPECT_TRUE(first.imported);
+    EXPECT_TRUE(first.path.startsWith(paths::cache_dir() + "/browse/marovant_browse_browse.pgn_"));
+    EXPECT_FALSE(analysis::open_scratch_database(pgn).imported);
+
+    QFile touched(pgn);
+    touched.open(QIODevice::ReadWrite);
+    touched.setFileTime(QDateTime::currentDateTime().addSecs(120), QFileDevice::FileModificationTime);
+    touched.close();
+    const analysis::ScratchDatabase second = analysis::open_scratch_database(pgn);
+    EXPECT_NE(second.path, first.path);
+    EXPECT_TRUE(second.imported);
+
+    QFile broken(second.path);
+    broken.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    broken.write("not a database");
+    broken.close();
+    const analysis::ScratchDatabase rebuilt = analysis::open_scratch_database(pgn);
+    EXPECT_TRUE(rebuilt.imported);
+    EXPECT_EQ(AnalysisDatabase(rebuilt.path).count_games(), 1);
+}
+
+}  // namespace
