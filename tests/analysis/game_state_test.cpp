@@ -75,7 +75,7 @@ TEST(GameState, SetGameAndReset) {
     EXPECT_EQ(state.current_node(), first);
 
     rec.clear();
-    state.set_game(game_of("*"));
+    state.set_game(std::make_unique<chess::Game>());  // a game without moves
     EXPECT_EQ(rec.order, TREE_AND_ANNOUNCE);
     EXPECT_EQ(state.current_node(), &state.game());  // no moves: the root
 
