@@ -463,7 +463,11 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
                 if (depth > 0) --depth;
                 builder.close();
                 break;
-            case Tok::Result: break;
+            // A result alone is an empty game (nothing but "*"); after other words it
+            // makes none of them a game.
+            case Tok::Result:
+                if (t.offset == r.offset) substantive = true;
+                break;
             default: break;
             }
             if (t.type == Tok::Result && depth == 0) {
