@@ -1,7 +1,12 @@
 #include "chess_gui/widget_utils.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
+
+#include "chess_gui/theme.h"
 
 namespace widget_utils_detail {
 
@@ -11,3 +16,16 @@ void fit_button_width(QAbstractButton* button, int padding) {
 }
 
 }  // namespace widget_utils_detail
+
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
+
+void set_up_row_table(QTableView* table) {
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setAlternatingRowColors(true);
+    table->setStyleSheet(QStringLiteral("QTableView { background: %1; alternate-background-color: %2; }")
+                             .arg(theme::get(QStringLiteral("panel_bg")), theme::get(QStringLiteral("mt_row_alt"))));
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the dialogs.
 class QAbstractButton;
+class QTableView;
 
 namespace widget_utils_detail {
 void fit_button_width(QAbstractButton* button, int padding);
@@ -14,3 +15,17 @@ Button* fit_button(Button* button, int padding = 22) {
     widget_utils_detail::fit_button_width(button, padding);
     return button;
 }
+
+// The busy cursor for as long as the object lives, so every way out of a
+// long step (a return, an error) puts the normal cursor back.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Makes a table a read-only list: no row header, whole-row single selection,
+// rows alternating in the scheme's panel colours.
+void set_up_row_table(QTableView* table);

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "chess_gui/pgn_index_model.h"
-#include "chess_gui/theme.h"
+#include "chess_gui/widget_utils.h"
 
 const QStringList PgnGamePicker::COLUMNS = PgnIndexModel::columns();
 
@@ -49,16 +49,10 @@ PgnGamePicker::PgnGamePicker(const QList<PgnIndexEntry>& games, const QString& f
     filtered = new PgnGameFilter(games_, this);
     table = new QTableView(this);
     table->setModel(filtered);
-    table->verticalHeader()->setVisible(false);
+    set_up_row_table(table);
     // Rows of one height: the view never measures tens of thousands of rows.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setWordWrap(false);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setAlternatingRowColors(true);
-    table->setStyleSheet(QStringLiteral("QTableView { background: %1; alternate-background-color: %2; }")
-                             .arg(theme::get(QStringLiteral("panel_bg")), theme::get(QStringLiteral("mt_row_alt"))));
     // Widths from the first screenful once, not from every row on every filter change.
     table->resizeColumnsToContents();
     QHeaderView* header = table->horizontalHeader();

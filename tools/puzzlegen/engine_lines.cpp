@@ -1,0 +1,60 @@
+#include "engine_lines.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <map>
+
+double EngineLine::pawns() const {
+    if (mate)
+        return *mate > 0 ? 100.0 - double(*mate) : -100.0 - double(*mate);
+    return cp ? double(*cp) / 100.0 : 0.0;
+}
+
+bool EngineLines::wait_for(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (!engine_.is_alive() || clock.elapsed() > timeout_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+bool EngineLines::start(const QString& path, int hash_mb) {
+    if (!engine_.start(path))
+        return false;
+    if (!wait_for([this] { return engine_._got_uciok; }, 10000))
+        return false;
+    engine_.send(QStringLiteral("setoption name Hash value %1").arg(hash_mb));
+    engine_.send("setoption name Threads value 1");
+    engine_._got_readyok = false;
+    engine_.send("isready");
+    return wait_for([this] { return engine_._got_readyok; }, 10000);
+}
+
+std::vector<EngineLine> EngineLines::analyse(const QString& fen, int depth, int multipv) {
+    std::map<qint64, EngineLine> by_slot;
+    bool finished = false;
+    auto info = QObject::connect(&engine_, &UCIEngine::info_signal, [&](const EngineInfo& i) {
+        if (!i.pv || i.pv->isEmpty())
+            return;
+        by_slot[i.multipv] = EngineLine{*i.pv, i.score_cp, i.score_mate};
+    });
+    auto best = QObject::connect(&engine_, &UCIEngine::bestmove_signal, [&](const QString&) { finished = true; });
+    engine_.send(QStringLiteral("setoption name MultiPV value %1").arg(multipv));
+    engine_.go(QStringLiteral("fen ") + fen, QStringLiteral("depth %1").arg(depth));
+    const bool ok = wait_for([&] { return finished; }, 120000);
+    QObject::disconnect(info);
+    QObject::disconnect(best);
+    std::vector<EngineLine> lines;
+    if (!ok)
+        return lines;
+    for (auto& [slot, line] : by_slot)
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+EngineLines::~EngineLines() { engine_.quit(); }
