@@ -310,7 +310,7 @@ void MainWindow::build_menus() {
 
     // Training
     QMenu* training = bar->addMenu("Training");
-    add_action(training, "", "Tactics training...", QKeySequence(), nullptr)
+    add_action(training, "", "Tactics training...", QKeySequence(), &MainWindow::on_tactics_training)
         ->setToolTip("Import a PGN of tactical positions and work through it.");
     add_action(training, "", "Opening reference...", QKeySequence(), &MainWindow::on_opening_reference)
         ->setToolTip("Browse the ECO tree and play any line out on a board.");

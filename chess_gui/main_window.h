@@ -13,6 +13,7 @@
 //   main_window_help.cpp    the Help menu
 //   main_window_analysis.cpp the Analysis menu: analysing games and managing
 //                           analysis databases
+//   main_window_training.cpp the Training menu's tactics training
 #pragma once
 
 #include "chess_gui/game_records.h"
@@ -192,6 +193,8 @@ public:
     void on_match_redraw();
     void on_engine_names(const QString& white, const QString& black);
     void on_match_pgn_saved(const QString& path);
+    // ---- training (main_window_training.cpp) ----
+    void on_tactics_training();
 
     // ---- position set-up and opening reference (main_window_setup.cpp) ----
     void on_setup_position();

@@ -1,7 +1,9 @@
 // Saves pictures of the main window in each colour scheme, at the window's
 // own default size and at a common maximized size, and of each of its menus
-// opened, of the position set-up dialog in the middle of a drag and of the
-// opening browser on a searched line, and of the program's icon:
+// opened, of the position set-up dialog in the middle of a drag, of the
+// opening browser on a searched line, of the puzzle-set library and the
+// tactics trainer (White and Black to move, and the clock in its last
+// seconds), and of the program's icon:
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
@@ -13,6 +15,10 @@
 #include "chess_gui/main_window.h"
 #include "chess_gui/paths.h"
 #include "chess_gui/theme.h"
+#include "chess_gui/training/puzzle_database.h"
+#include "chess_gui/training/sets_dialog.h"
+#include "chess_gui/training/tactics_dialog.h"
+#include "chess_gui/training/tactics_session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,6 +148,32 @@ int main(int argc, char** argv) {
         save(browser, "opening_browser");
         choose(QStringLiteral("King's pawn"), QStringLiteral("C20"));
         save(browser, "opening_browser_statistics");
+    }
+    // The training windows on the shipped sets.
+    {
+        TrainingSets library(engine);
+        library.show();
+        save(library, "training_library");
+        library.accept();
+    }
+    PuzzleDatabase store;
+    for (const PuzzleSetRow& set : store.sets()) {
+        if (set.name != "Mates in Increasing Difficulty")
+            continue;
+        TacticsTrainer trainer(store.path(), set.id, set.name, tactics::Judge{});
+        trainer.show();
+        auto show_side = [&](chess::Color side, const QString& name) {
+            while (trainer.session().side_to_move() != side && trainer.next_button->isEnabled())
+                trainer.next_button->click();
+            save(trainer, name);
+        };
+        show_side(chess::Color::White, "trainer_white_to_move");
+        show_side(chess::Color::Black, "trainer_black_to_move");
+        for (int i = 0; i < 22; ++i)
+            trainer.session().tick();
+        trainer.refresh();
+        save(trainer, "trainer_clock_running_out");
+        trainer.reject();
     }
     return failures ? 1 : 0;
 }
