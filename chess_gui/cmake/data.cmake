@@ -55,6 +55,23 @@ add_custom_command(OUTPUT ${staged_rating_data}
 list(APPEND staged_data ${staged_rating_data})
 install(FILES ${staged_rating_data} DESTINATION ${CMAKE_INSTALL_BINDIR}/chess_gui/data)
 
+# The shipped puzzle sets, made by tools/puzzlegen and committed (see the
+# README beside them).
+marovant_sources(MAROVANT_PUZZLE_SETS
+  "data/puzzles/Chess Exercises for Beginners.pgn"
+  "data/puzzles/Mates in Increasing Difficulty.pgn"
+  "data/puzzles/Winning Sacrifices and Combinations.pgn")
+foreach(source IN LISTS MAROVANT_PUZZLE_SETS)
+  get_filename_component(set_file "${source}" NAME)
+  set(staged "${MAROVANT_RESOURCE_DIR}/chess_gui/data/puzzles/${set_file}")
+  add_custom_command(OUTPUT "${staged}"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${source}" "${staged}"
+    DEPENDS "${source}"
+    COMMENT "Staging the puzzle set ${set_file}")
+  list(APPEND staged_data "${staged}")
+  install(FILES "${staged}" DESTINATION ${CMAKE_INSTALL_BINDIR}/chess_gui/data/puzzles)
+endforeach()
+
 add_custom_target(stage_data ALL DEPENDS ${staged_data})
 # Everything that runs the GUI (the program and its tests) links gui_app, so
 # the data is in place before any of them runs.

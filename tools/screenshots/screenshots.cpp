@@ -31,6 +31,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
