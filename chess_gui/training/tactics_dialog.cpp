@@ -65,10 +65,7 @@ TacticsTrainer::TacticsTrainer(const QString& store_path, qint64 set_id, const Q
     refresh();
 }
 
-TacticsTrainer::~TacticsTrainer() {
-    if (!closed_)
-        done(QDialog::Rejected);
-}
+TacticsTrainer::~TacticsTrainer() { finish(); }
 
 UiPrompts& TacticsTrainer::prompts() const { return prompts_ ? *prompts_ : standard_prompts(); }
 
@@ -258,18 +255,22 @@ void TacticsTrainer::refresh() {
     }
 }
 
-void TacticsTrainer::done(int result) {
-    if (!closed_) {
-        clock_timer->stop();
-        advance_timer->stop();
-        if (session_->count() > 0)
-            store_safely([&] { store_->set_last_index(set_id_, session_->position()); });
-        closed_ = true;
-        try {
-            store_->close();
-        } catch (const std::exception&) {
-        }
+void TacticsTrainer::finish() {
+    if (closed_)
+        return;
+    clock_timer->stop();
+    advance_timer->stop();
+    if (session_->count() > 0)
+        store_safely([&] { store_->set_last_index(set_id_, session_->position()); });
+    closed_ = true;
+    try {
+        store_->close();
+    } catch (const std::exception&) {
     }
+}
+
+void TacticsTrainer::done(int result) {
+    finish();
     QDialog::done(result);
 }
 

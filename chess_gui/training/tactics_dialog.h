@@ -73,6 +73,8 @@ protected:
 
 private:
     void build();
+    // Stops the timers, stores the position and closes the store, once.
+    void finish();
     void on_check_my_move();
     void store_safely(const std::function<void()>& write);
     UiPrompts& prompts() const;
