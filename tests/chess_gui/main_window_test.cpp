@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, MenusFollowTheLanguageAndEntriesWithoutKeyStayEnglish) {
 TEST_F(MainWindowTest, EntriesOfAbsentWindowsArePresentButDisabled) {
     MainWindow w;
     for (const char* entry : {"Browse database...", "Browse PGN file (read-only)...", "Players...", "Compare modes...",
-                              "Tactics training..."}) {
+                              "Test yourself (rating test)..."}) {
         ASSERT_TRUE(w.actions.contains(entry)) << entry;
         EXPECT_FALSE(w.actions[entry]->isEnabled()) << entry;
     }
