@@ -1,7 +1,8 @@
 #pragma once
 // Inside the database unit: the connection settings, bound values, WHERE
 // clauses built from fixed terms, and the mapping of SQLite's errors onto the
-// library's. Nothing outside chess_gui/analysis/database*.cpp includes this.
+// library's. Nothing outside chess_gui/analysis/database*.cpp includes this,
+// but for the training store, which opens its file with connect().
 #include <QString>
 
 #include <SQLiteCpp/Column.h>

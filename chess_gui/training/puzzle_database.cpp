@@ -1,6 +1,6 @@
 #include "chess_gui/training/puzzle_database.h"
 
-#include "chess_gui/sqlite_connection.h"
+#include "chess_gui/analysis/database_sql.h"
 
 
 #include <SQLiteCpp/Statement.h>
@@ -81,7 +81,7 @@ const std::vector<PuzzleDatabase::RenamedSet>& PuzzleDatabase::renamed_sets() {
 }
 
 PuzzleDatabase::PuzzleDatabase(const QString& path)
-    : path_(path), db_(std::make_unique<SQLite::Database>(sqlite_connection::open(path))) {
+    : path_(path), db_(analysis::db::connect(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)) {
     upgrade();
 }
 
