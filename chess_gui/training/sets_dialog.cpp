@@ -56,7 +56,9 @@ TrainingSets::TrainingSets(const QString& engine_path, QWidget* parent, UiPrompt
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    table = make_row_table(COLUMNS);
+    table = new QTableWidget(0, COLUMNS.size());
+    table->setHorizontalHeaderLabels(COLUMNS);
+    set_up_row_table(table);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(table, &QTableWidget::cellDoubleClicked, this, [this] { train(); });
