@@ -23,7 +23,19 @@ struct InputQueue {
 extern InputQueue input_queue;
 
 // Handles every whole line already waiting on standard input; never blocks.
+// It also stops the running search when a "quit" has been read, when a
+// "stop" waited behind its "go" in the queue, or when the host has gone.
 void poll_input();
+
+// "go" brackets its search with these, so that a "stop" queued behind the
+// "go" (before the next "go") reaches the search that starts from the queue:
+// it stops that search at its first poll, as a "quit" read earlier does.
+void input_search_begins();
+void input_search_ends();
 
 // True once standard input has ended and every line read from it was taken.
 bool input_ended();
+
+// True once the host can no longer read our output (a write failed, or the
+// pipe's reader is closed): the engine then ends as at "quit".
+bool host_gone();

@@ -21,11 +21,17 @@ std::string local_date_text();
 // A host that closes its end of the pipe must not kill the engine mid-write.
 void ignore_broken_pipe();
 
+// True when nobody can read standard output any more (the host closed its end
+// of the pipe or died); never blocks.
+bool output_closed();
+
 }  // namespace platform
 
 // Reads lines from a file descriptor through its own buffer. The UCI loop and
 // the poll during a search share the one reader of standard input, so a line
 // that has already been read from the descriptor is never hidden from the poll.
+// A line ends at LF, CR LF or a lone CR; a CR LF split between two reads is
+// still one line end.
 class LineReader {
 public:
     explicit LineReader(int fd) : fd_(fd) {}
@@ -48,6 +54,7 @@ private:
     std::string buffer_;
     std::size_t start_ = 0;  // first unread byte of buffer_
     bool eof_ = false;
+    bool after_cr_ = false;  // the last line ended at a CR that was the last byte read
 };
 
 LineReader& stdin_reader();

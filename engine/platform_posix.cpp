@@ -41,13 +41,31 @@ std::string local_date_text() {
 
 void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
+bool output_closed() {
+    // A pipe whose reader has gone reports an error, a socket a hang-up; a
+    // file or a terminal reports neither.
+    pollfd p{STDOUT_FILENO, 0, 0};
+    int ready;
+    do ready = poll(&p, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 }  // namespace platform
 
 bool LineReader::take_line(std::string& line) {
-    const std::size_t end = buffer_.find('\n', start_);
+    if (after_cr_ && start_ < buffer_.size()) {
+        if (buffer_[start_] == '\n') ++start_;  // the second half of a CR LF
+        after_cr_ = false;
+    }
+    const std::size_t end = buffer_.find_first_of("\r\n", start_);
     if (end == std::string::npos) return false;
     line.assign(buffer_, start_, end - start_);
     start_ = end + 1;
+    if (buffer_[end] == '\r') {
+        if (start_ == buffer_.size()) after_cr_ = true;
+        else if (buffer_[start_] == '\n') ++start_;
+    }
     // Keep the buffer small once most of it has been consumed.
     if (start_ > 65536 && start_ * 2 > buffer_.size()) {
         buffer_.erase(0, start_);

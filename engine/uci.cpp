@@ -266,7 +266,9 @@ void uci_go(const std::string& line, Position& pos) {
             return;
         }
     }
+    input_search_begins();
     search_root(pos, limits);
+    input_search_ends();
 }
 
 void uci_setoption(const std::string& line) {
@@ -296,7 +298,8 @@ void uci_loop() {
     static Position pos;
     parse_fen(pos, START_FEN);
     std::string line;
-    for (;;) {
+    // Nobody reads our answers once the host has gone, so nothing more runs.
+    while (!host_gone()) {
         if (!input_queue.empty()) {
             line = input_queue.pop();
             log_input_line("[queue <<<]", line);

@@ -35,24 +35,34 @@ TEST_F(PollInputTest, ActsOnStopIsreadyAndQuitAndQueuesTheRestInOrder) {
 
     std::string burst = "isready\n\nposition startpos\nstop \n";
     for (int i = 0; i < 40; ++i) burst += "d \n";
-    burst += "stop\ngo depth 3\nquit\npartial";
+    burst += "stop\ngo depth 3\npartial";
     send(burst);
     poll_input();
     EXPECT_EQ("readyok\n", testing::internal::GetCapturedStdout());
     EXPECT_EQ(1, search_state.stop);
-    ASSERT_EQ(44u, input_queue.size());
+    ASSERT_EQ(43u, input_queue.size());
     EXPECT_EQ("position startpos", input_queue.pop());
     EXPECT_EQ("stop ", input_queue.pop());
     for (int i = 0; i < 40; ++i) EXPECT_EQ("d ", input_queue.pop());
     EXPECT_EQ("go depth 3", input_queue.pop());
-    EXPECT_EQ("quit", input_queue.pop());
 
-    // The unfinished line stays unread until its end arrives.
-    send("\r\n");
+    // The unfinished line stays unread until its end arrives. Nothing after
+    // a "quit" will run, so nothing after it is read.
+    search_state.stop = 0;
+    send("\r\nquit\nisready\n");
+    testing::internal::CaptureStdout();
     poll_input();
-    ASSERT_EQ(1u, input_queue.size());
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(1, search_state.stop);
+    ASSERT_EQ(2u, input_queue.size());
     EXPECT_EQ("partial", input_queue.pop());
+    EXPECT_EQ("quit", input_queue.pop());
     EXPECT_FALSE(input_ended());
+
+    // Every later search stops at its first poll.
+    search_state.stop = 0;
+    poll_input();
+    EXPECT_EQ(1, search_state.stop);
 }
 
 }  // namespace

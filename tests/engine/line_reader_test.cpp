@@ -33,7 +33,7 @@ TEST_F(LineReaderTest, ABurstOfLinesIsTakenOneByOneWithoutBlocking) {
     EXPECT_EQ("go infinite", line);
     // The rest is already in our buffer: the probe must still see it.
     ASSERT_TRUE(reader.try_read_line(line));
-    EXPECT_EQ("stop\r", line);
+    EXPECT_EQ("stop", line);
     ASSERT_TRUE(reader.try_read_line(line));
     EXPECT_EQ("isready", line);
     EXPECT_FALSE(reader.try_read_line(line));
@@ -48,6 +48,26 @@ TEST_F(LineReaderTest, APartialLineWaitsForItsEnd) {
     write_text("p\n");
     ASSERT_TRUE(reader.try_read_line(line));
     EXPECT_EQ("stop", line);
+}
+
+TEST_F(LineReaderTest, CrLfAndALoneCrEndLinesAlike) {
+    LineReader reader(fds_[0]);
+    std::string line;
+    write_text("uci\risready\r\n\nd\r");
+    for (const char* expected : {"uci", "isready", "", "d"}) {
+        ASSERT_TRUE(reader.try_read_line(line)) << expected;
+        EXPECT_EQ(expected, line);
+    }
+    // A CR LF whose halves arrive in two reads is one line end, not two.
+    write_text("\n");
+    EXPECT_FALSE(reader.try_read_line(line)) << "got an empty line: '" << line << "'";
+    write_text("go\r");
+    ASSERT_TRUE(reader.try_read_line(line));
+    EXPECT_EQ("go", line);
+    write_text("\nstop\n");
+    ASSERT_TRUE(reader.try_read_line(line));
+    EXPECT_EQ("stop", line);
+    EXPECT_FALSE(reader.try_read_line(line));
 }
 
 TEST_F(LineReaderTest, EndOfInputGivesTheLastLineThenStops) {

@@ -108,4 +108,68 @@ TEST(SearchInput, OtherLinesRunAfterTheSearchInTheirOrder) {
     EXPECT_EQ(0, engine.wait_exit());
 }
 
+// A "quit" read during a search ends the engine once the searches queued
+// ahead of it have answered: each of them stops at its first poll. The input
+// stays open, as a host that is still there keeps it.
+TEST(SearchInput, QueuedQuitEndsEverySearchAheadOfIt) {
+    const std::vector<std::string> bursts[] = {
+        {"position startpos", "go depth 2", "go depth 99999", "stop", "quit"},
+        {"position startpos", "go movetime 200", "go movetime 60000", "stop", "quit"},
+        {"position startpos", "go infinite", "isready", "go depth 99999", "quit"},
+    };
+    for (const auto& burst : bursts) {
+        UciPipe engine;
+        std::string text;
+        for (const std::string& line : burst) text += (text.empty() ? "" : "\n") + line;
+        engine.send(text);
+        const Lines out = engine.read_all(10000);
+        EXPECT_EQ(2, count_prefix(out, "bestmove")) << burst[2];
+        EXPECT_EQ(0, engine.wait_exit(1000)) << burst[2];
+    }
+}
+
+// A second "stop" that comes after a new "go", while the old search is still
+// answering its first, is for the new search: an analysing host sends
+// "stop", "position", "go infinite" for every move it is shown.
+TEST(SearchInput, StopForAQueuedGoIsKeptForItsSearch) {
+    UciPipe engine;
+    start_infinite(engine);
+    engine.send("stop\nposition startpos moves e2e4\ngo infinite\nstop\nposition startpos moves d2d4\ngo depth 3");
+    Lines out = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(out.empty());
+    ASSERT_TRUE(starts(out.back(), "bestmove ")) << out.back();
+    out = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(starts(out.back(), "bestmove ")) << "the second infinite search never saw its stop";
+    out = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(starts(out.back(), "bestmove ")) << out.back();
+    engine.send("quit");
+    EXPECT_EQ(0, engine.wait_exit());
+}
+
+// A host that dies leaves our output without a reader: the search stops and
+// the engine ends as at "quit", its input still open.
+TEST(SearchInput, HostThatHasGoneAwayEndsTheSearchAndTheEngine) {
+    const struct { const char* position; const char* go; } cases[] = {
+        {"position startpos", "go depth 99999"},
+        {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go infinite"},  // mated: waits for "stop"
+    };
+    for (const auto& c : cases) {
+        const std::string dir = make_temp_dir();
+        {
+            UciPipe engine({}, dir);
+            engine.send(c.position);
+            engine.send(c.go);
+            engine.send("isready");
+            ASSERT_FALSE(engine.read_until("readyok", 5000).empty()) << c.go;
+            engine.close_output();
+            EXPECT_EQ(0, engine.wait_exit(10000)) << c.go;
+        }
+        const std::string log = read_file(dir + "/marovant_uci.log");
+        EXPECT_NE(log.find("=== Session end ==="), std::string::npos) << c.go;
+        std::filesystem::remove_all(dir);
+    }
+}
+
 }  // namespace

@@ -57,6 +57,16 @@ TEST(UciDialogue, IgnoresLinesThatAreNotCommands) {
     EXPECT_EQ(Lines{}, run_engine({"quit", "isready"}));
 }
 
+TEST(UciDialogue, ALoneCarriageReturnEndsALine) {
+    UciPipe engine;
+    engine.send("uci\risready\r");
+    const Lines out = engine.read_until("readyok", 5000);
+    ASSERT_EQ(out.size(), UCI_REPLY.size() + 1);
+    EXPECT_EQ(out.back(), "readyok");
+    engine.close_input();
+    EXPECT_EQ(0, engine.wait_exit());
+}
+
 TEST(UciDialogue, EndsWithExitCodeZeroOnQuitAndOnEndOfInput) {
     for (bool quit : {true, false}) {
         UciPipe engine;
