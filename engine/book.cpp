@@ -1,11 +1,10 @@
 #include "book.h"
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <ctime>
 #include <random>
-#include <sys/stat.h>
 #include "movegen.h"
+#include "platform_files.h"
 #include "position.h"
 
 namespace {
@@ -51,19 +50,20 @@ void book_load(const std::string& path) {
     book.clear();
     book.shrink_to_fit();
     own_book = false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
-    struct stat st;
-    // Directories open on Linux but do not read; sizes beyond 2 GiB are refused.
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16 || st.st_size % 16 != 0 ||
-        st.st_size > INT32_MAX) {
-        std::fclose(f);
+    // Only a regular file is opened for good: a FIFO or a device named as the
+    // book would block the engine, a directory does not read.
+    const int fd = platform::open_regular_file(path);
+    if (fd < 0) return;
+    std::uint64_t size = 0;
+    // Sizes beyond 2 GiB are refused.
+    if (!platform::file_size(fd, size) || size < 16 || size % 16 != 0 || size > INT32_MAX) {
+        platform::close_file(fd);
         return;
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    if (got != bytes.size()) return;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    const bool read = platform::read_file(fd, bytes.data(), bytes.size());
+    platform::close_file(fd);
+    if (!read) return;
     std::vector<BookEntry> entries(bytes.size() / 16);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const unsigned char* p = &bytes[i * 16];

@@ -32,6 +32,10 @@ int open_regular_file(const std::string& path);
 // The size of an open file; false when it cannot be read.
 bool file_size(int fd, std::uint64_t& size);
 
+// Reads exactly `size` bytes from the start of an open file; false on a read
+// error or a file shorter than that.
+bool read_file(int fd, std::uint8_t* bytes, std::size_t size);
+
 // Maps `size` bytes of an open file read-only. On failure `error` holds the
 // system error code. Unlike on Windows, another process may still shorten a
 // mapped file; touching the lost pages then raises SIGBUS, so table folders

@@ -52,6 +52,17 @@ bool file_size(int fd, std::uint64_t& size) {
     return true;
 }
 
+bool read_file(int fd, std::uint8_t* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 bool map_file(int fd, std::uint64_t size, MappedFile& out, int& error) {
     out = MappedFile{};
     if (size == 0 || size > SIZE_MAX) {

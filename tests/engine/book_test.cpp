@@ -2,6 +2,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include "book.h"
@@ -134,6 +135,12 @@ TEST_F(Book, BadFilesLeaveNoBookAndSwitchItOff) {
     EXPECT_FALSE(own_book) << "missing file";
     book_load("/tmp");
     EXPECT_FALSE(own_book) << "a directory";
+    const std::string fifo = path_ + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    own_book = true;
+    book_load(fifo);  // returns at once: nothing writes to the FIFO
+    std::remove(fifo.c_str());
+    EXPECT_FALSE(own_book) << "a FIFO";
 }
 
 TEST_F(Book, DebianBookAnswersTheStartPosition) {

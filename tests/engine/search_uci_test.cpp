@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 #include <regex>
 #include <string>
 #include <thread>
@@ -264,6 +265,24 @@ TEST_F(BookDialogue, InfiniteSearchNeverTakesTheBook) {
     engine.send("stop");
     const Lines out = engine.read_until("bestmove");
     EXPECT_FALSE(info_lines(out).empty());
+}
+
+// Only a regular file is opened: a FIFO would block the engine for ever.
+TEST_F(BookDialogue, BookThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fifo = dir_ + "/book.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    UciPipe engine;
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name BookFile value " + fifo);
+    engine.send("isready");
+    const Lines ready = engine.read_until("readyok", 5000);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.back(), "readyok");
+    engine.send("position startpos");
+    engine.send("go depth 2");
+    EXPECT_EQ(info_lines(engine.read_until("bestmove", 5000)).size(), 2u) << "searched: no book";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST_F(BookDialogue, BadBookFileLeavesTheBookOff) {
