@@ -566,6 +566,17 @@ bool check_pv_integrity(Position& pos, int ply, int depth, Move move, const Move
     return false;
 }
 
+ScoreText uci_score_text(int score) {
+    ScoreText t;
+    if (score >= MATE_BOUND)
+        std::snprintf(t.text, sizeof t.text, "mate %d", (MATE_SCORE + 1 - score) / 2);
+    else if (score <= -MATE_BOUND)
+        std::snprintf(t.text, sizeof t.text, "mate %d", -((score + MATE_SCORE + 1) / 2));
+    else
+        std::snprintf(t.text, sizeof t.text, "cp %d", score);
+    return t;
+}
+
 void print_info(Position& pos, int depth, int line, int score, const Move* pv, int pv_len) {
     const std::int64_t elapsed = elapsed_ms();
     const std::uint64_t nps = elapsed > 0 ? S.nodes * 1000 / static_cast<std::uint64_t>(elapsed) : 0;
@@ -587,12 +598,7 @@ void print_info(Position& pos, int depth, int line, int score, const Move* pv, i
         std::snprintf(part, sizeof part, " multipv %d", line + 1);
         append(buf, sizeof buf, len, part);
     }
-    if (score >= MATE_BOUND)
-        std::snprintf(part, sizeof part, " score mate %d", (MATE + 1 - score) / 2);
-    else if (score <= -MATE_BOUND)
-        std::snprintf(part, sizeof part, " score mate %d", -((score + MATE + 1) / 2));
-    else
-        std::snprintf(part, sizeof part, " score cp %d", score);
+    std::snprintf(part, sizeof part, " score %s", uci_score_text(score).c_str());
     append(buf, sizeof buf, len, part);
     std::snprintf(part, sizeof part, " nodes %llu nps %llu time %lld pv", static_cast<unsigned long long>(S.nodes),
                   static_cast<unsigned long long>(nps), static_cast<long long>(elapsed));

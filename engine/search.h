@@ -24,6 +24,20 @@ constexpr std::int64_t NO_TIME_LIMIT = (std::int64_t(1) << 62) - 1;
 constexpr std::uint64_t NO_NODE_LIMIT = ~std::uint64_t(0);
 constexpr int MAX_PLY = 128;
 
+// Scores are from the side to move's view: being mated in n plies scores
+// n - MATE_SCORE, and a win the tablebases promise scores TB_WIN_SCORE.
+constexpr int MATE_SCORE = 31000;
+constexpr int TB_WIN_SCORE = 30871;
+
+// The UCI form of a score: "cp N", or "mate N" in moves for scores at or
+// beyond the mate bound (negative when the side to move is mated), so a
+// tablebase win reads "mate 65".
+struct ScoreText {
+    char text[24];
+    const char* c_str() const { return text; }
+};
+ScoreText uci_score_text(int score);
+
 // The one process-wide record of the running search. "stop" and "quit" (from
 // the dispatcher or the input poll) set `stop`; every search clears it.
 struct SearchState {

@@ -50,6 +50,17 @@ bool plausible_ep(const Position& pos) {
            pos.board[pawn] == make_piece(white ? BLACK : WHITE, PAWN);
 }
 
+// True when m, legal in pos, leaves the opponent checkmated.
+bool gives_mate(Position& pos, Move m) {
+    make_move(pos, m);
+    MoveList replies;
+    gen_legal_moves(pos, replies);
+    const Bitboard king = pos.bb[make_piece(pos.side, KING)];
+    const bool mate = replies.count == 0 && king && is_square_attacked(lsb(king), pos.side ^ 1, pos.all, pos);
+    unmake_move(pos, m);
+    return mate;
+}
+
 }  // namespace
 
 bool tb_position_from(const Position& pos, TbPosition& tb, bool real_rule50) {
@@ -95,26 +106,40 @@ Move tb_move_to_engine(Position& pos, TbMove tb_move) {
     return NO_MOVE;
 }
 
-bool syzygy_root_move(Position& pos, Move& move) {
+bool syzygy_root_move(Position& pos, Move& move, int* score) {
     move = NO_MOVE;
     TbPosition tb;
     if (!tb_position_from(pos, tb, true) || !tb_position_valid(tb)) return false;
-    const TbMove answer = syzygy_probe_root(tb);
+    int dtz = 0;
+    const TbMove answer = syzygy_probe_root(tb, &dtz);
     if (answer == TB_RESULT_FAILED) return false;
     if (answer == TB_RESULT_CHECKMATE || answer == TB_RESULT_STALEMATE) return true;
     // A move the board does not know would be printed as an illegal
     // "bestmove"; leave such a root to the search instead.
     move = tb_move_to_engine(pos, answer);
-    return move != NO_MOVE;
+    if (move == NO_MOVE) return false;
+    if (score) *score = tb_root_score(pos, move, dtz);
+    return true;
+}
+
+int tb_root_score(Position& pos, Move move, int dtz) {
+    if (dtz > 0 && gives_mate(pos, move)) return MATE_SCORE - 1;
+    // The zeroing move must come before the clock reaches 100 plies.
+    const int plies_left = 100 - pos.halfmove;
+    if (dtz > 0 && dtz <= plies_left) return TB_WIN_SCORE;
+    if (dtz < 0 && -dtz <= plies_left) return -TB_WIN_SCORE;
+    return 0;
 }
 
 bool syzygy_root_shortcut(Position& pos, const GoLimits& limits) {
     if (limits.infinite || tb_limit <= 0 || pos.castle || popcount(pos.all) > tb_limit) return false;
     Move move;
-    if (!syzygy_root_move(pos, move) || move == NO_MOVE) return false;
+    int score = 0;
+    if (!syzygy_root_move(pos, move, &score) || move == NO_MOVE) return false;
     search_state.best_move = move;
     const MoveText text = move_to_uci(move);
-    std::printf("info depth 1 seldepth 1 score cp 0 nodes 1 tbhits 1 pv %s\nbestmove %s\n", text.c_str(), text.c_str());
+    std::printf("info depth 1 seldepth 1 score %s nodes 1 tbhits 1 pv %s\nbestmove %s\n",
+                uci_score_text(score).c_str(), text.c_str(), text.c_str());
     std::fflush(stdout);
     return true;
 }

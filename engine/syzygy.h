@@ -32,12 +32,23 @@ bool tb_probe_search_wdl(const Position& pos, int& wdl);
 Move tb_move_to_engine(Position& pos, TbMove move);
 
 // The tablebase move of the root, 0 in `move` when the root is checkmate or
-// stalemate; false when the tables cannot answer.
-bool syzygy_root_move(Position& pos, Move& move);
+// stalemate; false when the tables cannot answer. `score`, when given,
+// receives the root's score on the search's scale (tb_root_score).
+bool syzygy_root_move(Position& pos, Move& move, int* score = nullptr);
+
+// The score the search gives the tables' verdict on the root, so that a host
+// reads one scale whether the tables answered at the root or inside the tree:
+// a move that mates at once scores as mate in one; a win or a loss the
+// fifty-move rule cannot spoil (given the root's halfmove clock) as the
+// tablebase win or its mirror; every other result, cursed wins and blessed
+// losses among them, as a draw. `dtz` is the root's DTZ, `move` the move the
+// tables chose.
+int tb_root_score(Position& pos, Move move, int dtz);
 
 // The root search's shortcut: in a position the tables cover (and not under
 // "go infinite", which must wait for "stop"), prints the tablebase move's
-// "info" and "bestmove" lines, sets search_state.best_move and returns true.
+// "info" line with the tables' score and the "bestmove" line, sets
+// search_state.best_move and returns true. One line whatever MultiPV is.
 bool syzygy_root_shortcut(Position& pos, const GoLimits& limits);
 
 // The "SyzygyPath" option: pairs, loads and sets tb_limit, or reports the

@@ -309,10 +309,11 @@ int syzygy_probe_dtz(const TbPosition& p, int& success) {
     return success ? best : 0;
 }
 
-TbMove syzygy_probe_root(const TbPosition& p) {
+TbMove syzygy_probe_root(const TbPosition& p, int* root_dtz) {
     int success;
     const int d = syzygy_probe_dtz(p, success);
     if (success == 0) return TB_RESULT_FAILED;
+    if (root_dtz) *root_dtz = d;
 
     TbMove moves[TB_MOVE_LIST];
     int scores[TB_MOVE_LIST];

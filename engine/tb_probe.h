@@ -11,8 +11,9 @@ constexpr int TB_MOVE_LIST = 200;
 // `success`: 0 failed, 1 found, 2 found where a capture realises the value.
 int syzygy_probe_wdl(const TbPosition& pos, int& success);
 int syzygy_probe_dtz(const TbPosition& pos, int& success);
-// A TbMove, or TB_RESULT_FAILED / TB_RESULT_CHECKMATE / TB_RESULT_STALEMATE.
-TbMove syzygy_probe_root(const TbPosition& pos);
+// A TbMove, or TB_RESULT_FAILED / TB_RESULT_CHECKMATE / TB_RESULT_STALEMATE;
+// `root_dtz`, when given, receives the root's own DTZ value.
+TbMove syzygy_probe_root(const TbPosition& pos, int* root_dtz = nullptr);
 
 int tb_capture_search(const TbPosition& pos, int alpha, int beta, int& success);
 // Each fills `moves` (room for TB_CAPTURE_LIST or TB_MOVE_LIST) in the

@@ -129,6 +129,27 @@ TEST_F(SyzygyGlue, RootMoveOfCoveredPositions) {
     }
 }
 
+// The root's score follows the DTZ the tables give and the halfmove clock:
+// results the fifty-move rule spoils are draws.
+TEST(SyzygyRootScore, WinsAndLossesOnlyWhereTheClockAllowsThem) {
+    const struct { const char* fen; int dtz; int score; } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 20, TB_WIN_SCORE},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", -20, -TB_WIN_SCORE},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 101, 0},   // cursed win
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", -101, 0},  // blessed loss
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 0, 0},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 80 60", 20, TB_WIN_SCORE},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 81 60", 20, 0},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 81 60", -20, 0},
+        {"k7/8/1K6/8/8/8/8/6Q1 w - - 99 60", 1, MATE_SCORE - 1},  // the move itself mates
+    };
+    for (const auto& c : cases) {
+        Position pos = position_from(c.fen);
+        const Move move = find_move(pos, pos.bb[make_piece(WHITE, QUEEN)] ? "g1g8" : "a1a7");
+        EXPECT_EQ(tb_root_score(pos, move, c.dtz), c.score) << c.fen << " dtz " << c.dtz;
+    }
+}
+
 TEST_F(SyzygyGlue, RootShortcutPrintsTheTablebaseLines) {
     Position pos = position_from("8/8/8/8/8/2k5/8/KQ6 w - - 0 1");
     GoLimits limits;
@@ -136,7 +157,7 @@ TEST_F(SyzygyGlue, RootShortcutPrintsTheTablebaseLines) {
     ASSERT_TRUE(syzygy_root_shortcut(pos, limits));
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string move = move_to_uci(search_state.best_move).str();
-    EXPECT_EQ(out, "info depth 1 seldepth 1 score cp 0 nodes 1 tbhits 1 pv " + move + "\nbestmove " + move + "\n");
+    EXPECT_EQ(out, "info depth 1 seldepth 1 score mate 65 nodes 1 tbhits 1 pv " + move + "\nbestmove " + move + "\n");
 
     limits.infinite = true;  // analysis waits for "stop": the search runs instead
     EXPECT_FALSE(syzygy_root_shortcut(pos, limits));

@@ -86,8 +86,8 @@ TEST_F(TablebaseUci, DirectoriesAndFifosNamedLikeTablesDoNotHang) {
 // set to each of `options` in turn: the lines after "readyok", cut after
 // every "bestmove".
 std::vector<Lines> go_replies(const std::vector<std::string>& options, const std::vector<std::string>& fens,
-                              const std::string& go = "go depth 3") {
-    std::vector<std::string> input;
+                              const std::string& go = "go depth 3", const std::vector<std::string>& setup = {}) {
+    std::vector<std::string> input = setup;
     for (const std::string& value : options) input.push_back("setoption name SyzygyPath value " + value);
     input.push_back("isready");
     for (const std::string& fen : fens) {
@@ -119,28 +119,51 @@ bool searched_normally(const Lines& reply) {
     return info && !reply.empty() && reply.back().rfind("bestmove ", 0) == 0;
 }
 
-// The two lines of the prober's root move, the move checked to be legal.
-Lines tablebase_lines(const std::string& fen) {
+// The two lines of the prober's root move, the move checked to be legal, with
+// the score the host should see.
+Lines tablebase_lines(const std::string& fen, const std::string& score) {
     syzygy_init(tablebase_folder());
     Position pos = position_from(fen);
     TbPosition tb;
     EXPECT_TRUE(tb_position_from(pos, tb, true)) << fen;
     const std::string move = tb_move_text(syzygy_probe_root(tb));
     EXPECT_NE(find_move(pos, move), NO_MOVE) << fen;
-    return {"info depth 1 seldepth 1 score cp 0 nodes 1 tbhits 1 pv " + move, "bestmove " + move};
+    return {"info depth 1 seldepth 1 score " + score + " nodes 1 tbhits 1 pv " + move, "bestmove " + move};
 }
 
-TEST_F(TablebaseUci, CoveredRootsPlayTheTablebaseMove) {
-    const std::vector<std::string> fens = {
-        "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "8/6P1/7k/8/6K1/8/2r5/8 w - - 0 1",
-        "8/8/8/3pP3/8/8/8/K6k w - d6 0 1", "8/8/3k4/8/8/3K4/R7/7r b - - 0 1", "8/8/8/8/8/8/8/KQ5k b - - 0 1",
-        "8/8/8/4k3/8/8/8/4K3 w - - 0 1", "8/8/8/8/8/8/3P4/K6k w - e3 0 1"};
+// The root's line carries the tables' verdict on the scale of the search's
+// own tablebase scores (a win is 30871, "mate 65").
+TEST_F(TablebaseUci, CoveredRootsPlayTheTablebaseMoveWithItsScore) {
+    const struct { const char* fen; const char* score; const char* move; } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "mate 65", nullptr},   // KRvK
+        {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "mate 65", nullptr},    // KQvK
+        {"4K3/8/8/8/8/8/8/r3k3 w - - 0 1", "mate -65", nullptr},  // KvKR
+        {"8/8/8/8/8/8/8/KQ5k b - - 0 1", "mate -65", nullptr},    // lost, in check now
+        {"k7/8/1K6/8/8/8/8/6Q1 w - - 0 1", "mate 1", "g1g8"},     // the tables' move mates at once
+        {"8/6P1/7k/8/6K1/8/2r5/8 w - - 0 1", "cp 0", "g7g8n"},    // only the knight promotion draws
+        {"8/8/8/3pP3/8/8/8/K6k w - d6 0 1", "mate 65", "e5d6"},   // en passant wins
+        {"8/8/3k4/8/8/3K4/R7/7r b - - 0 1", "cp 0", nullptr},     // KRvKR
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", "cp 0", nullptr},       // bare kings
+        {"8/8/8/8/8/8/3P4/K6k w - e3 0 1", "mate 65", "d2d3"},    // never the bogus d2e3
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 80 60", "cp 0", nullptr},    // the mate comes too late for the clock
+    };
+    std::vector<std::string> fens;
+    for (const auto& c : cases) fens.push_back(c.fen);
     const std::vector<Lines> replies = go_replies({tablebase_folder()}, fens);
     ASSERT_EQ(replies.size(), fens.size());
-    for (std::size_t i = 0; i < fens.size(); ++i) EXPECT_EQ(replies[i], tablebase_lines(fens[i])) << fens[i];
-    EXPECT_EQ(tablebase_lines("8/6P1/7k/8/6K1/8/2r5/8 w - - 0 1")[1], "bestmove g7g8n");
-    EXPECT_EQ(tablebase_lines("8/8/8/3pP3/8/8/8/K6k w - d6 0 1")[1], "bestmove e5d6");
-    EXPECT_EQ(tablebase_lines("8/8/8/8/8/8/3P4/K6k w - e3 0 1")[1], "bestmove d2d3") << "never the bogus d2e3";
+    for (std::size_t i = 0; i < fens.size(); ++i) {
+        const Lines expected = tablebase_lines(cases[i].fen, cases[i].score);
+        EXPECT_EQ(replies[i], expected) << cases[i].fen;
+        if (cases[i].move) {
+            EXPECT_EQ(expected[1], std::string("bestmove ") + cases[i].move) << cases[i].fen;
+        }
+    }
+}
+
+TEST_F(TablebaseUci, RootAnswerIsOneLineWhateverMultiPv) {
+    const std::string fen = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    EXPECT_EQ(go_replies({tablebase_folder()}, {fen}, "go depth 3", {"setoption name MultiPV value 3"}),
+              std::vector<Lines>{tablebase_lines(fen, "mate 65")});
 }
 
 // The engine plays both sides from a won root; each answer must be legal and
@@ -196,7 +219,7 @@ TEST_F(TablebaseUci, RefusedFoldersSwitchProbingOffButEmptyValuesKeepIt) {
     const std::string kqk = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
     EXPECT_TRUE(searched_normally(go_reply({good.path, unpaired.path}, kqk)));
     EXPECT_TRUE(searched_normally(go_reply({good.path, unpaired.path, "<empty>"}, kqk)));
-    EXPECT_EQ(go_reply({good.path, "<empty>"}, kqk), tablebase_lines(kqk));
+    EXPECT_EQ(go_reply({good.path, "<empty>"}, kqk), tablebase_lines(kqk, "mate 65"));
 }
 
 TEST_F(TablebaseUci, MatedAndStalematedRootsAnswerWithoutATablebaseLine) {
