@@ -154,6 +154,19 @@ void BM_PgnWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnWrite)->Unit(benchmark::kMillisecond);
 
+// One game whose header holds N distinct tags: the time grows linearly in N.
+void BM_PgnManyTagHeader(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) text += "[Tag" + std::to_string(i) + " \"value\"]\n";
+    text += "\n1. e4 *\n";
+    for (auto _ : state) {
+        chess::pgn::Reader reader(text);
+        benchmark::DoNotOptimize(reader.read_headers());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PgnManyTagHeader)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
 // The same file through pgn-extract (reading and checking every game, writing nothing), timed
 // by the wall clock around the child process.
 void BM_PgnExtractReadsSameFile(benchmark::State& state) {

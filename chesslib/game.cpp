@@ -9,10 +9,32 @@ const std::vector<std::string>& Headers::roster() {
     return names;
 }
 
+namespace {
+// Up to this many tags a scan of the list is as quick as a hashed look-up.
+constexpr std::size_t HEADER_SCAN_LIMIT = 16;
+} // namespace
+
+std::size_t Headers::find(std::string_view name) const {
+    if (!index_.empty()) {
+        const auto it = index_.find(std::string(name));
+        return it == index_.end() ? std::string::npos : it->second;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].first == name) return i;
+    return std::string::npos;
+}
+
+void Headers::rebuild_index() {
+    index_.clear();
+    if (items_.size() <= HEADER_SCAN_LIMIT) return;
+    index_.reserve(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);
+}
+
 std::optional<std::string> Headers::get(std::string_view name) const {
-    for (const auto& [k, v] : items_)
-        if (k == name) return v;
-    return std::nullopt;
+    const std::size_t i = find(name);
+    if (i == std::string::npos) return std::nullopt;
+    return items_[i].second;
 }
 
 std::string Headers::value(std::string_view name, std::string_view fallback) const {
@@ -20,21 +42,30 @@ std::string Headers::value(std::string_view name, std::string_view fallback) con
     return v ? *v : std::string(fallback);
 }
 
-bool Headers::contains(std::string_view name) const { return get(name).has_value(); }
+bool Headers::contains(std::string_view name) const { return find(name) != std::string::npos; }
 
 void Headers::set(std::string_view name, std::string_view value) {
-    for (auto& [k, v] : items_)
-        if (k == name) {
-            v = std::string(value);
-            return;
-        }
+    const std::size_t i = find(name);
+    if (i != std::string::npos) {
+        items_[i].second = std::string(value);
+        return;
+    }
     items_.emplace_back(std::string(name), std::string(value));
+    if (!index_.empty()) index_.emplace(items_.back().first, items_.size() - 1);
+    else if (items_.size() > HEADER_SCAN_LIMIT) rebuild_index();
 }
 
 bool Headers::remove(std::string_view name) {
-    auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& kv) { return kv.first == name; });
-    if (it == items_.end()) return false;
-    items_.erase(it);
+    const std::size_t i = find(name);
+    if (i == std::string::npos) return false;
+    if (!index_.empty()) index_.erase(items_[i].first);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (index_.empty()) return true;
+    if (items_.size() <= HEADER_SCAN_LIMIT) {
+        index_.clear();
+        return true;
+    }
+    for (std::size_t j = i; j < items_.size(); ++j) index_[items_[j].first] = j;
     return true;
 }
 

@@ -15,12 +15,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace chess {
 
-// Ordered PGN tag pairs. Names are unique; set() keeps a name's position.
+// Ordered PGN tag pairs. Names are unique; set() keeps a name's position. A
+// game with many tags also keeps a hashed index of its names, so reading a
+// hostile header of any length takes linear time.
 class Headers {
 public:
     // The seven-tag roster in its order.
@@ -41,7 +44,13 @@ public:
     friend bool operator==(const Headers& a, const Headers& b) { return a.items_ == b.items_; }
 
 private:
+    // Position of `name` in items_, or npos.
+    std::size_t find(std::string_view name) const;
+    void rebuild_index();
+
     std::vector<std::pair<std::string, std::string>> items_;
+    // Name -> position in items_; empty while a plain scan is as quick.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 class Game;

@@ -365,6 +365,40 @@ TEST(PgnRead, HugeGamesAndDeepNestingStaySafe) {
     EXPECT_EQ(deep->variations().size(), 101u) << "the first hundred levels are kept";
 }
 
+// A header of thousands of tags (a hostile file, or a tool's dump) keeps its
+// tags in their order, a repeated name keeps its first place with its last
+// value, and look-ups, changes and removals stay right once the names are
+// indexed. Reading such a header takes linear time (chesslib_bench).
+TEST(PgnRead, HeadersWithThousandsOfTags) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "[Tag" + std::to_string(i) + " \"v" + std::to_string(i) + "\"]\n";
+    text += "[Tag7 \"again\"]\n[White \"W\"]\n\n1. e4 *\n";
+    chess::pgn::Reader reader(text);
+    auto headers = reader.read_headers();
+    ASSERT_TRUE(headers);
+    const auto& items = headers->items();
+    ASSERT_EQ(items.size(), 5000u + 7u) << "the tags and the roster tags filled in";
+    for (int i : {0, 7, 4999}) EXPECT_EQ(items[static_cast<std::size_t>(i)].first, "Tag" + std::to_string(i));
+    EXPECT_EQ(items[5000].first, "White");
+    EXPECT_EQ(headers->value("Tag7"), "again");
+    EXPECT_EQ(headers->value("Tag4321"), "v4321");
+    EXPECT_EQ(headers->value("Event"), "?");
+    EXPECT_FALSE(headers->contains("Tag5000"));
+
+    chess::Headers h = *headers;
+    EXPECT_TRUE(h.remove("Tag0"));
+    EXPECT_FALSE(h.remove("Tag0"));
+    h.set("Tag4999", "last");
+    h.set("Extra", "x");
+    EXPECT_EQ(h.items()[4998], (std::pair<std::string, std::string>{"Tag4999", "last"}));
+    EXPECT_EQ(h.items().back().first, "Extra");
+    EXPECT_EQ(h.value("Tag1"), "v1");
+    EXPECT_EQ(h.value("Extra"), "x");
+    while (h.size() > 3) h.remove(h.items().back().first);
+    EXPECT_EQ(h.value("Tag3"), "v3");
+    EXPECT_FALSE(h.contains("Tag4"));
+}
+
 TEST(PgnRead, RandomBytesNeverCrash) {
     std::mt19937 rng(12345);
     const std::string alphabet = "[]{}();$%\"\\ \n\r\t.-+#=!?*/01258abcdefghKQRBNOxPZ\xEF\xBB\xBF\xC3\xA9\xFF";
