@@ -1,11 +1,13 @@
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform.h"
 
@@ -40,6 +42,36 @@ std::string local_date_text() {
 }
 
 void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+namespace {
+constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+}  // namespace
+
+void* allocate_table(std::size_t bytes) {
+    if (bytes == 0) return nullptr;
+    // Room to slide the block onto a huge-page boundary; the ends are given back.
+    const std::size_t slack = bytes >= HUGE_PAGE ? HUGE_PAGE : 0;
+    void* raw = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    if (slack == 0) return raw;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + HUGE_PAGE - 1) & ~std::uintptr_t(HUGE_PAGE - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    if (aligned - start < slack) munmap(reinterpret_cast<void*>(aligned + bytes), slack - (aligned - start));
+    void* block = reinterpret_cast<void*>(aligned);
+    madvise(block, bytes, MADV_HUGEPAGE);  // only a hint: without it the pages are small
+    return block;
+}
+
+void free_table(void* block, std::size_t bytes) {
+    if (block) munmap(block, bytes);
+}
+
+void zero_table(void* block, std::size_t bytes) {
+    if (!block) return;
+    // Private anonymous pages read as zero after this.
+    if (madvise(block, bytes, MADV_DONTNEED) != 0) std::memset(block, 0, bytes);
+}
 
 bool output_closed() {
     // A pipe whose reader has gone reports an error, a socket a hang-up; a

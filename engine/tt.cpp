@@ -1,13 +1,12 @@
 #include "tt.h"
-#include <cstdlib>
-#include <cstring>
+#include "platform.h"
 
 TTEntry* tt_table = nullptr;
 std::size_t tt_count = 0;
 std::uint8_t tt_age = 0;
 
 void tt_free() {
-    std::free(tt_table);
+    platform::free_table(tt_table, tt_count * sizeof(TTEntry));
     tt_table = nullptr;
     tt_count = 0;
 }
@@ -17,23 +16,17 @@ void tt_resize(int mb) {
     const std::uint64_t bytes = static_cast<std::uint64_t>(mb < 0 ? 0 : mb) << 20;
     std::size_t count = 1;
     while ((count * 2) * sizeof(TTEntry) <= bytes) count *= 2;
-    // calloc leaves the pages to the kernel until they are touched, so a large
+    // The pages stay with the system until they are touched, so a large
     // default table costs nothing at start-up.
-    tt_table = static_cast<TTEntry*>(std::calloc(count, sizeof(TTEntry)));
+    tt_table = static_cast<TTEntry*>(platform::allocate_table(count * sizeof(TTEntry)));
     tt_count = tt_table ? count : 0;
 }
 
 void tt_clear() {
     tt_age = 0;
-    if (!tt_table) return;
-    // A fresh zeroed block costs only the pages the next searches touch, where
-    // writing zeros over the old one touches all of it (256 MB by default).
-    if (void* fresh = std::calloc(tt_count, sizeof(TTEntry))) {
-        std::free(tt_table);
-        tt_table = static_cast<TTEntry*>(fresh);
-    } else {
-        std::memset(static_cast<void*>(tt_table), 0, tt_count * sizeof(TTEntry));
-    }
+    // Fresh zeroed pages cost only what the next searches touch, where writing
+    // zeros over the old ones touches all of them (256 MB by default).
+    platform::zero_table(tt_table, tt_count * sizeof(TTEntry));
 }
 
 static void write_entry(TTEntry& e, U64 key, int score, std::uint8_t bound, int depth, Move move, int ply) {

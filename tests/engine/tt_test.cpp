@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "tt.h"
 
 namespace {
@@ -89,12 +94,27 @@ TEST_F(TranspositionTable, QuiescenceReplacementRules) {
     EXPECT_EQ(slot(a).key, b) << "a depth-0 entry of another position is replaced";
 }
 
+// Small tables and those that huge pages back (2 MB and more, aligned to
+// 2 MB) are cleared alike: every byte reads zero again, and the table is
+// used again as before.
 TEST_F(TranspositionTable, ClearZeroesEntriesAndAge) {
-    tt_age = 200;
-    tt_store(77, 1, BOUND_EXACT, 3, 0, 0);
-    tt_clear();
-    EXPECT_EQ(tt_probe(77), nullptr);
-    EXPECT_EQ(tt_age, 0);
+    for (int mb : {1, 8}) {
+        tt_resize(mb);
+        const std::size_t bytes = tt_count * sizeof(TTEntry);
+        if (mb >= 2) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(tt_table) % (2u << 20), 0u);
+        }
+        std::memset(static_cast<void*>(tt_table), 0xA5, bytes);
+        tt_age = 200;
+        tt_clear();
+        EXPECT_EQ(tt_age, 0);
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(tt_table);
+        EXPECT_EQ(std::count(b, b + bytes, 0), static_cast<std::ptrdiff_t>(bytes)) << mb << " MB";
+        tt_store(77, 1, BOUND_EXACT, 3, 0, 0);
+        ASSERT_NE(tt_probe(77), nullptr) << mb << " MB";
+        tt_clear();
+        EXPECT_EQ(tt_probe(77), nullptr) << mb << " MB";
+    }
 }
 
 TEST_F(TranspositionTable, AgeWrapsAfter256Searches) {
