@@ -7,8 +7,18 @@
 #include "search.h"
 #include "tt.h"
 
-namespace {
-constexpr int BENCH_POSITIONS = 5;
+void bench_forget() {
+    clear_ordering_tables();
+    tt_clear();
+}
+
+std::uint64_t bench_search(int index, int depth) {
+    Position pos{};
+    parse_fen(pos, BUILTIN_POSITIONS[index].fen);
+    GoLimits limits;
+    limits.depth = depth > MAX_PLY - 1 ? MAX_PLY - 1 : depth;
+    search_root(pos, limits);
+    return search_state.nodes;
 }
 
 BenchResult run_bench(int depth) {
@@ -16,14 +26,8 @@ BenchResult run_bench(int depth) {
     const std::uint64_t start = platform::now_ms();
     std::uint64_t total = 0;
     for (int i = 0; i < BENCH_POSITIONS; ++i) {
-        Position pos{};
-        parse_fen(pos, BUILTIN_POSITIONS[i].fen);
-        clear_ordering_tables();
-        tt_clear();
-        GoLimits limits;
-        limits.depth = depth;
-        search_root(pos, limits);
-        total += search_state.nodes;
+        bench_forget();
+        total += bench_search(i, depth);
     }
     const std::int64_t elapsed = static_cast<std::int64_t>(platform::now_ms() - start);
     const std::uint64_t nps = elapsed > 0 ? total * 1000 / static_cast<std::uint64_t>(elapsed) : 0;

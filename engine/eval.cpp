@@ -73,13 +73,14 @@ int evaluate(const Position& pos) {
         if (m != 0) return from_side_to_move(pos, m);
     }
 
+    const EvalAttacks a = find_attacks(pos);
     PackedScore s = pos.psqt + eval_pawns(pos);
-    s += eval_mobility(pos, WHITE) - eval_mobility(pos, BLACK);
-    s += eval_outposts(pos, WHITE) - eval_outposts(pos, BLACK);
+    s += eval_mobility(pos, WHITE, a) - eval_mobility(pos, BLACK, a);
+    s += eval_outposts(pos, WHITE, a) - eval_outposts(pos, BLACK, a);
     s += eval_bishop_pair(pos, WHITE) - eval_bishop_pair(pos, BLACK);
     s += eval_rooks(pos, WHITE) - eval_rooks(pos, BLACK);
-    s += eval_threats(pos, WHITE) - eval_threats(pos, BLACK);
-    s += make_score(king_danger(pos, BLACK) - king_danger(pos, WHITE), 0);
+    s += eval_threats(pos, WHITE, a) - eval_threats(pos, BLACK, a);
+    s += make_score(king_danger(pos, BLACK, a) - king_danger(pos, WHITE, a), 0);
     s += eval_passed_extras(pos, WHITE) - eval_passed_extras(pos, BLACK);
 
     const int special = eval_special_endgame(pos);

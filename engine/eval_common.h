@@ -44,10 +44,26 @@ inline Bitboard adjacent_files(int file) {
     return (file > 0 ? file_mask(file - 1) : 0) | (file < 7 ? file_mask(file + 1) : 0);
 }
 
-// Passed: no enemy pawn on its own or an adjacent file anywhere ahead of it.
-inline bool is_passed(const Position& pos, int color, int sq) {
-    const Bitboard span = (file_mask(file_of(sq)) | adjacent_files(file_of(sq))) & ranks_ahead(color, rank_of(sq));
-    return (pieces(pos, color ^ 1, PAWN) & span) == 0;
+// Every square of b and every square below it (toward rank 1), or above it.
+inline Bitboard fill_down(Bitboard b) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+}
+inline Bitboard fill_up(Bitboard b) {
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+}
+
+// The passed pawns of `color`: those with no enemy pawn on their own or an
+// adjacent file anywhere ahead of them.
+inline Bitboard passed_pawns(const Position& pos, int color) {
+    const Bitboard enemy = pieces(pos, color ^ 1, PAWN);
+    const Bitboard span = enemy | ((enemy & ~FILE_A_BB) >> 1) | ((enemy & ~FILE_H_BB) << 1);
+    // Squares with an enemy pawn ahead of them on their own or an adjacent file.
+    const Bitboard blocked = color == WHITE ? fill_down(span >> 8) : fill_up(span << 8);
+    return pieces(pos, color, PAWN) & ~blocked;
 }
 
 // Mirror of a square for the side seen as White.

@@ -91,9 +91,8 @@ PackedScore pawns_of(const Position& pos, int us) {
 
 // Squares an enemy pawn attacks now or could attack after advancing.
 Bitboard enemy_pawn_reach(int them, Bitboard pawns) {
-    Bitboard reach = pawn_attack_set(them, pawns);
-    for (int i = 0; i < 6; ++i) reach |= them == WHITE ? reach << 8 : reach >> 8;
-    return reach;
+    const Bitboard attacks = pawn_attack_set(them, pawns);
+    return them == WHITE ? fill_up(attacks) : fill_down(attacks);
 }
 
 constexpr Bitboard EDGE_FILES = file_mask(0) | file_mask(7);
@@ -115,29 +114,50 @@ PackedScore eval_pawns(const Position& pos) {
     return entry.score;
 }
 
-PackedScore eval_mobility(const Position& pos, int side) {
-    const int them = side ^ 1;
-    const Bitboard area = ~(pieces(pos, side, PAWN) | pieces(pos, side, KING) |
-                            pawn_attack_set(them, pieces(pos, them, PAWN)));
+EvalAttacks find_attacks(const Position& pos) {
+    EvalAttacks out;
+    for (int side = WHITE; side <= BLACK; ++side) {
+        SideAttacks& a = out.side[side];
+        a.pawn_attacks = pawn_attack_set(side, pieces(pos, side, PAWN));
+        // A side has at most 63 men besides its king, so the lists never overflow.
+        int n = 0;
+        for (int type = KNIGHT; type <= QUEEN; ++type) {
+            a.begin[type] = n;
+            Bitboard all = 0;
+            for (Bitboard b = pieces(pos, side, type); b;) {
+                const int sq = pop_lsb(b);
+                a.square[n] = static_cast<std::uint8_t>(sq);
+                all |= a.attacks[n++] = attacks_of(type, sq, side, pos.all);
+            }
+            a.by_type[type] = all;
+        }
+        a.begin[QUEEN + 1] = n;
+    }
+    return out;
+}
+
+PackedScore eval_mobility(const Position& pos, int side, const EvalAttacks& attacks) {
+    const SideAttacks& own = attacks.side[side];
+    const Bitboard area = ~(pieces(pos, side, PAWN) | pieces(pos, side, KING) | attacks.side[side ^ 1].pawn_attacks);
     PackedScore score = 0;
-    for (Bitboard b = pieces(pos, side, KNIGHT); b;)
-        score += by_count(KNIGHT_MOBILITY, popcount(attacks_of(KNIGHT, pop_lsb(b), side, pos.all) & area));
-    for (Bitboard b = pieces(pos, side, BISHOP); b;)
-        score += by_count(BISHOP_MOBILITY, popcount(attacks_of(BISHOP, pop_lsb(b), side, pos.all) & area));
-    for (Bitboard b = pieces(pos, side, ROOK); b;)
-        score += by_count(ROOK_MOBILITY, popcount(attacks_of(ROOK, pop_lsb(b), side, pos.all) & area));
-    for (Bitboard b = pieces(pos, side, QUEEN); b;)
-        score += by_count(QUEEN_MOBILITY, popcount(attacks_of(QUEEN, pop_lsb(b), side, pos.all) & area));
+    auto add = [&](int type, const auto& table) {
+        for (int i = own.begin[type]; i < own.begin[type + 1]; ++i)
+            score += by_count(table, popcount(own.attacks[i] & area));
+    };
+    add(KNIGHT, KNIGHT_MOBILITY);
+    add(BISHOP, BISHOP_MOBILITY);
+    add(ROOK, ROOK_MOBILITY);
+    add(QUEEN, QUEEN_MOBILITY);
     return score;
 }
 
-PackedScore eval_outposts(const Position& pos, int side) {
+PackedScore eval_outposts(const Position& pos, int side, const EvalAttacks& attacks) {
     const int them = side ^ 1;
     const Bitboard own_pawns = pieces(pos, side, PAWN), enemy_pawns = pieces(pos, them, PAWN);
     const Bitboard home = side == WHITE ? rank_mask(3) | rank_mask(4) | rank_mask(5)
                                         : rank_mask(2) | rank_mask(3) | rank_mask(4);
     const Bitboard outposts = home & ~enemy_pawn_reach(them, enemy_pawns);
-    const Bitboard supported = pawn_attack_set(side, own_pawns);
+    const Bitboard supported = attacks.side[side].pawn_attacks;
     PackedScore score = 0;
     auto outpost = [&](const PackedScore (&weights)[2][2], int sq) {
         if (!(outposts & square_bb(sq))) return;
@@ -154,30 +174,31 @@ PackedScore eval_outposts(const Position& pos, int side) {
     return score;
 }
 
-int king_danger(const Position& pos, int side) {
+int king_danger(const Position& pos, int side, const EvalAttacks& attacks) {
     if (!has_king(pos, side)) return 0;
     const int them = side ^ 1;
+    const SideAttacks& enemy = attacks.side[them];
     const int ksq = king_square(pos, side);
     const Bitboard ring = attacks_of(KING, ksq, side, pos.all);
     int units = 0;
-    auto add = [&units](int n) { units = units + n < 99 ? units + n : 99; };
     const int ring_weight[6] = {0, 2, 2, 3, 5, 0};
     for (int type = KNIGHT; type <= QUEEN; ++type)
-        for (Bitboard b = pieces(pos, them, type); b;)
-            if (attacks_of(type, pop_lsb(b), them, pos.all) & ring) add(ring_weight[type]);
+        for (int i = enemy.begin[type]; i < enemy.begin[type + 1]; ++i)
+            if (enemy.attacks[i] & ring) units += ring_weight[type];
+    if (units > 99) units = 99;
 
-    const Bitboard safe = ~(pawn_attack_set(side, pieces(pos, side, PAWN)) | pos.occ[them]);
+    const Bitboard safe = ~(attacks.side[side].pawn_attacks | pos.occ[them]);
     const Bitboard rook_checks = attacks_of(ROOK, ksq, side, pos.all) & safe;
     const Bitboard bishop_checks = attacks_of(BISHOP, ksq, side, pos.all) & safe;
     const Bitboard knight_checks = attacks_of(KNIGHT, ksq, side, pos.all) & safe;
-    auto any_reaches = [&](int type, Bitboard targets) {
-        for (Bitboard b = pieces(pos, them, type); b;)
-            if (attacks_of(type, pop_lsb(b), them, pos.all) & targets) return true;
-        return false;
-    };
+    auto any_reaches = [&](int type, Bitboard targets) { return (enemy.by_type[type] & targets) != 0; };
     const Bitboard queens = pieces(pos, them, QUEEN);
-    if (queens && (attacks_of(QUEEN, first_square_for(them, queens), them, pos.all) & (rook_checks | bishop_checks)))
-        units += 6;
+    if (queens) {
+        const int first = first_square_for(them, queens);
+        int i = enemy.begin[QUEEN];
+        while (enemy.square[i] != first) ++i;
+        if (enemy.attacks[i] & (rook_checks | bishop_checks)) units += 6;
+    }
     if (any_reaches(ROOK, rook_checks)) units += 3;
     if (any_reaches(BISHOP, bishop_checks)) units += 2;
     if (any_reaches(KNIGHT, knight_checks)) units += 2;
@@ -205,17 +226,17 @@ PackedScore eval_rooks(const Position& pos, int side) {
     return score;
 }
 
-PackedScore eval_threats(const Position& pos, int side) {
+PackedScore eval_threats(const Position& pos, int side, const EvalAttacks& attacks) {
     const int them = side ^ 1;
+    const SideAttacks& own = attacks.side[side];
     const Bitboard rooks = pieces(pos, them, ROOK), queens = pieces(pos, them, QUEEN);
     PackedScore score = 0;
-    for (int type : {KNIGHT, BISHOP})
-        for (Bitboard b = pieces(pos, side, type); b;) {
-            const Bitboard att = attacks_of(type, pop_lsb(b), side, pos.all);
-            if (att & rooks) score += MINOR_ON_ROOK;
-            if (att & queens) score += MINOR_ON_QUEEN;
-        }
-    const Bitboard pawn_att = pawn_attack_set(side, pieces(pos, side, PAWN));
+    // The minor pieces: the knights' entries and the bishops' that follow them.
+    for (int i = own.begin[KNIGHT]; i < own.begin[ROOK]; ++i) {
+        if (own.attacks[i] & rooks) score += MINOR_ON_ROOK;
+        if (own.attacks[i] & queens) score += MINOR_ON_QUEEN;
+    }
+    const Bitboard pawn_att = own.pawn_attacks;
     if (pawn_att & (pieces(pos, them, KNIGHT) | pieces(pos, them, BISHOP))) score += PAWN_ON_MINOR;
     if (pawn_att & rooks) score += PAWN_ON_ROOK;
     return score;
@@ -233,9 +254,8 @@ PackedScore eval_passed_extras(const Position& pos, int side) {
     const Bitboard enemy_heavy = pieces(pos, them, ROOK) | pieces(pos, them, QUEEN);
     const bool enemy_bare = bare(pos, them);
     int eg = 0;
-    for (Bitboard b = pieces(pos, side, PAWN); b;) {
+    for (Bitboard b = passed_pawns(pos, side); b;) {
         const int sq = pop_lsb(b);
-        if (!is_passed(pos, side, sq)) continue;
         const int r = relative_rank(side, sq);
         if (kings) eg += (8 * distance(sq, enemy_king) - 5 * distance(sq, own_king)) * r / 6;
         const Bitboard behind = file_mask(file_of(sq)) & ranks_behind(side, rank_of(sq));
@@ -250,3 +270,8 @@ PackedScore eval_passed_extras(const Position& pos, int side) {
     }
     return make_score(0, eg);
 }
+
+PackedScore eval_mobility(const Position& pos, int side) { return eval_mobility(pos, side, find_attacks(pos)); }
+PackedScore eval_outposts(const Position& pos, int side) { return eval_outposts(pos, side, find_attacks(pos)); }
+PackedScore eval_threats(const Position& pos, int side) { return eval_threats(pos, side, find_attacks(pos)); }
+int king_danger(const Position& pos, int side) { return king_danger(pos, side, find_attacks(pos)); }
