@@ -24,8 +24,6 @@ namespace {
 
 constexpr int INF = 32000;
 constexpr int NO_SCORE = 32001;  // no static evaluation / no table score
-constexpr int MATE = 31000;
-constexpr int TB_WIN = 30871;
 constexpr int STACK_OFFSET = 2;  // two entries before the root, read as zero
 
 // The margins and limits of the pruning, reduction and extension steps.
@@ -232,8 +230,8 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
 
     // Mate distance pruning: no line from here can beat a mate found nearer the root.
     const int alpha_in = alpha;
-    if (alpha < ply - MATE) alpha = ply - MATE;
-    if (beta > MATE - 1 - ply) beta = MATE - 1 - ply;
+    if (alpha < ply - MATE_SCORE) alpha = ply - MATE_SCORE;
+    if (beta > MATE_SCORE - 1 - ply) beta = MATE_SCORE - 1 - ply;
     if (alpha >= beta) return alpha;
 
     int tt_score = NO_SCORE, tt_depth = 0, tt_bound = BOUND_UPPER;
@@ -259,17 +257,17 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
         ++S.nodes;
         switch (wdl) {
         case -2:
-            if (beta > -TB_WIN) beta = -TB_WIN;
-            if (alpha >= -TB_WIN) {
-                tt_store(pos.key, -TB_WIN, BOUND_UPPER, depth, NO_MOVE, ply);
-                return -TB_WIN;
+            if (beta > -TB_WIN_SCORE) beta = -TB_WIN_SCORE;
+            if (alpha >= -TB_WIN_SCORE) {
+                tt_store(pos.key, -TB_WIN_SCORE, BOUND_UPPER, depth, NO_MOVE, ply);
+                return -TB_WIN_SCORE;
             }
             break;
         case 2:
-            if (alpha < TB_WIN) alpha = TB_WIN;
-            if (beta <= TB_WIN) {
-                tt_store(pos.key, TB_WIN, BOUND_LOWER, depth, NO_MOVE, ply);
-                return TB_WIN;
+            if (alpha < TB_WIN_SCORE) alpha = TB_WIN_SCORE;
+            if (beta <= TB_WIN_SCORE) {
+                tt_store(pos.key, TB_WIN_SCORE, BOUND_LOWER, depth, NO_MOVE, ply);
+                return TB_WIN_SCORE;
             }
             break;
         default:  // a draw, or a result the fifty-move rule spoils
@@ -347,7 +345,7 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
     picker_init(mp, tt_move, ply, prev_piece, prev_to, in_check);
     bool skip_quiets = false;
     Move m = next_move(mp, pos, skip_quiets);
-    if (m == NO_MOVE) return in_check ? ply - MATE : 0;
+    if (m == NO_MOVE) return in_check ? ply - MATE_SCORE : 0;
 
     int best = -INF;
     Move best_move = NO_MOVE;
@@ -478,7 +476,7 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
         // Legal moves that were only pruned or excluded say nothing about
         // mate or stalemate: the node fails low instead.
         if (legal_move_skipped) return alpha;
-        return in_check ? ply - MATE : 0;
+        return in_check ? ply - MATE_SCORE : 0;
     }
     if (S.stop) return best;
     const std::uint8_t bound = best >= beta ? BOUND_LOWER : best > alpha_in ? BOUND_EXACT : BOUND_UPPER;
