@@ -114,41 +114,63 @@ PackedScore eval_pawns(const Position& pos) {
     return entry.score;
 }
 
+namespace {
+
+// Weights of the attacks on the enemy king's ring, by piece type.
+constexpr int RING_WEIGHT[6] = {0, 2, 2, 3, 5, 0};
+
+// The pass over one side's pieces of one type: mobility, the ring units and
+// (for the minor pieces) the threats, from each piece's attacks.
+template <int Type, int N>
+void scan_pieces(const Position& pos, int side, const PackedScore (&mobility)[N], Bitboard area, Bitboard ring,
+                 SideAttacks& a) {
+    const int them = side ^ 1;
+    const Bitboard rooks = pieces(pos, them, ROOK), queens = pieces(pos, them, QUEEN);
+    const Bitboard own = pieces(pos, side, Type);
+    const int first_queen = Type == QUEEN && own ? first_square_for(side, own) : NO_SQUARE;
+    Bitboard all = 0;
+    for (Bitboard b = own; b;) {
+        const int sq = pop_lsb(b);
+        const Bitboard att = Type == KNIGHT   ? knight_attacks[sq]
+                             : Type == BISHOP ? bishop_attacks(sq, pos.all)
+                             : Type == ROOK   ? rook_attacks(sq, pos.all)
+                                              : bishop_attacks(sq, pos.all) | rook_attacks(sq, pos.all);
+        all |= att;
+        a.mobility += by_count(mobility, popcount(att & area));
+        if (att & ring) a.ring_units += RING_WEIGHT[Type];
+        if (Type == KNIGHT || Type == BISHOP) {
+            if (att & rooks) a.minor_threats += MINOR_ON_ROOK;
+            if (att & queens) a.minor_threats += MINOR_ON_QUEEN;
+        }
+        if (Type == QUEEN && sq == first_queen) a.first_queen = att;
+    }
+    a.by_type[Type] = all;
+}
+
+}  // namespace
+
 EvalAttacks find_attacks(const Position& pos) {
     EvalAttacks out;
+    for (int side = WHITE; side <= BLACK; ++side)
+        out.side[side].pawn_attacks = pawn_attack_set(side, pieces(pos, side, PAWN));
     for (int side = WHITE; side <= BLACK; ++side) {
+        const int them = side ^ 1;
         SideAttacks& a = out.side[side];
-        a.pawn_attacks = pawn_attack_set(side, pieces(pos, side, PAWN));
-        // A side has at most 63 men besides its king, so the lists never overflow.
-        int n = 0;
-        for (int type = KNIGHT; type <= QUEEN; ++type) {
-            a.begin[type] = n;
-            Bitboard all = 0;
-            for (Bitboard b = pieces(pos, side, type); b;) {
-                const int sq = pop_lsb(b);
-                a.square[n] = static_cast<std::uint8_t>(sq);
-                all |= a.attacks[n++] = attacks_of(type, sq, side, pos.all);
-            }
-            a.by_type[type] = all;
-        }
-        a.begin[QUEEN + 1] = n;
+        a.first_queen = 0;
+        a.mobility = a.minor_threats = 0;
+        a.ring_units = 0;
+        const Bitboard area = ~(pieces(pos, side, PAWN) | pieces(pos, side, KING) | out.side[them].pawn_attacks);
+        const Bitboard ring = has_king(pos, them) ? king_attacks[king_square(pos, them)] : 0;
+        scan_pieces<KNIGHT>(pos, side, KNIGHT_MOBILITY, area, ring, a);
+        scan_pieces<BISHOP>(pos, side, BISHOP_MOBILITY, area, ring, a);
+        scan_pieces<ROOK>(pos, side, ROOK_MOBILITY, area, ring, a);
+        scan_pieces<QUEEN>(pos, side, QUEEN_MOBILITY, area, ring, a);
     }
     return out;
 }
 
-PackedScore eval_mobility(const Position& pos, int side, const EvalAttacks& attacks) {
-    const SideAttacks& own = attacks.side[side];
-    const Bitboard area = ~(pieces(pos, side, PAWN) | pieces(pos, side, KING) | attacks.side[side ^ 1].pawn_attacks);
-    PackedScore score = 0;
-    auto add = [&](int type, const auto& table) {
-        for (int i = own.begin[type]; i < own.begin[type + 1]; ++i)
-            score += by_count(table, popcount(own.attacks[i] & area));
-    };
-    add(KNIGHT, KNIGHT_MOBILITY);
-    add(BISHOP, BISHOP_MOBILITY);
-    add(ROOK, ROOK_MOBILITY);
-    add(QUEEN, QUEEN_MOBILITY);
-    return score;
+PackedScore eval_mobility(const Position&, int side, const EvalAttacks& attacks) {
+    return attacks.side[side].mobility;
 }
 
 PackedScore eval_outposts(const Position& pos, int side, const EvalAttacks& attacks) {
@@ -179,26 +201,14 @@ int king_danger(const Position& pos, int side, const EvalAttacks& attacks) {
     const int them = side ^ 1;
     const SideAttacks& enemy = attacks.side[them];
     const int ksq = king_square(pos, side);
-    const Bitboard ring = attacks_of(KING, ksq, side, pos.all);
-    int units = 0;
-    const int ring_weight[6] = {0, 2, 2, 3, 5, 0};
-    for (int type = KNIGHT; type <= QUEEN; ++type)
-        for (int i = enemy.begin[type]; i < enemy.begin[type + 1]; ++i)
-            if (enemy.attacks[i] & ring) units += ring_weight[type];
-    if (units > 99) units = 99;
+    int units = enemy.ring_units < 99 ? enemy.ring_units : 99;
 
     const Bitboard safe = ~(attacks.side[side].pawn_attacks | pos.occ[them]);
     const Bitboard rook_checks = attacks_of(ROOK, ksq, side, pos.all) & safe;
     const Bitboard bishop_checks = attacks_of(BISHOP, ksq, side, pos.all) & safe;
     const Bitboard knight_checks = attacks_of(KNIGHT, ksq, side, pos.all) & safe;
     auto any_reaches = [&](int type, Bitboard targets) { return (enemy.by_type[type] & targets) != 0; };
-    const Bitboard queens = pieces(pos, them, QUEEN);
-    if (queens) {
-        const int first = first_square_for(them, queens);
-        int i = enemy.begin[QUEEN];
-        while (enemy.square[i] != first) ++i;
-        if (enemy.attacks[i] & (rook_checks | bishop_checks)) units += 6;
-    }
+    if (enemy.first_queen & (rook_checks | bishop_checks)) units += 6;
     if (any_reaches(ROOK, rook_checks)) units += 3;
     if (any_reaches(BISHOP, bishop_checks)) units += 2;
     if (any_reaches(KNIGHT, knight_checks)) units += 2;
@@ -229,13 +239,8 @@ PackedScore eval_rooks(const Position& pos, int side) {
 PackedScore eval_threats(const Position& pos, int side, const EvalAttacks& attacks) {
     const int them = side ^ 1;
     const SideAttacks& own = attacks.side[side];
-    const Bitboard rooks = pieces(pos, them, ROOK), queens = pieces(pos, them, QUEEN);
-    PackedScore score = 0;
-    // The minor pieces: the knights' entries and the bishops' that follow them.
-    for (int i = own.begin[KNIGHT]; i < own.begin[ROOK]; ++i) {
-        if (own.attacks[i] & rooks) score += MINOR_ON_ROOK;
-        if (own.attacks[i] & queens) score += MINOR_ON_QUEEN;
-    }
+    const Bitboard rooks = pieces(pos, them, ROOK);
+    PackedScore score = own.minor_threats;
     const Bitboard pawn_att = own.pawn_attacks;
     if (pawn_att & (pieces(pos, them, KNIGHT) | pieces(pos, them, BISHOP))) score += PAWN_ON_MINOR;
     if (pawn_att & rooks) score += PAWN_ON_ROOK;

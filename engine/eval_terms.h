@@ -8,15 +8,17 @@
 
 struct Position;
 
-// What several terms read of one side, found once per evaluation: the
-// attacks of each knight, bishop, rook and queen (by type, each type's
-// pieces lowest square first) and the squares its pawns attack.
+// What several terms read of one side, found in one pass over its pieces
+// per evaluation, each piece's attacks computed once: the squares its pawns
+// attack and each piece type attacks, its mobility and minor-piece threats,
+// and the attack units its pieces aim at the enemy king's ring.
 struct SideAttacks {
-    int begin[QUEEN + 2];  // the pieces of type t are entries begin[t] ... begin[t + 1] - 1
-    std::uint8_t square[64];
-    Bitboard attacks[64];
-    Bitboard by_type[QUEEN + 1];  // all squares the side's pieces of a type attack
     Bitboard pawn_attacks;
+    Bitboard by_type[QUEEN + 1];  // all squares the side's pieces of a type attack
+    Bitboard first_queen;         // what its queen nearest its own back rank attacks
+    PackedScore mobility;
+    PackedScore minor_threats;  // knights and bishops on enemy rooks and queens
+    int ring_units;             // uncapped
 };
 struct EvalAttacks {
     SideAttacks side[2];
