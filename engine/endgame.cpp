@@ -36,6 +36,14 @@ bool is_lone_rook(const Position& pos, int color) {
 }
 bool both_kings(const Position& pos) { return has_king(pos, WHITE) && has_king(pos, BLACK); }
 
+// A bare king, or a king and one rook: the weak side of every special ending
+// and of the king-and-pawn, wrong-rook-pawn and rook-ending rules.
+bool bare_or_lone_rook(const Position& pos, int color) {
+    const Bitboard men = pos.occ[color] & ~pieces(pos, color, KING);
+    return (men & ~pieces(pos, color, ROOK)) == 0 && popcount(men) <= 1;
+}
+bool has_weak_side(const Position& pos) { return bare_or_lone_rook(pos, WHITE) || bare_or_lone_rook(pos, BLACK); }
+
 // King and pawn against king: the bitbase's verdict, 0 for any draw.
 bool kpk_applies(const Position& pos, int& scale) {
     for (int strong = WHITE; strong <= BLACK; ++strong) {
@@ -132,12 +140,14 @@ int krpkr_scale(const Position& pos, int strong) {
 }
 
 int scale_factor(const Position& pos, int v) {
-    int kpk_scale;
-    if (kpk_applies(pos, kpk_scale)) return kpk_scale;
     const int strong = v >= 1 ? WHITE : BLACK;
-    if (wrong_rook_pawn(pos, strong)) return 0;
-    const int r = krpkr_scale(pos, strong);
-    if (r != 256) return r;
+    if (has_weak_side(pos)) {
+        int kpk_scale;
+        if (kpk_applies(pos, kpk_scale)) return kpk_scale;
+        if (wrong_rook_pawn(pos, strong)) return 0;
+        const int r = krpkr_scale(pos, strong);
+        if (r != 256) return r;
+    }
     if (!pieces(pos, strong, PAWN)) {
         const int s = pawnless_scale(pos, strong);
         if (s != 256) return s;
@@ -150,7 +160,7 @@ int scale_factor(const Position& pos, int v) {
 }
 
 int eval_special_endgame(const Position& pos) {
-    if (!both_kings(pos)) return 0;
+    if (!has_weak_side(pos) || !both_kings(pos)) return 0;
     for (int strong = WHITE; strong <= BLACK; ++strong) {
         const int score = special_for(pos, strong);
         if (score != 0) return strong == WHITE ? score : -score;

@@ -74,14 +74,15 @@ int evaluate(const Position& pos) {
     }
 
     const EvalAttacks a = find_attacks(pos);
-    PackedScore s = pos.psqt + eval_pawns(pos);
+    const PawnInfo& pawns = pawn_info(pos);
+    PackedScore s = pos.psqt + pawns.score;
     s += eval_mobility(pos, WHITE, a) - eval_mobility(pos, BLACK, a);
-    s += eval_outposts(pos, WHITE, a) - eval_outposts(pos, BLACK, a);
+    s += eval_outposts(pos, WHITE, a, pawns) - eval_outposts(pos, BLACK, a, pawns);
     s += eval_bishop_pair(pos, WHITE) - eval_bishop_pair(pos, BLACK);
     s += eval_rooks(pos, WHITE) - eval_rooks(pos, BLACK);
     s += eval_threats(pos, WHITE, a) - eval_threats(pos, BLACK, a);
     s += make_score(king_danger(pos, BLACK, a) - king_danger(pos, WHITE, a), 0);
-    s += eval_passed_extras(pos, WHITE) - eval_passed_extras(pos, BLACK);
+    s += eval_passed_extras(pos, WHITE, pawns) - eval_passed_extras(pos, BLACK, pawns);
 
     const int special = eval_special_endgame(pos);
     const int blended = (mg_value(s) * phase + eg_value(s) * (MAX_PHASE - phase)) / MAX_PHASE;

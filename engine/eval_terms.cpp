@@ -56,12 +56,7 @@ struct KingDangerTable {
 };
 const KingDangerTable KING_DANGER;
 
-struct PawnCacheEntry {
-    U64 key;
-    PackedScore score;
-};
 constexpr int PAWN_CACHE_SIZE = 8192;
-PawnCacheEntry pawn_cache[PAWN_CACHE_SIZE];
 
 PackedScore pawns_of(const Position& pos, int us) {
     const int them = us ^ 1;
@@ -97,6 +92,36 @@ Bitboard enemy_pawn_reach(int them, Bitboard pawns) {
 
 constexpr Bitboard EDGE_FILES = file_mask(0) | file_mask(7);
 
+PawnInfo compute_pawn_info(const Position& pos) {
+    PawnInfo info;
+    info.key = pos.pawn_key;
+    info.score = compute_pawns(pos);
+    for (int side = WHITE; side <= BLACK; ++side) {
+        const int them = side ^ 1;
+        const Bitboard own = pieces(pos, side, PAWN), enemy = pieces(pos, them, PAWN);
+        info.passed[side] = passed_pawns(pos, side);
+        const Bitboard home = side == WHITE ? rank_mask(3) | rank_mask(4) | rank_mask(5)
+                                            : rank_mask(2) | rank_mask(3) | rank_mask(4);
+        info.outposts[side] = home & ~enemy_pawn_reach(them, enemy);
+        const Bitboard blocked = own & (side == WHITE ? enemy >> 8 : enemy << 8);
+        info.blocked[side][0] = static_cast<std::uint8_t>(popcount(blocked & COLOR0_SQUARES));
+        info.blocked[side][1] = static_cast<std::uint8_t>(popcount(blocked & ~COLOR0_SQUARES));
+    }
+    return info;
+}
+
+// Every slot starts as the entry of a board without pawns (pawn key 0), so
+// that an unused slot can never pass for another structure.
+struct PawnCache {
+    PawnInfo entries[PAWN_CACHE_SIZE];
+    PawnCache() {
+        Position empty{};
+        const PawnInfo none = compute_pawn_info(empty);
+        for (PawnInfo& e : entries) e = none;
+    }
+};
+PawnCache pawn_cache;
+
 // The lowest square of b as `color` counts squares, from its own back rank, so
 // a position and its colour mirror pick the same piece.
 int first_square_for(int color, Bitboard b) {
@@ -106,13 +131,13 @@ int first_square_for(int color, Bitboard b) {
 
 PackedScore compute_pawns(const Position& pos) { return pawns_of(pos, WHITE) - pawns_of(pos, BLACK); }
 
-PackedScore eval_pawns(const Position& pos) {
-    PawnCacheEntry& entry = pawn_cache[pos.pawn_key & (PAWN_CACHE_SIZE - 1)];
-    if (entry.key == pos.pawn_key) return entry.score;
-    entry.key = pos.pawn_key;
-    entry.score = compute_pawns(pos);
-    return entry.score;
+const PawnInfo& pawn_info(const Position& pos) {
+    PawnInfo& entry = pawn_cache.entries[pos.pawn_key & (PAWN_CACHE_SIZE - 1)];
+    if (entry.key != pos.pawn_key) entry = compute_pawn_info(pos);
+    return entry;
 }
+
+PackedScore eval_pawns(const Position& pos) { return pawn_info(pos).score; }
 
 namespace {
 
@@ -173,12 +198,8 @@ PackedScore eval_mobility(const Position&, int side, const EvalAttacks& attacks)
     return attacks.side[side].mobility;
 }
 
-PackedScore eval_outposts(const Position& pos, int side, const EvalAttacks& attacks) {
-    const int them = side ^ 1;
-    const Bitboard own_pawns = pieces(pos, side, PAWN), enemy_pawns = pieces(pos, them, PAWN);
-    const Bitboard home = side == WHITE ? rank_mask(3) | rank_mask(4) | rank_mask(5)
-                                        : rank_mask(2) | rank_mask(3) | rank_mask(4);
-    const Bitboard outposts = home & ~enemy_pawn_reach(them, enemy_pawns);
+PackedScore eval_outposts(const Position& pos, int side, const EvalAttacks& attacks, const PawnInfo& pawns) {
+    const Bitboard outposts = pawns.outposts[side];
     const Bitboard supported = attacks.side[side].pawn_attacks;
     PackedScore score = 0;
     auto outpost = [&](const PackedScore (&weights)[2][2], int sq) {
@@ -186,12 +207,11 @@ PackedScore eval_outposts(const Position& pos, int side, const EvalAttacks& atta
         score += weights[(EDGE_FILES & square_bb(sq)) ? 1 : 0][(supported & square_bb(sq)) ? 1 : 0];
     };
     for (Bitboard b = pieces(pos, side, KNIGHT); b;) outpost(KNIGHT_OUTPOST, pop_lsb(b));
-    const Bitboard blocked = own_pawns & (side == WHITE ? enemy_pawns >> 8 : enemy_pawns << 8);
     for (Bitboard b = pieces(pos, side, BISHOP); b;) {
         const int sq = pop_lsb(b);
         outpost(BISHOP_OUTPOST, sq);
-        const Bitboard other_colour = square_color(sq) == 0 ? ~COLOR0_SQUARES : COLOR0_SQUARES;
-        score += popcount(blocked & other_colour) * BLOCKED_PAWN_BISHOP;
+        // Own pawns blocked on the squares of the other colour hem the bishop in.
+        score += pawns.blocked[side][square_color(sq) ^ 1] * BLOCKED_PAWN_BISHOP;
     }
     return score;
 }
@@ -251,7 +271,8 @@ PackedScore eval_bishop_pair(const Position& pos, int side) {
     return count(pos, side, BISHOP) >= 2 ? BISHOP_PAIR : 0;
 }
 
-PackedScore eval_passed_extras(const Position& pos, int side) {
+PackedScore eval_passed_extras(const Position& pos, int side, const PawnInfo& pawns) {
+    if (!pawns.passed[side]) return 0;
     const int them = side ^ 1;
     const bool kings = has_king(pos, side) && has_king(pos, them);
     const int own_king = king_square(pos, side), enemy_king = king_square(pos, them);
@@ -259,7 +280,7 @@ PackedScore eval_passed_extras(const Position& pos, int side) {
     const Bitboard enemy_heavy = pieces(pos, them, ROOK) | pieces(pos, them, QUEEN);
     const bool enemy_bare = bare(pos, them);
     int eg = 0;
-    for (Bitboard b = passed_pawns(pos, side); b;) {
+    for (Bitboard b = pawns.passed[side]; b;) {
         const int sq = pop_lsb(b);
         const int r = relative_rank(side, sq);
         if (kings) eg += (8 * distance(sq, enemy_king) - 5 * distance(sq, own_king)) * r / 6;
@@ -277,6 +298,11 @@ PackedScore eval_passed_extras(const Position& pos, int side) {
 }
 
 PackedScore eval_mobility(const Position& pos, int side) { return eval_mobility(pos, side, find_attacks(pos)); }
-PackedScore eval_outposts(const Position& pos, int side) { return eval_outposts(pos, side, find_attacks(pos)); }
+PackedScore eval_outposts(const Position& pos, int side) {
+    return eval_outposts(pos, side, find_attacks(pos), pawn_info(pos));
+}
+PackedScore eval_passed_extras(const Position& pos, int side) {
+    return eval_passed_extras(pos, side, pawn_info(pos));
+}
 PackedScore eval_threats(const Position& pos, int side) { return eval_threats(pos, side, find_attacks(pos)); }
 int king_danger(const Position& pos, int side) { return king_danger(pos, side, find_attacks(pos)); }

@@ -25,22 +25,34 @@ struct EvalAttacks {
 };
 EvalAttacks find_attacks(const Position& pos);
 
+// What the evaluation learns from the pawns alone, kept in the pawn cache.
+struct PawnInfo {
+    U64 key;            // the pawn key it belongs to
+    PackedScore score;  // the pawn structure, White minus Black
+    Bitboard passed[2];
+    Bitboard outposts[2];        // squares of the side's outpost ranks no enemy pawn can ever attack
+    std::uint8_t blocked[2][2];  // the side's pawns an enemy pawn blocks, by square colour
+};
+// The position's pawn information, through the cache.
+const PawnInfo& pawn_info(const Position& pos);
+
 // Pawn structure, White minus Black, through the pawn cache.
 PackedScore eval_pawns(const Position& pos);
 PackedScore eval_mobility(const Position& pos, int side, const EvalAttacks& attacks);
-PackedScore eval_outposts(const Position& pos, int side, const EvalAttacks& attacks);
+PackedScore eval_outposts(const Position& pos, int side, const EvalAttacks& attacks, const PawnInfo& pawns);
 PackedScore eval_rooks(const Position& pos, int side);
 PackedScore eval_threats(const Position& pos, int side, const EvalAttacks& attacks);
 PackedScore eval_bishop_pair(const Position& pos, int side);
 // End-game extras for the side's passed pawns: king distances, rooks behind,
 // and a pawn the bare enemy king cannot catch.
-PackedScore eval_passed_extras(const Position& pos, int side);
+PackedScore eval_passed_extras(const Position& pos, int side, const PawnInfo& pawns);
 // Danger to the side's king, a middle-game penalty; 0 when it has no king.
 int king_danger(const Position& pos, int side, const EvalAttacks& attacks);
 
 // The same terms, finding the attacks themselves (for the trace and tests).
 PackedScore eval_mobility(const Position& pos, int side);
 PackedScore eval_outposts(const Position& pos, int side);
+PackedScore eval_passed_extras(const Position& pos, int side);
 PackedScore eval_threats(const Position& pos, int side);
 int king_danger(const Position& pos, int side);
 

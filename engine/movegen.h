@@ -41,7 +41,8 @@ KingSafety king_safety(const Position& pos);
 // The same answer as leaves_king_safe(pos, m), for a KingSafety of pos.
 bool leaves_king_safe(const Position& pos, const KingSafety& safety, Move m);
 
-// The engine's one legality test: make the move, test the mover's king, unmake.
+// The legality test by its definition: make the move, test the mover's king,
+// unmake. leaves_king_safe gives the same answer without making the move.
 inline bool move_is_legal(Position& pos, Move m) {
     make_move(pos, m);
     const bool legal = mover_king_safe(pos);

@@ -40,28 +40,38 @@ void init_zobrist() {
 
 namespace {
 
+// The board changes of placing, taking and moving a piece. With `Keys` the
+// hash keys follow; unmaking leaves them out, since it restores the keys of
+// the undo record anyway.
+template <bool Keys = true>
 inline void put_piece(Position& pos, int piece, int sq) {
     const Bitboard b = square_bb(sq);
     pos.bb[piece] |= b;
     pos.occ[piece_color(piece)] |= b;
     pos.all |= b;
     pos.board[sq] = piece;
-    pos.key ^= zobrist_piece[piece][sq];
-    if (piece_type(piece) == PAWN) pos.pawn_key ^= zobrist_piece[piece][sq];
+    if (Keys) {
+        pos.key ^= zobrist_piece[piece][sq];
+        if (piece_type(piece) == PAWN) pos.pawn_key ^= zobrist_piece[piece][sq];
+    }
     pos.psqt += pst[piece][sq];
 }
 
+template <bool Keys = true>
 inline void remove_piece(Position& pos, int piece, int sq) {
     const Bitboard b = square_bb(sq);
     pos.bb[piece] ^= b;
     pos.occ[piece_color(piece)] ^= b;
     pos.all ^= b;
     pos.board[sq] = EMPTY;
-    pos.key ^= zobrist_piece[piece][sq];
-    if (piece_type(piece) == PAWN) pos.pawn_key ^= zobrist_piece[piece][sq];
+    if (Keys) {
+        pos.key ^= zobrist_piece[piece][sq];
+        if (piece_type(piece) == PAWN) pos.pawn_key ^= zobrist_piece[piece][sq];
+    }
     pos.psqt -= pst[piece][sq];
 }
 
+template <bool Keys = true>
 inline void move_piece(Position& pos, int piece, int from, int to) {
     const Bitboard b = square_bb(from) | square_bb(to);
     pos.bb[piece] ^= b;
@@ -69,9 +79,11 @@ inline void move_piece(Position& pos, int piece, int from, int to) {
     pos.all ^= b;
     pos.board[from] = EMPTY;
     pos.board[to] = piece;
-    const U64 k = zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
-    pos.key ^= k;
-    if (piece_type(piece) == PAWN) pos.pawn_key ^= k;
+    if (Keys) {
+        const U64 k = zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
+        pos.key ^= k;
+        if (piece_type(piece) == PAWN) pos.pawn_key ^= k;
+    }
     pos.psqt += pst[piece][to] - pst[piece][from];
 }
 
@@ -310,19 +322,19 @@ void unmake_move(Position& pos, Move m) {
     const UndoRecord& u = pos.undo[pos.hist];
 
     int rook_from, rook_to;
-    if (castling_rook(kind, us, rook_from, rook_to)) move_piece(pos, make_piece(us, ROOK), rook_to, rook_from);
+    if (castling_rook(kind, us, rook_from, rook_to)) move_piece<false>(pos, make_piece(us, ROOK), rook_to, rook_from);
 
     if (is_promotion(m)) {
-        remove_piece(pos, pos.board[to], to);
-        put_piece(pos, make_piece(us, PAWN), from);
+        remove_piece<false>(pos, pos.board[to], to);
+        put_piece<false>(pos, make_piece(us, PAWN), from);
     } else {
-        move_piece(pos, pos.board[to], to, from);
+        move_piece<false>(pos, pos.board[to], to, from);
     }
 
     if (kind == EP_CAPTURE)
-        put_piece(pos, make_piece(them, PAWN), us == WHITE ? to - 8 : to + 8);
+        put_piece<false>(pos, make_piece(them, PAWN), us == WHITE ? to - 8 : to + 8);
     else if (u.captured != NO_CAPTURE)
-        put_piece(pos, make_piece(them, u.captured), to);
+        put_piece<false>(pos, make_piece(them, u.captured), to);
 
     pop_undo(pos, u);
     if (us == BLACK) --pos.fullmove;

@@ -353,6 +353,8 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
     bool legal_move_skipped = false;
     Move tried[MAX_MOVES];
     int tried_count = 0;
+    // Pins and checks, found once, judge each move without making it.
+    const KingSafety safety = king_safety(pos);
 
     for (; m != NO_MOVE; m = next_move(mp, pos, skip_quiets)) {
         // The move a singular search leaves out, and at the root the first
@@ -369,7 +371,7 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
                 continue;
             }
         }
-        if (!move_is_legal(pos, m)) continue;
+        if (!leaves_king_safe(pos, safety, m)) continue;
         const bool quiet = is_quiet(m);
 
         if (!is_pv) {
