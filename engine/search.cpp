@@ -181,6 +181,7 @@ int quiesce(Position& pos, StackEntry* ss, int alpha, int beta, int ply) {
             unmake_move(pos, m);
             continue;
         }
+        tt_prefetch(pos.key);
         const int v = -quiesce(pos, ss + 1, -beta, -alpha, ply + 1);
         unmake_move(pos, m);
         if (S.stop) return best_move ? best : 0;
@@ -422,6 +423,7 @@ int search(Position& pos, StackEntry* ss, int depth, int alpha, int beta, bool i
         const int moving_piece = pos.board[move_from(m)];
         const int side = pos.side;
         make_move(pos, m);
+        tt_prefetch(pos.key);
         ++move_count;
         int new_depth = depth - 1 + extension;
         if (new_depth > MAX_PLY - 1) new_depth = MAX_PLY - 1;

@@ -41,6 +41,12 @@ constexpr int tt_score_from_entry(int stored, int ply) {
     return stored >= MATE_BOUND ? stored - ply : stored <= -MATE_BOUND ? stored + ply : stored;
 }
 
+// Starts loading the slot of `key` into the cache, so that the probe the
+// child node makes soon after finds it there.
+inline void tt_prefetch(U64 key) {
+    if (tt_table) __builtin_prefetch(&tt_table[key & (tt_count - 1)]);
+}
+
 // The entry holding `key`, or null.
 inline const TTEntry* tt_probe(U64 key) {
     if (!tt_table) return nullptr;
