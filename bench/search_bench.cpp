@@ -1,7 +1,8 @@
 // Speed of the search (nodes per second over the benchmark positions), and a
-// check that the search allocates nothing. The UCI log builds a string per
-// line it writes; run from a folder where it cannot be created (for example
-// /proc) and the allocation count is that of the search alone.
+// check that the search allocates nothing. Logging its lines allocates
+// nothing either, once the UCI log is open (opening it, on the first line,
+// does); run from a folder where the log cannot be created (for example
+// /proc) and the count is that of the search alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
