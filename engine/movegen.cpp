@@ -142,16 +142,6 @@ KingSafety king_safety(const Position& pos) {
     return s;
 }
 
-bool leaves_king_safe(const Position& pos, const KingSafety& safety, Move m) {
-    const int from = move_from(m), kind = move_kind(m);
-    // Checks, en passant (two men leave a line) and castling take the full test.
-    if (safety.checkers || kind == EP_CAPTURE || kind == KING_CASTLE || kind == QUEEN_CASTLE || safety.king == NO_SQUARE)
-        return leaves_king_safe(pos, m);
-    if (from == safety.king)
-        return !is_square_attacked(move_to(m), pos.side ^ 1, pos.all ^ square_bb(from), pos);
-    return !(safety.pinned & square_bb(from)) || (line_bb[from][safety.king] & square_bb(move_to(m)));
-}
-
 bool leaves_king_safe(const Position& pos, Move m) {
     const int us = pos.side, them = us ^ 1;
     const int from = move_from(m), to = move_to(m), kind = move_kind(m);

@@ -38,8 +38,18 @@ struct KingSafety {
     int king;           // own king square, NO_SQUARE when there is none
 };
 KingSafety king_safety(const Position& pos);
-// The same answer as leaves_king_safe(pos, m), for a KingSafety of pos.
-bool leaves_king_safe(const Position& pos, const KingSafety& safety, Move m);
+// The same answer as leaves_king_safe(pos, m), for a KingSafety of pos. It
+// is asked for every move perft counts and the search tries, so the common
+// cases are inline.
+inline bool leaves_king_safe(const Position& pos, const KingSafety& safety, Move m) {
+    const int from = move_from(m), kind = move_kind(m);
+    // Checks, en passant (two men leave a line) and castling take the full test.
+    if (safety.checkers || kind == EP_CAPTURE || kind == KING_CASTLE || kind == QUEEN_CASTLE || safety.king == NO_SQUARE)
+        return leaves_king_safe(pos, m);
+    if (from == safety.king)
+        return !is_square_attacked(move_to(m), pos.side ^ 1, pos.all ^ square_bb(from), pos);
+    return !(safety.pinned & square_bb(from)) || (line_bb[from][safety.king] & square_bb(move_to(m)));
+}
 
 // The legality test by its definition: make the move, test the mover's king,
 // unmake. leaves_king_safe gives the same answer without making the move.
