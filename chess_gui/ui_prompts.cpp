@@ -44,6 +44,14 @@ QString UiPrompts::choose_folder(QWidget* parent, const QString& title, const QS
     return QFileDialog::getExistingDirectory(parent, title, folder);
 }
 
+std::optional<int> UiPrompts::get_int(QWidget* parent, const QString& title, const QString& label, int value,
+                                      int minimum, int maximum) {
+    bool ok = false;
+    const int chosen = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
+    if (!ok) return std::nullopt;
+    return chosen;
+}
+
 QString UiPrompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
                          const QString& default_button, const QString& escape_button) {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);

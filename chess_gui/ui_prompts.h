@@ -23,10 +23,15 @@ public:
                               const QString& filter) = 0;
     // The chosen folder, or empty when cancelled. Qt's folder chooser unless overridden.
     virtual QString choose_folder(QWidget* parent, const QString& title, const QString& folder);
+    // A whole number from `minimum` to `maximum`, starting at `value`; nothing
+    // when cancelled. Qt's number input box unless overridden.
+    virtual std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,
+                                       int minimum, int maximum);
     // A notice with buttons of the given texts, `default_button` the default; the
     // text of the button pressed, `escape_button` when the box is closed otherwise.
     virtual QString choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
                            const QString& default_button, const QString& escape_button);
+    // An error notice. Qt's critical box unless overridden.
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
     // A Yes/No question whose default (Enter, Escape) is No; true for Yes.
     virtual bool question_default_no(QWidget* parent, const QString& title, const QString& text);

@@ -4,11 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "chess_gui/ui_prompts.h"
 
 struct ScriptedPrompts : UiPrompts {
     struct Shown {
-        QString kind;  // "information", "warning", "critical", "question", "text", "open", "save", "folder", "choose"
+        QString kind;  // "information", "warning", "critical", "question", "text", "open", "save", "folder", "choose", "int"
         QString title;
         QString text;  // message text, or the folder/proposed name/filter of a chooser
         QStringList buttons = {};    // a box of named buttons: their texts in order
@@ -17,9 +19,9 @@ struct ScriptedPrompts : UiPrompts {
     QList<Shown> shown;
     QStringList file_answers;  // taken in order by the choosers; empty text when none left
     bool yes = true;
-    QStringList button_answers;
-    QStringList text_answers;  // taken in order by get_text; cancelled when none left
-    QString last_details;      // the detail text of the last box that had one  // taken in order by boxes of named buttons; their escape button when none left
+    QStringList button_answers;  // taken in order by boxes of named buttons; their escape button when none left
+    QStringList text_answers;    // taken in order by get_text; cancelled when none left
+    QString last_details;        // the detail text of the last box that had one
 
     void information(QWidget*, const QString& title, const QString& text) override {
         shown.append({"information", title, text});
@@ -42,6 +44,12 @@ struct ScriptedPrompts : UiPrompts {
     QString choose_folder(QWidget*, const QString& title, const QString& folder) override {
         shown.append({"folder", title, folder});
         return next_answer();
+    }
+
+    QList<std::optional<int>> int_answers;  // taken in order by get_int; cancelled when none left
+    std::optional<int> get_int(QWidget*, const QString& title, const QString& label, int value, int, int) override {
+        shown.append({"int", title, label + "|" + QString::number(value)});
+        return int_answers.isEmpty() ? std::nullopt : int_answers.takeFirst();
     }
 
     QString choose(QWidget*, const QString& title, const QString& text, const QStringList& buttons,
