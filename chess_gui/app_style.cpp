@@ -12,15 +12,6 @@ QString c(const char* key) { return theme::get(key); }
 
 }  // namespace
 
-QString faded(const QString& colour) {
-    const QColor base(colour);
-    return QString("rgba(%1, %2, %3, 45%)").arg(base.red()).arg(base.green()).arg(base.blue());
-}
-
-namespace {
-
-}  // namespace
-
 QString build_stylesheet() {
     QStringList rules;
     rules << "* { font-family: \"Segoe UI\"; }"
@@ -34,7 +25,7 @@ QString build_stylesheet() {
           << "QMenu::item { padding: 5px 24px 5px 16px; }"
           << QString("QMenu::item:selected { background: %1; color: #ffffff; }").arg(c("menu_sel"))
           // Entries that cannot be used must look so, or they read as broken.
-          << QString("QMenu::item:disabled { color: %1; background: transparent; }").arg(faded(c("menu_text")))
+          << QString("QMenu::item:disabled { color: %1; background: transparent; }").arg(theme::faded(c("menu_text")))
           << QString("QMenu::separator { height: 1px; background: %1; margin: 3px 10px; }").arg(c("menu_sel"))
           << "QToolBar { border: none; spacing: 2px; padding: 3px 6px; }"
           << QString("QToolBar::separator { width: 1px; background: %1; margin: 4px 6px; }").arg(c("border"))

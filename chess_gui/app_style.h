@@ -7,8 +7,6 @@
 
 QString build_stylesheet();
 QPalette build_palette();
-// A colour of the scheme faded for disabled entries, as a style-sheet value.
-QString faded(const QString& colour);
 // Registers the font substitutions that stand in for the families the GUI
 // names ("Segoe UI", "Consolas") on systems that lack them.
 void register_font_substitutions();

@@ -353,7 +353,7 @@ QString MainWindow::toolbar_style() const {
                    "QToolBarExtension { background: transparent; border: none; padding: 0; min-height: 0; "
                    "min-width: 14px; }")
                .arg(col("btn_border"), col("btn_border_bot"), col("btn_checked_top"), col("btn_checked_bot"),
-                    col("btn_checked_border"), faded(col("btn_text")));
+                    col("btn_checked_border"), theme::faded(col("btn_text")));
 }
 
 void MainWindow::build_toolbar() {

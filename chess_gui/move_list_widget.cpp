@@ -189,9 +189,13 @@ QMenu* MoveListWidget::build_annotation_menu() {
     if (!target) return nullptr;
 
     auto* menu = new QMenu(this);
+    // The menu has the panel's colours, so its disabled title fades the panel's text: the
+    // application's rule fades the menu bar's text, which vanishes on the panel's background.
     menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; font-family: 'Segoe UI'; font-size: 14px; }"
-                                       "QMenu::item:selected { background: %3; }")
-                            .arg(theme::get("panel_bg"), theme::get("text"), theme::get("highlight")));
+                                       "QMenu::item:selected { background: %3; }"
+                                       "QMenu::item:disabled { color: %4; }")
+                            .arg(theme::get("panel_bg"), theme::get("text"), theme::get("highlight"),
+                                 theme::faded(theme::get("text"))));
     QAction* title = menu->addAction(i18n::tr("annotate") + " " + target->san);
     title->setEnabled(false);
     menu->addSeparator();

@@ -1,5 +1,6 @@
 #include "chess_gui/theme.h"
 
+#include <QColor>
 #include <QHash>
 #include <QtGlobal>
 
@@ -253,6 +254,11 @@ QString get(const QString& key) {
         return *it;
     qWarning("theme: unknown colour key \"%s\"", qPrintable(key));
     return QStringLiteral("#000000");
+}
+
+QString faded(const QString& colour) {
+    const QColor base(colour);
+    return QString("rgba(%1, %2, %3, 45%)").arg(base.red()).arg(base.green()).arg(base.blue());
 }
 
 QString current_theme() {

@@ -21,6 +21,8 @@ QString color_of(const QString& name, const QString& key);
 // logged as a warning and gives black, so a typo never brings the program
 // down while it paints.
 QString get(const QString& key);
+// A colour faded for disabled entries, as a style-sheet value.
+QString faded(const QString& colour);
 QString current_theme();
 // An unknown name counts as "light".
 void set_theme(const QString& name);

@@ -51,10 +51,12 @@ AnnotationEditorDialog::AnnotationEditorDialog(const QString& move_san, const QS
     column->addWidget(editor_, 1);
 
     auto* group = new QGroupBox(QStringLiteral("NAG symbols (click to toggle)"), this);
+    // A font set on a button gives way to the application's style sheet, which draws
+    // button texts at 11 pixels: there the plus over equals and the equals over plus
+    // read as the plus-minus signs beside them. The grid's own rule keeps its size.
+    group->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Segoe UI'; font-size: 12pt; font-weight: bold; }"));
     auto* grid = new QGridLayout(group);
     grid->setSpacing(4);
-    QFont symbol_font(QStringLiteral("Segoe UI"), 12);
-    symbol_font.setBold(true);
     int index = 0;
     for (const CommonNag& nag : COMMON_NAGS) {
         auto* button = new QPushButton(QString::fromUtf8(nag.symbol), group);
@@ -62,7 +64,6 @@ AnnotationEditorDialog::AnnotationEditorDialog(const QString& move_san, const QS
         button->setChecked(nags.count(nag.number) > 0);
         button->setToolTip(QString::fromUtf8(nag.tooltip));
         button->setMinimumSize(70, 36);
-        button->setFont(symbol_font);
         button->setFocusPolicy(Qt::NoFocus);
         grid->addWidget(button, index / 5, index % 5);
         buttons_.insert(nag.number, button);

@@ -1,13 +1,20 @@
 // The notation panel widget (links, annotation menu, zoom, modes) and the
 // annotation editor it opens.
+#include "chess_gui/app_style.h"
 #include "chess_gui/dialogs/annotation_editor_dialog.h"
 #include "chess_gui/i18n.h"
 #include "chess_gui/move_list_widget.h"
+#include "chess_gui/theme.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +26,32 @@ QAction* find_action(QMenu* menu, const QString& start) {
             if (QAction* inner = find_action(a->menu(), start)) return inner;
     }
     return nullptr;
+}
+
+// The application's look in one colour scheme while a test runs: its style
+// sheet reaches every widget the test makes, as in the program.
+struct AppLook {
+    explicit AppLook(const char* scheme) {
+        theme::set_theme(scheme);
+        qApp->setStyleSheet(build_stylesheet());
+    }
+    ~AppLook() {
+        qApp->setStyleSheet(QString());
+        theme::set_theme("light");
+    }
+};
+
+// How far the pixel of `area` that stands out most differs from `background`
+// (the sum over the three channels): near 0 when nothing shows there.
+int contrast_in(const QImage& image, const QRect& area, const QColor& background) {
+    int most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            most = std::max(most, std::abs(p.red() - background.red()) + std::abs(p.green() - background.green()) +
+                                      std::abs(p.blue() - background.blue()));
+        }
+    return most;
 }
 
 class MoveListTest : public ::testing::Test {
@@ -129,6 +162,26 @@ TEST_F(MoveListTest, TreeModeEditsTheNodeInPlace) {
     EXPECT_EQ(list.build_annotation_menu(), nullptr);
 }
 
+// The disabled title is drawn faded but readable on the menu's own
+// background, whatever colours the menu bar's menus have.
+TEST_F(MoveListTest, MenuTitleShowsUnderTheApplicationsLookInEveryScheme) {
+    for (const char* scheme : {"light", "dark", "classic"}) {
+        AppLook look(scheme);
+        std::unique_ptr<QMenu> menu(list.build_annotation_menu());
+        menu->ensurePolished();
+        menu->adjustSize();
+        QImage image(menu->size(), QImage::Format_RGB32);
+        menu->render(&image);
+        const QRect title = menu->actionGeometry(menu->actions()[0]);
+        EXPECT_GT(contrast_in(image, title, QColor(theme::get("panel_bg"))), 100) << scheme;
+        // The entries that can be used stand out more than the title.
+        const QRect add = menu->actionGeometry(find_action(menu.get(), "Add comment..."));
+        EXPECT_GT(contrast_in(image, add, QColor(theme::get("panel_bg"))),
+                  contrast_in(image, title, QColor(theme::get("panel_bg"))))
+            << scheme;
+    }
+}
+
 TEST_F(MoveListTest, MenuTextsFollowTheLanguage) {
     i18n::set_language("Deutsch");
     std::unique_ptr<QMenu> menu(list.build_annotation_menu());
@@ -181,6 +234,28 @@ TEST(AnnotationEditor, OffersFifteenNagsFiveToARow) {
     dialog.accept();
     EXPECT_EQ(dialog.nags, NagSet({13}));
     EXPECT_EQ(dialog.text, "Unclear");
+}
+
+// The symbol buttons keep their 12 point bold font under the application's
+// style sheet, and every symbol has a glyph in it (through the substitutions).
+TEST(AnnotationEditor, SymbolsKeepTheirFontUnderTheApplicationsLook) {
+    if (!QFontDatabase().families().contains("Symbola")) GTEST_SKIP() << "Symbola is not installed (see setup.sh)";
+    register_font_substitutions();
+    AppLook look("light");
+    AnnotationEditorDialog dialog;
+    for (const CommonNag& nag : COMMON_NAGS) {
+        QPushButton* button = dialog.nag_button(nag.number);
+        button->ensurePolished();
+        const QFont font = button->font();
+        EXPECT_EQ(font.pointSizeF(), 12.0) << nag.symbol;
+        EXPECT_TRUE(font.bold()) << nag.symbol;
+        QTextLayout layout(button->text(), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << nag.symbol;
+    }
 }
 
 }  // namespace
