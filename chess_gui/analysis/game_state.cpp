@@ -18,7 +18,7 @@ bool is_in_subtree(const chess::GameNode* node, const chess::GameNode* subtree_r
 }  // namespace
 
 GameState::GameState(QObject* parent)
-    : QObject(parent), game_(std::make_unique<chess::Game>()), cursor_(game_.get()) {
+    : QObject(parent), game_(std::make_shared<chess::Game>()), cursor_(game_.get()) {
     register_game_record_types();
 }
 

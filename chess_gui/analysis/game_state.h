@@ -29,6 +29,9 @@ public:
 
     chess::Game& game() { return *game_; }
     const chess::Game& game() const { return *game_; }
+    // The tree itself, for a view that keeps it (the notation panel): it stays
+    // alive while the view holds it, even after set_game replaced it here.
+    std::shared_ptr<chess::Game> shared_game() const { return game_; }
     chess::GameNode* current_node() const { return cursor_; }
     chess::Board current_board() const { return cursor_->board(); }
 
@@ -63,7 +66,7 @@ private:
     void announce();
     bool holds(const chess::GameNode* node) const;
 
-    std::unique_ptr<chess::Game> game_;
+    std::shared_ptr<chess::Game> game_;
     chess::GameNode* cursor_;
 };
 

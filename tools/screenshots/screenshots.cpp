@@ -3,10 +3,14 @@
 // opened, of the position set-up dialog in the middle of a drag, of the
 // opening browser on a searched line, of the puzzle-set library and the
 // tactics trainer (White and Black to move, and the clock in its last
-// seconds), and of the program's icon:
+// seconds), of the database browser's preview pane on a game with a side line
+// and of its metadata editor, and of the program's icon:
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
+#include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/dialogs/database_preview.h"
+#include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/app_style.h"
 #include "chess_gui/dialogs/opening_browser.h"
 #include "chess_gui/dialogs/setup_position_dialog.h"
@@ -175,6 +179,40 @@ int main(int argc, char** argv) {
         trainer.refresh();
         save(trainer, "trainer_clock_running_out");
         trainer.reject();
+    }
+    {
+        // The demo game imported into a scratch database, with a side line
+        // played in the preview.
+        const QString db_path = scratch.filePath("browser.db");
+        const QString game =
+            QDir(paths::resource_dir()).filePath("chess_gui/analysis/fixtures/Fischer_Larsen_Portoroz_1958.pgn");
+        analysis::GameId id = 0;
+        try {
+            analysis::AnalysisDatabase db(db_path);
+            const analysis::PgnImportResult imported = db.import_pgn_file(game);
+            if (!imported.new_ids.empty()) id = imported.new_ids.front();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "screenshots: %s\n", e.what());
+        }
+        if (id) {
+            analysis::DatabasePreviewPane pane;
+            pane.resize(560, 860);
+            pane.show();
+            pane.show_game(db_path, id);
+            pane.start_button->click();
+            for (int i = 0; i < 14; ++i) pane.forward_button->click();
+            for (const char* san : {"Bc4", "Nc6"})  // 8. Bc4 in place of 8. Qd2
+                if (const auto move = pane.board().parse_san(san)) pane.cursor().play_move(*move);
+            save(pane, "database_preview");
+
+            analysis::EditMetadataDialog editor(db_path, id);
+            if (editor.load()) {
+                editor.show();
+                save(editor, "edit_metadata");
+            }
+        } else {
+            ++failures;
+        }
     }
     return failures ? 1 : 0;
 }
