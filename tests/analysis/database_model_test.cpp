@@ -127,8 +127,9 @@ TEST(GameTableModel, SortingKeepsTheCountAndTiesArePagedOnce) {
         const auto g = model.game_summary_at(row);
         ASSERT_TRUE(g);
         seen.insert(g->game_id);
-        if (row > 0 && g->white == "W0" && model.game_summary_at(row - 1)->white == "W0")
+        if (row > 0 && g->white == "W0" && model.game_summary_at(row - 1)->white == "W0") {
             EXPECT_GT(g->game_id, previous_tie_id);
+        }
         previous_tie_id = g->game_id;
     }
     EXPECT_EQ(seen.size(), 450u);
