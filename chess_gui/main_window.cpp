@@ -319,7 +319,7 @@ void MainWindow::build_menus() {
     book_menu_action->setCheckable(true);
     connect(book_menu_action, &QAction::triggered, this, [this] { on_toggle_book(); });
     training->addSeparator();
-    add_action(training, "", "Test yourself (rating test)...", QKeySequence(), nullptr)
+    add_action(training, "", "Test yourself (rating test)...", QKeySequence(), &MainWindow::on_rating_test)
         ->setToolTip("Play through historic positions and see how you rate against the chess computers "
                      "measured on the same test.");
 

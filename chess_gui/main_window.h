@@ -13,7 +13,7 @@
 //   main_window_help.cpp    the Help menu
 //   main_window_analysis.cpp the Analysis menu: analysing games and managing
 //                           analysis databases
-//   main_window_training.cpp the Training menu's tactics training
+//   main_window_training.cpp the Training menu's tactics training and rating test
 #pragma once
 
 #include "chess_gui/game_records.h"
@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -195,6 +196,10 @@ public:
     void on_match_pgn_saved(const QString& path);
     // ---- training (main_window_training.cpp) ----
     void on_tactics_training();
+    void on_rating_test();
+    // Runs a training window made by `make` behind the dimming sheet; a window
+    // that cannot be made (its store does not open) is a warning under `title`.
+    void run_training_dialog(const QString& title, const std::function<std::unique_ptr<QDialog>()>& make);
 
     // ---- position set-up and opening reference (main_window_setup.cpp) ----
     void on_setup_position();

@@ -4,7 +4,8 @@
 // opening browser on a searched line, of the puzzle-set library and the
 // tactics trainer (White and Black to move, and the clock in its last
 // seconds), of the database browser's preview pane on a game with a side line
-// and of its metadata editor, and of the program's icon:
+// and of its metadata editor, of the rating test (the school picker, feedback
+// on a move with Black to play, a school's result), and of the program's icon:
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
@@ -20,6 +21,7 @@
 #include "chess_gui/paths.h"
 #include "chess_gui/theme.h"
 #include "chess_gui/training/puzzle_database.h"
+#include "chess_gui/training/rating_dialog.h"
 #include "chess_gui/training/sets_dialog.h"
 #include "chess_gui/training/tactics_dialog.h"
 #include "chess_gui/training/tactics_session.h"
@@ -213,6 +215,48 @@ int main(int argc, char** argv) {
         } else {
             ++failures;
         }
+    }
+    // The rating test on the shipped data: one school taken to its result,
+    // the next left in progress, then the picker.
+    try {
+        const nlohmann::ordered_json data = training::load_schools();
+        const std::vector<training::SchoolSummary> schools = training::school_list(data);
+        auto answer = [](RatingTestSession& s, const std::string& san) {
+            const auto move = s.session().board().parse_san(san);
+            s.answer_move(move ? *move : s.session().board().legal_moves().front());
+        };
+        auto historical = [](const RatingTestSession& s) { return s.session().ply_spec()->value("historical_san", ""); };
+        if (schools.size() >= 2) {
+            RatingTestSession first(data, QString::fromStdString(schools[0].slug));
+            first.show();
+            while (!first.session().finished() && first.session().side_to_move() != "Black") {
+                answer(first, historical(first));
+                first.next_position();
+            }
+            if (!first.session().finished()) {
+                // The table's second-best move, so the feedback names the best one.
+                const nlohmann::ordered_json& table = first.session().ply_spec()->at("scores_normalised");
+                answer(first, table.size() > 1 ? std::next(table.begin()).key() : historical(first));
+                save(first, "rating_feedback_black");
+            }
+            while (!first.session().finished()) {
+                answer(first, historical(first));
+                first.next_position();
+            }
+            save(first, "rating_result");
+            first.accept();
+
+            RatingTestSession second(data, QString::fromStdString(schools[1].slug));
+            answer(second, historical(second));
+            second.accept();
+        }
+        RatingTestSchools picker;
+        picker.show();
+        save(picker, "rating_picker");
+        picker.accept();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "screenshots: rating test: %s\n", e.what());
+        ++failures;
     }
     return failures ? 1 : 0;
 }
