@@ -1,6 +1,9 @@
 #pragma once
 // Small helpers shared by the dialogs.
 class QAbstractButton;
+class QLabel;
+class QString;
+class QWidget;
 class QTableView;
 
 namespace widget_utils_detail {
@@ -25,6 +28,10 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// A label that shows data: plain text whatever it looks like (names and tags
+// may hold markup), selectable for copying.
+QLabel* data_label(QWidget* parent, const QString& text);
 
 // Makes a table a read-only list: no row header, whole-row single selection,
 // rows alternating in the scheme's panel colours.

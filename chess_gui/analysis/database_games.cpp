@@ -136,7 +136,11 @@ std::string order_clause(std::string_view order_by) {
     return std::string(" ORDER BY ") + column + " " + direction + ", id " + direction;
 }
 
-constexpr const char* SUMMARY_COLUMNS =
+}  // namespace
+
+namespace db {
+
+const char* const SUMMARY_COLUMNS =
     "id, white, black, date, event, site, eco, opening, result, n_plies, engine_id, engine_depth, "
     "engine_multipv, white_ome, black_ome, analyzed_at, is_analyzed, white_gsr_overall, black_gsr_overall";
 
@@ -158,7 +162,7 @@ GameSummary summary_from_row(SQLite::Statement& st) {
     return g;
 }
 
-}  // namespace
+}  // namespace db
 
 // --- Storing and reloading -------------------------------------------------------------------
 
@@ -272,7 +276,7 @@ std::vector<GameSummary> AnalysisDatabase::list_games(const GameFilters& filters
     return db::guarded([&] {
         db::Where where;
         db::add_game_filters(where, filters);
-        std::string sql = std::string("SELECT ") + SUMMARY_COLUMNS + " FROM games" + where.sql() + order_clause(order_by);
+        std::string sql = std::string("SELECT ") + db::SUMMARY_COLUMNS + " FROM games" + where.sql() + order_clause(order_by);
         std::vector<Value> params = where.params();
         if (limit != 0) {
             sql += " LIMIT ?";
@@ -285,7 +289,7 @@ std::vector<GameSummary> AnalysisDatabase::list_games(const GameFilters& filters
         SQLite::Statement st(db(), sql);
         db::bind_all(st, params);
         std::vector<GameSummary> out;
-        while (st.executeStep()) out.push_back(summary_from_row(st));
+        while (st.executeStep()) out.push_back(db::summary_from_row(st));
         return out;
     });
 }

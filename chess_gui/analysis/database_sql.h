@@ -103,6 +103,11 @@ std::string prefix_pattern(std::string_view text);
 // only to its year lies inside that year's range.
 std::string date_upper_bound_term(const char* column);
 
+// The games columns a GameSummary is read from, and the reading of one row
+// selected with them.
+extern const char* const SUMMARY_COLUMNS;
+GameSummary summary_from_row(SQLite::Statement& st);
+
 // Runs `f`, turning SQLite's exceptions into DatabaseError.
 template <class F>
 decltype(auto) guarded(F&& f) {

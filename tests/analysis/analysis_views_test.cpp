@@ -1,5 +1,6 @@
-// The texts behind the moves and player windows: number formatting, the moves
-// table's cells, copy text and CSV file, and a player's statistics column.
+// The texts behind the moves, player and compare windows: number formatting,
+// the moves table's cells, copy text and CSV file, a player's statistics
+// column, and the pairs of runs in both MultiPV modes with their difference.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 #include "chess_gui/analysis/calculations.h"
+#include "chess_gui/analysis/compare_figures.h"
+#include "chess_gui/analysis/database_compare.h"
 #include "chess_gui/analysis/move_assessor.h"
 #include "chess_gui/analysis/moves_table.h"
 #include "chess_gui/analysis/player_figures.h"
@@ -181,4 +184,83 @@ TEST(PlayerFigures, FiltersListEntriesAndSearch) {
     EXPECT_FALSE(player_matches_search("Tal", "ar"));
     EXPECT_TRUE(player_matches_search("Tal", "  "));
     EXPECT_EQ(player_summary_line(5, 0), "5 total games, 0 match current filters");
+}
+
+namespace {
+
+// One stored run of a game: its mode, when it ran and the ratings it gave.
+GameId store_run(AnalysisDatabase& db, const std::string& white, const std::string& eco, int multipv,
+                 const std::string& analyzed_at, double white_gsr = 0.0, double white_ome = 0.0) {
+    Measurement m = dbtest::analysed_game(dbtest::SCHOLARS_MATE, white, "Black");
+    m.eco = eco;
+    m.date = "1990.01.01";
+    m.engine_id = "marovant";
+    m.engine_depth = 12;
+    m.engine_multipv = multipv;
+    m.analyzed_at = analyzed_at;
+    m.white_measurement.gsr_overall = white_gsr;
+    m.white_measurement.rating_ome = white_ome;
+    m.black_measurement.gsr_overall = 2000.0;
+    return db.insert_measurement(m);
+}
+
+}  // namespace
+
+TEST(ModeComparison, PairsRunsOfOneGameAndTakesTheNewestOfEachMode) {
+    dbtest::ScratchFolder folder;
+    AnalysisDatabase db(folder.file("runs.db"));
+    // Two MultiPV-1 runs and one MultiPV-10 run of one game.
+    store_run(db, "Twice", "C20", 1, "2026-01-01T10:00:00+00:00", 1800.0);
+    const GameId newer = store_run(db, "Twice", "C20", 1, "2026-02-01T10:00:00+00:00", 1900.0);
+    const GameId perfect = store_run(db, "Twice", "C20", 10, "2026-01-15T10:00:00+00:00", 1922.5);
+    // Runs whose ECO codes differ are different games.
+    store_run(db, "Apart", "", 1, "2026-01-01T10:00:00+00:00");
+    store_run(db, "Apart", "B12", 3, "2026-01-01T10:00:00+00:00");
+    // Rows of old files with no ECO code and no date at all still pair.
+    const GameId null_one = store_run(db, "Unknown", "", 1, "2026-01-01T10:00:00+00:00");
+    const GameId null_two = store_run(db, "Unknown", "", 2, "2026-01-01T10:00:00+00:00");
+    db.conn().exec("UPDATE games SET eco = NULL, date = NULL WHERE white = 'Unknown'");
+
+    const std::vector<ModeCompareKey> games = games_in_both_modes(db);
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(compare_entry_text(games[0]), "Twice vs Black  (C20, 1990.01.01)");
+    EXPECT_EQ(compare_entry_text(games[1]), "Unknown vs Black  (, )");
+    EXPECT_FALSE(games[1].eco.has_value());
+
+    const ModeRuns runs = newest_mode_runs(db, games[0]);
+    ASSERT_TRUE(runs.imperfect && runs.perfect);
+    EXPECT_EQ(runs.imperfect->game_id, newer);
+    EXPECT_EQ(runs.perfect->game_id, perfect);
+    const CompareTexts texts = compare_texts(runs);
+    EXPECT_EQ(texts.difference, "Perfect minus Imperfect:  White +22.5    Black +0.0");
+    EXPECT_EQ(texts.status, "");
+    EXPECT_EQ(texts.perfect.white, "1922.50");
+    EXPECT_EQ(texts.perfect.engine, "marovant");
+    EXPECT_EQ(texts.perfect.depth, "12");
+    EXPECT_EQ(texts.perfect.analyzed, "2026-01-15T10:00:00+00:00");
+
+    const ModeRuns null_runs = newest_mode_runs(db, games[1]);
+    ASSERT_TRUE(null_runs.imperfect && null_runs.perfect);
+    EXPECT_EQ(null_runs.imperfect->game_id, null_one);
+    EXPECT_EQ(null_runs.perfect->game_id, null_two);
+}
+
+TEST(ModeComparison, ARatingWithoutCalibrationFallsBackToThePlainOneAndAMissingRunIsNamed) {
+    GameSummary imperfect, perfect;
+    imperfect.white_ome = 40.0;  // no calibrated figure: the plain rating counts
+    imperfect.black_gsr_overall = 1500.0;
+    perfect.white_gsr_overall = 62.5;
+    perfect.black_gsr_overall = 1490.04;
+    EXPECT_EQ(side_rating(imperfect, true), 40.0);
+    EXPECT_EQ(compare_texts({imperfect, perfect}).difference,
+              "Perfect minus Imperfect:  White +22.5    Black -10.0");
+
+    const CompareTexts no_perfect = compare_texts({imperfect, std::nullopt});
+    EXPECT_EQ(no_perfect.status, "Missing Perfect run for this game.");
+    EXPECT_EQ(no_perfect.difference, "");
+    EXPECT_EQ(no_perfect.perfect.white, DASH);
+    EXPECT_EQ(no_perfect.perfect.analyzed, DASH);
+    EXPECT_EQ(no_perfect.imperfect.white, "40.00");
+    EXPECT_EQ(compare_texts({std::nullopt, perfect}).status, "Missing Imperfect run for this game.");
+    EXPECT_EQ(compare_texts({}).status, "Missing Imperfect run for this game.");
 }

@@ -17,6 +17,7 @@
 #include "chess_gui/analysis/moves_table.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/theme.h"
+#include "chess_gui/widget_utils.h"
 
 namespace analysis {
 
@@ -51,9 +52,7 @@ MovesView::MovesView(const QString& db_path, GameId game_id, QWidget* parent, Ui
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    header_ = new QLabel(this);
-    header_->setTextFormat(Qt::PlainText);
-    header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    header_ = data_label(this, QString());
     layout->addWidget(header_);
 
     table_ = new QTableWidget(0, static_cast<int>(MOVES_COLUMNS.size()), this);

@@ -15,6 +15,7 @@
 
 #include "chess_gui/analysis/move_assessor.h"
 #include "chess_gui/layout_prefs.h"
+#include "chess_gui/widget_utils.h"
 
 namespace analysis {
 
@@ -23,9 +24,7 @@ namespace {
 const QString SCREEN = QStringLiteral("player_view");
 
 QLabel* value_label(QWidget* parent, bool bold) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QLabel* label = data_label(parent, QString());
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
