@@ -205,6 +205,9 @@ signals:
     // An engine of the game, match or analysis could not start, timed out in its
     // start-up or ended unasked: what it ran has stopped; `text` says what happened.
     void engine_failed(const QString& text);
+    // The game left the position the engine's output so far was about (a takeback,
+    // a set-up position): its lines and figures no longer apply.
+    void engine_output_outdated();
 
 private:
     // The match runner plays its games through the primitives marked below.

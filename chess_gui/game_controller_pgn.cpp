@@ -274,7 +274,10 @@ bool GameController::set_up_position(const QString& fen) {
     if (match_active() || tournament_active()) stop_match();
     // A game against the engine goes on from the new position with its clocks,
     // but what the engine owes for the old one is never played here.
-    if (game_active_) _drop_owed_answer();
+    if (game_active_) {
+        _drop_owed_answer();
+        emit engine_output_outdated();
+    }
     board_ = *position;
     _reset_record(board_);
     pgn_game_header_.clear();  // the heading of the dropped PGN game

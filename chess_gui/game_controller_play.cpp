@@ -178,7 +178,11 @@ void GameController::_apply_bestmove(const QString& text) {
     _check_game_over();
 }
 
-void GameController::_on_info(const EngineInfo& info) { emit engine_info(info); }
+void GameController::_on_info(const EngineInfo& info) {
+    // The last lines of a search a takeback stopped are about the position taken back.
+    if (stale_bestmoves_ > 0) return;
+    emit engine_info(info);
+}
 
 QString GameController::_position_string() const { return rules::position_string(board_); }
 
@@ -308,6 +312,7 @@ bool GameController::takeback() {
     move_history_.removeLast();
     move_history_.removeLast();
     _rebuild_board(move_history_.size());
+    emit engine_output_outdated();
     _emit_board_updated();
     emit clock_updated();
     emit status_message(QStringLiteral("Move taken back"));

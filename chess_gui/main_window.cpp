@@ -499,6 +499,7 @@ void MainWindow::connect_signals() {
     connect(controller, &GameController::game_over, this, &MainWindow::on_game_over);
     connect(controller, &GameController::engine_failed, this, &MainWindow::on_engine_failed);
     connect(controller, &GameController::engine_info, this, &MainWindow::on_engine_info);
+    connect(controller, &GameController::engine_output_outdated, this, &MainWindow::reset_engine_display);
     connect(controller, &GameController::engine2_info, this, &MainWindow::on_engine2_info);
     connect(controller, &GameController::clock_updated, this, &MainWindow::on_clock_updated);
     connect(controller, &GameController::status_message, this, &MainWindow::on_status_message);

@@ -177,7 +177,7 @@ public:
     void on_flat_annotation(int ply, const QString& comment, const std::set<int>& nags);
     void on_tree_annotation(chess::GameNode* node);
     void update_game_navigation();
-    // Nothing of the previous game's engine output stays: "ready" and empty labels.
+    // Nothing of an earlier game's or position's engine output stays: "ready" and empty labels.
     void reset_engine_display();
     // After a game of the open file was loaded: the engine display and the navigation.
     void after_game_loaded();

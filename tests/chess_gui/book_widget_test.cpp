@@ -3,36 +3,15 @@
 #include "chess_gui/book_widget.h"
 #include "chess_gui/openings.h"
 #include "chess_gui/paths.h"
-#include "chesslib/polyglot.h"
+#include "book_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
-
-std::uint16_t polyglot_move(const chess::Move& m) {
-    return std::uint16_t(chess::square_file(m.to) | chess::square_rank(m.to) << 3 | chess::square_file(m.from) << 6 |
-                         chess::square_rank(m.from) << 9);
-}
-
-// A book for one position: each move with its weight, in the given order.
-void write_book(const QString& path, const chess::Board& board,
-                const std::vector<std::pair<chess::Move, std::uint16_t>>& moves) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const std::uint64_t key = chess::polyglot_key(board);
-    for (const auto& [move, weight] : moves) {
-        uchar record[16] = {};
-        qToBigEndian<quint64>(key, record);
-        qToBigEndian<quint16>(polyglot_move(move), record + 8);
-        qToBigEndian<quint16>(weight, record + 10);
-        f.write(reinterpret_cast<const char*>(record), 16);
-    }
-}
 
 class BookWidgetTest : public ::testing::Test {
 protected:

@@ -98,11 +98,14 @@ TEST(GameAgainstEngine, ShortGamesToMateInBothColours) {
 }
 
 TEST(GameAgainstEngine, TakebackWhileThinkingNeverPlaysTheStoppedSearchsAnswer) {
-    // The answer at ply 3 (a7a6) is legal after the takeback too; it must not be played.
-    FakeEngineDir dir("name Fake\nline f2f3 e7e5 g2g4 a7a6\ndelay_at 3 5000\n");
+    // The answer at ply 3 (a7a6) is legal after the takeback too; it must not be played,
+    // nor the line the stopped search reports with it shown.
+    FakeEngineDir dir("name Fake\nline f2f3 e7e5 g2g4 a7a6\ndelay_at 3 5000\nstop_info depth 9 score cp -300 pv a7a6\n");
     if (!dir.available()) GTEST_SKIP() << "fake engine not built";
     ControllerHarness h;
     GameController& c = *h.controller;
+    QSignalSpy infos(&c, &GameController::engine_info);
+    QSignalSpy outdated(&c, &GameController::engine_output_outdated);
     ASSERT_TRUE(h.start_game(dir.path(), Color::White, DEFAULT_ELO_LEVEL, 0, 50));
     h.user_move("f2f3");
     ASSERT_TRUE(wait_until([&] { return c.move_history().size() == 2; }));
@@ -111,6 +114,7 @@ TEST(GameAgainstEngine, TakebackWhileThinkingNeverPlaysTheStoppedSearchsAnswer) 
     EXPECT_TRUE(c.engine_thinking());
     ASSERT_TRUE(c.takeback());
     EXPECT_TRUE(h.said("Move taken back"));
+    EXPECT_EQ(outdated.size(), 1);
     // g4 and e5 went back: the engine is to move after 1.f3 and is asked afresh
     // once the stopped search has answered.
     EXPECT_EQ(c.move_history().size(), 1);
@@ -121,6 +125,7 @@ TEST(GameAgainstEngine, TakebackWhileThinkingNeverPlaysTheStoppedSearchsAnswer) 
     QTest::qWait(100);
     EXPECT_EQ(c.move_history().size(), 2);
     EXPECT_EQ(c.board().turn(), Color::White);
+    EXPECT_TRUE(infos.isEmpty());
 }
 
 TEST(GameAgainstEngine, ABestMoveFromAReplacedEngineIsNeverPlayed) {

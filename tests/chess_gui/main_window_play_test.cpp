@@ -26,6 +26,7 @@
 #include "chess_gui/game_controller.h"
 #include "chess_gui/main_window.h"
 #include "chess_gui/move_list_widget.h"
+#include "book_file.h"
 #include "fake_engine_dir.h"
 #include "isolated_dirs.h"
 #include "real_engine.h"
@@ -256,6 +257,40 @@ TEST_F(WindowFixture, NothingOfThePreviousGameShowsInTheNextOne) {
     EXPECT_EQ(window->eval_label->text(), "EVAL: --");
     EXPECT_EQ(window->engine_info_box->toPlainText(), "ready");
     EXPECT_TRUE(window->game_counter_button->isVisible());  // the file's navigation stays
+}
+
+TEST_F(WindowFixture, ATakebackDropsTheEngineLinesABookReplyWouldLeaveStanding) {
+    FakeEngineDir engine(SCHOLARS_MATE_ENGINE);
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    // The book knows 1.d4 d5 only: 1.e4 is searched, 1.d4 answered from the book.
+    chess::Board after_d4;
+    after_d4.push(*after_d4.parse_uci("d2d4"));
+    const QString book = scratch("d4.bin");
+    write_book(book, after_d4, {{*after_d4.parse_uci("d7d5"), 1}});
+    controller().set_engine_path(engine.path());
+    NewGameSettings settings;
+    settings.player_color = chess::Color::White;
+    settings.time_base_ms = 0;
+    settings.movetime_ms = 50;
+    settings.book_path = book;
+    controller().new_game(settings);
+    ASSERT_TRUE(wait_for_game_start());
+    play("e2", "e4");
+    ASSERT_TRUE(wait_for_plies(2));
+    ASSERT_NE(window->engine_info_box->toPlainText(), "ready");
+    ASSERT_NE(window->eval_label->text(), "EVAL: --");
+
+    window->on_takeback();
+    ASSERT_TRUE(record().isEmpty());
+    ASSERT_TRUE(window->board_widget->interactive);
+    click("d2");
+    click("d4");  // answered from the book at once
+    ASSERT_TRUE(wait_for_plies(2));
+    EXPECT_EQ(record(), (QStringList{"d4", "d5"}));
+    // The reply came without a search: nothing of the search after 1.e4 shows.
+    EXPECT_EQ(window->engine_info_box->toPlainText(), "ready");
+    EXPECT_EQ(window->eval_label->text(), "EVAL: --");
+    EXPECT_EQ(window->nodes_label->text(), "NODES: --");
 }
 
 TEST_F(WindowFixture, AnEngineThatDiesMidGameIsToldInThePanelTheStatusBarAndOneBox) {

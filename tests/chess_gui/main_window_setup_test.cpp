@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -125,13 +126,17 @@ TEST_F(SetupWindow, ACancelledDialogOrAnUnreadableFenChangesNothing) {
 
 TEST_F(SetupWindow, SetUpDuringAGameDropsWhatTheEngineOwesAndAsksItAnew) {
     // e7e5 answers 1.e4 slowly; at the set position (no moves since) d7d5.
-    FakeEngineDir engine("name Scripted\ndelay 1500\nanswer 1 e7e5\nanswer 0 d7d5\n");
+    FakeEngineDir engine("name Scripted\ndelay 1500\nanswer 1 e7e5\nanswer 0 d7d5\ninfo depth 5 score cp 40 pv e7e5\n");
     if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
     start_game(engine.path());
     controller().human_move(*chess::Move::from_uci("e2e4"));
     ASSERT_TRUE(controller().engine_thinking());
+    ASSERT_TRUE(wait_until([&] { return window->eval_label->text() != "EVAL: --"; }, 10000));
 
     window->apply_position_setup(kAfterD4);
+    // The line about 1.e4 is gone with it.
+    EXPECT_EQ(window->eval_label->text(), "EVAL: --");
+    EXPECT_EQ(window->engine_info_box->toPlainText(), "ready");
     EXPECT_TRUE(controller().game_active());
     EXPECT_TRUE(controller().move_history().isEmpty());
     EXPECT_EQ(window->move_label->text(), "Position set");

@@ -10,6 +10,7 @@
 //   ignore_quit          stay alive after "quit" and after the input closes
 //   stderr <text>        write the text to the error stream at start
 //   info <rest>          send "info <rest>" at every "go", before the answer
+//   stop_info <rest>     send "info <rest>" when "stop" ends a search, before its answer
 //   delay <ms>           wait this long before answering a "go"
 //   delay_at <ply> <ms>  the same for the "go" at one ply only
 //   wait_stop            answer a "go" only at "stop" (as "go infinite" always is)
@@ -44,6 +45,7 @@ struct Script {
     std::string name;
     std::vector<std::string> options;
     std::vector<std::string> infos;
+    std::vector<std::string> stop_infos;
     std::vector<std::string> line;
     std::vector<std::string> per_go;
     std::map<int, std::string> answers;
@@ -82,6 +84,7 @@ Script read_script(const char* path) {
         if (key == "name") s.name = rest_after(text, key);
         else if (key == "option") s.options.push_back(rest_after(text, key));
         else if (key == "info") s.infos.push_back(rest_after(text, key));
+        else if (key == "stop_info") s.stop_infos.push_back(rest_after(text, key));
         else if (key == "no_uciok") s.uciok = false;
         else if (key == "no_readyok") s.readyok = false;
         else if (key == "ignore_quit") s.ignore_quit = true;
@@ -222,7 +225,9 @@ private:
             deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
             if (!waiting_for_stop_ && delay == 0) answer();
         } else if (key == "stop") {
-            if (searching_) answer();
+            if (!searching_) return true;
+            for (const auto& i : s_.stop_infos) out("info " + i);
+            answer();
         } else if (key == "quit") {
             return s_.ignore_quit;
         }
