@@ -306,7 +306,7 @@ void MainWindow::build_menus() {
     add_action(analysis, "", "Compare modes...", QKeySequence(), nullptr)
         ->setToolTip("Compare perfect (MultiPV=all) vs imperfect (MultiPV=1) analysis runs of the same game.");
     analysis->addSeparator();
-    add_action(analysis, "", DEMO_ENTRY, QKeySequence(), nullptr);
+    add_action(analysis, "", DEMO_ENTRY, QKeySequence(), &MainWindow::on_view_demo);
 
     // Training
     QMenu* training = bar->addMenu("Training");

@@ -12,10 +12,14 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "chess_gui/analysis/analysis_errors.h"
+#include "chess_gui/analysis/arena_log_importer.h"
 #include "chess_gui/analysis/calculations.h"
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_files.h"
+#include "chess_gui/analysis/demo_log.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/paths.h"
@@ -103,6 +107,27 @@ void MainWindow::open_game_view(const Measurement& m, std::optional<std::int64_t
     }
     open_game_views.append(host);
     host->show();
+}
+
+// The shipped demo log, shown as it is: nothing is stored.
+void MainWindow::on_view_demo() {
+    const QStringList candidates = analysis::demo_log_candidates();
+    const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                    [](const QString& path) { return QFileInfo(path).isFile(); });
+    if (found == candidates.end()) {
+        prompts().warning(this, "Demo unavailable",
+                          QString("The demo game (%1) was not found. Looked in:\n").arg(analysis::DEMO_GAME_TITLE) +
+                              candidates.join("\n"));
+        return;
+    }
+    Measurement m;
+    try {
+        m = analysis::read_arena_log_file(*found, analysis::ANALYSIS_ENGINE_RATING);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Demo failed", q(e.what()));
+        return;
+    }
+    open_game_view(m, std::nullopt, " (demo)");
 }
 
 void MainWindow::on_import_pgn_to_database() {

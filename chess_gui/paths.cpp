@@ -66,6 +66,13 @@ QString resource_dir() {
     return t.resources.isEmpty() ? created(t.root + "/resources") : t.resources;
 }
 
+QString source_dir() {
+    const TestRoot& t = test_root();
+    if (t.active)
+        return t.root + "/source";
+    return is_frozen() ? resource_dir() : QStringLiteral(MAROVANT_SOURCE_TREE);
+}
+
 QString data_dir_for(const QProcessEnvironment& env) {
     QString base = env.value("LOCALAPPDATA");
     if (base.isEmpty())

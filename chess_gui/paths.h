@@ -17,6 +17,9 @@ bool is_frozen();
 QString app_dir();
 // The folder the shipped resources lie below (data files under "chess_gui").
 QString resource_dir();
+// The folder that holds the GUI's sources (chess_gui/, tests/): the source
+// tree of a build tree; in an installation, the resource folder.
+QString source_dir();
 // The per-user data folder, created with its parents on every call.
 QString data_dir();
 // The per-user cache folder (scratch databases), created on every call.
@@ -43,7 +46,7 @@ QStringList settings_list(const QSettings& store, const QString& key);
 QStringList without_path(const QStringList& list, const QString& path);
 
 // Test hook: from now on every directory lies below `root` (app/, data/,
-// cache/, resources/), and the settings store is an INI file below
+// cache/, resources/, source/), and the settings store is an INI file below
 // root/config. `resources`, when given, is used as the resource folder
 // instead (tests of the shipped data). The environment variable
 // MAROVANT_TEST_ROOT has the same effect for a whole program run.

@@ -9,6 +9,7 @@
 #include "chess_gui/analysis/mate_conversion.h"
 #include "chess_gui/analysis/move_assessor.h"
 #include "chess_gui/analysis/phase_classifier.h"
+#include "chess_gui/analysis/text_file.h"
 #include "chess_gui/analysis/text_trim.h"
 
 namespace analysis {
@@ -375,6 +376,12 @@ Measurement build_measurement_from_arena_log(std::string_view text, double engin
     m.analyzed_at = now_iso();
     m.source = "arena_log";
     m.schema_version = SCHEMA_VERSION;
+    return m;
+}
+
+Measurement read_arena_log_file(const QString& path, double engine_rating) {
+    Measurement m = build_measurement_from_arena_log(read_utf8_file(path), engine_rating);
+    if (m.plies.empty()) throw ValueError("No analysed moves in " + path.toStdString());
     return m;
 }
 

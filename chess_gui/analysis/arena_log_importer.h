@@ -7,6 +7,8 @@
 //
 // The text is UTF-8. Every line is scanned by hand in linear time, so lines of
 // any length are safe.
+#include <QString>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,5 +65,11 @@ std::vector<DerivedEval> derive_played_evals(const std::vector<ParsedPly>& plies
 // "Play" plies, left out of every rating.
 Measurement build_measurement_from_arena_log(std::string_view text, double engine_rating = DEFAULT_ENGINE_RATING,
                                              const std::string& result = "*");
+
+// The rated game of a log file (UTF-8, undecodable bytes replaced).
+// FileNotFoundError when it cannot be read; ValueError "Empty log", or
+// "No analysed moves in {path}" when not one move block could be read, so a
+// file that is not a log is never taken for an empty game.
+Measurement read_arena_log_file(const QString& path, double engine_rating);
 
 }  // namespace analysis

@@ -2,6 +2,7 @@
 // through the main window, the failure boxes, cancelling, and batches.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -43,6 +44,8 @@ QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArr
 const QByteArray SIX_PLIES = "[Event \"Test\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n[Date \"2024.05.06\"]\n"
                              "[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n\n"
                              "[White \"Second\"]\n[Black \"Game\"]\n\n1. d4 d5 *\n";
+
+const QString ARENA_TINY = QStringLiteral(MAROVANT_SOURCE_DIR "/tests/analysis/fixtures/arena_tiny.log");
 
 void quick_settings(AnalyzeDialog& d, const QString& engine) {
     d.engine_path_edit->setText(engine);
@@ -136,34 +139,77 @@ TEST_F(AnalyzeDialogTest, APgnRunIsStoredInTheCurrentDatabaseWithItsStartPositio
     EXPECT_NE(fen_game.find("2. Kd2"), std::string::npos) << fen_game;
 }
 
+TEST_F(AnalyzeDialogTest, AnArenaLogIsReadAtOnceAndStoredInTheCurrentDatabase) {
+    const QString db_path = files.filePath("logs.db");
+    db_manager::instance().set_current(db_path);
+    MainWindow w;
+    w.set_prompts(&prompts);
+    w.run_dialog = [&](QDialog& dialog) {
+        auto* d = qobject_cast<AnalyzeDialog*>(&dialog);
+        if (!d) return int(QDialog::Rejected);
+        d->log_path->setText(" " + ARENA_TINY + " ");
+        d->run_button->click();
+        EXPECT_FALSE(d->run_start_fen().has_value());
+        return d->result();
+    };
+    w.on_analyze_game();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.last_box().toStdString();
+    ASSERT_EQ(w.open_game_views.size(), 1);
+
+    AnalysisDatabase db(db_path);
+    const auto games = db.list_games();
+    ASSERT_EQ(games.size(), 1u);
+    const Measurement stored = db.get_game(games[0].game_id);
+    EXPECT_EQ(stored.white, "Morphy, Paul");
+    EXPECT_EQ(stored.source, "arena_log");
+    EXPECT_EQ(stored.plies.size(), 5u);  // the block without an evaluation is left out
+}
+
 TEST_F(AnalyzeDialogTest, FailuresShowTheirBoxAndReenableTheButtons) {
     FakeEngineDir fake(QStringLiteral("info depth 3 score cp 15 pv e2e4\ndefault e2e4\n"));
     ASSERT_TRUE(fake.available());
     const QString empty = write_file(files, "empty.pgn", "\n");
     const QString no_moves = write_file(files, "nomoves.pgn", "[White \"A\"]\n[Black \"B\"]\n\n*\n");
+    // A message far longer than the box takes: the path is named twice.
+    QString deep = files.path();
+    for (int i = 0; i < 4; ++i) deep += "/" + QString(200, QChar('a' + i));
+    QDir().mkpath(deep);
+    const QString deep_empty = deep + "/empty.pgn";
+    QFile::copy(empty, deep_empty);
+    const QString empty_log = write_file(files, "empty.log", "");
     struct Case {
-        QString pgn;
+        bool log;
+        QString source;
         QString engine;
         QString kind, title, text_start;
     } cases[] = {
-        {files.filePath("missing.pgn"), fake.path(), "warning", "No file", "Please choose a PGN file."},
-        {empty, files.filePath("no-engine"), "warning", "No engine", "Engine binary not found at:\n"},
-        {empty, fake.path(), "critical", "Analysis failed", "No games found in " + empty + "\n"},
-        {no_moves, fake.path(), "critical", "Analysis failed", "Selected game has no moves\n"},
+        {false, files.filePath("missing.pgn"), fake.path(), "warning", "No file", "Please choose a PGN file."},
+        {false, empty, files.filePath("no-engine"), "warning", "No engine", "Engine binary not found at:\n"},
+        {false, empty, fake.path(), "critical", "Analysis failed", "No games found in " + empty + "\n"},
+        {false, no_moves, fake.path(), "critical", "Analysis failed", "Selected game has no moves\n"},
+        {false, deep_empty, fake.path(), "critical", "Analysis failed", "No games found in " + deep_empty},
+        {true, "", fake.path(), "warning", "No file", "Please choose an Arena .log file."},
+        {true, files.filePath("missing.log"), fake.path(), "warning", "No file", "Please choose an Arena .log file."},
+        {true, empty_log, fake.path(), "critical", "Import failed", "Empty log"},
+        {true, no_moves, fake.path(), "critical", "Import failed", "No analysed moves in " + no_moves},
     };
     for (const Case& c : cases) {
         prompts.shown.clear();
         AnalyzeDialog d(fake.path(), nullptr, QString(), std::nullopt, std::nullopt, &prompts);
         QSignalSpy ready(&d, &AnalyzeDialog::measurement_ready);
         d.engine_path_edit->setText(c.engine);
-        d.pgn_radio->setChecked(true);
-        d.pgn_path->setText(c.pgn);
+        (c.log ? d.log_radio : d.pgn_radio)->setChecked(true);
+        (c.log ? d.log_path : d.pgn_path)->setText(c.source);
         d.run_button->click();
         ASSERT_TRUE(wait_until([&] { return !prompts.shown.isEmpty(); })) << c.title.toStdString();
         EXPECT_EQ(prompts.shown[0].kind, c.kind);
         EXPECT_EQ(prompts.shown[0].title, c.title);
-        EXPECT_TRUE(prompts.shown[0].text.startsWith(c.text_start)) << prompts.shown[0].text.toStdString();
-        EXPECT_LE(prompts.shown[0].text.size(), analysis::MESSAGE_CUT);
+        EXPECT_TRUE(prompts.shown[0].text.startsWith(c.text_start.left(analysis::MESSAGE_CUT)))
+            << prompts.shown[0].text.toStdString();
+        if (c.text_start.size() > analysis::MESSAGE_CUT)
+            EXPECT_EQ(prompts.shown[0].text.size(), analysis::MESSAGE_CUT);
+        else
+            EXPECT_LE(prompts.shown[0].text.size(), analysis::MESSAGE_CUT);
         EXPECT_TRUE(d.run_button->isEnabled());
         EXPECT_TRUE(d.cancel_button->isEnabled());
         EXPECT_EQ(ready.count(), 0);
@@ -171,26 +217,126 @@ TEST_F(AnalyzeDialogTest, FailuresShowTheirBoxAndReenableTheButtons) {
 }
 
 TEST_F(AnalyzeDialogTest, ClosingMidRunStopsTheEngineAndDropsItsResult) {
-    FakeEngineDir fake(QStringLiteral("wait_stop\ninfo depth 3 score cp 15 pv e2e4\ndefault e2e4\n"));
-    ASSERT_TRUE(fake.available());
     const QString pgn = write_file(files, "six.pgn", SIX_PLIES);
-    AnalyzeDialog d(fake.path(), nullptr, QString(), std::nullopt, std::nullopt, &prompts);
-    QSignalSpy ready(&d, &AnalyzeDialog::measurement_ready);
-    d.pgn_radio->setChecked(true);
-    d.pgn_path->setText(pgn);
-    d.hash_spin->setValue(16);
-    d.run_button->click();
-    ASSERT_TRUE(wait_until([&] { return fake.received().contains("go movetime 1000") ||
-                                        !fake.received().filter("go ").isEmpty(); }));
-    QPointer<analysis::EngineAnalysisWorker> worker = d.worker();
-    d.reject();
-    EXPECT_TRUE(worker.isNull());  // it ended within the wait and is gone
-    EXPECT_TRUE(fake.received().contains("stop"));
-    EXPECT_TRUE(fake.received().contains("quit"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ready.count(), 0);
-    EXPECT_TRUE(prompts.shown.isEmpty());
-    EXPECT_EQ(d.result(), QDialog::Rejected);
+    // An engine that answers only at "stop"; the second also ignores "quit", so
+    // it is killed after the driver's 3 s, past the dialog's 2 s wait.
+    const struct Case {
+        QString script;
+        bool gone_within_wait;
+    } cases[] = {
+        {"wait_stop\ninfo depth 3 score cp 15 pv e2e4\ndefault e2e4\n", true},
+        {"wait_stop\nignore_quit\ninfo depth 3 score cp 15 pv e2e4\ndefault e2e4\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        prompts.shown.clear();
+        FakeEngineDir fake(c.script);
+        ASSERT_TRUE(fake.available());
+        auto d = std::make_unique<AnalyzeDialog>(fake.path(), nullptr, QString(), std::nullopt, std::nullopt, &prompts);
+        QSignalSpy ready(d.get(), &AnalyzeDialog::measurement_ready);
+        d->pgn_radio->setChecked(true);
+        d->pgn_path->setText(pgn);
+        d->hash_spin->setValue(16);
+        d->run_button->click();
+        ASSERT_TRUE(wait_until([&] { return !fake.received().filter("go ").isEmpty(); }));
+        QPointer<analysis::EngineAnalysisWorker> worker = d->worker();
+        d->reject();
+        EXPECT_EQ(worker.isNull(), c.gone_within_wait);
+        EXPECT_TRUE(fake.received().contains("stop"));
+        EXPECT_TRUE(fake.received().contains("quit"));
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+        d.reset();  // a detached worker outlives its dialog
+        EXPECT_TRUE(wait_until([&] { return worker.isNull(); }, 10000)) << "the worker never ended";
+        EXPECT_EQ(ready.count(), 0);
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.last_box().toStdString();
+    }
+}
+
+// Points QDir::tempPath() at a folder of the test while it lives.
+class TempPathOverride {
+public:
+    explicit TempPathOverride(const QString& dir) : had_(qEnvironmentVariableIsSet("TMPDIR")), old_(qgetenv("TMPDIR")) {
+        QDir().mkpath(dir);
+        qputenv("TMPDIR", QFile::encodeName(dir));
+    }
+    ~TempPathOverride() {
+        if (had_)
+            qputenv("TMPDIR", old_);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+TEST_F(AnalyzeDialogTest, AStoredGameIsWrittenBackIntoItsRowAndItsTemporaryFileRemoved) {
+    const QString engine = answering_marovant();
+    if (engine.isEmpty()) GTEST_SKIP() << "the built engine does not answer";
+    const QString temp = files.filePath("tmp");
+    TempPathOverride temp_path(temp);
+    const QString db_path = files.filePath("stored.db");
+    std::vector<analysis::GameId> ids;
+    {
+        AnalysisDatabase db(db_path);
+        ids = db.import_pgn_file(write_file(files, "two.pgn", SIX_PLIES)).new_ids;
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    const std::string imported_pgn = AnalysisDatabase(db_path).get_pgn(ids[0]).value_or("");
+    auto run = [&](analysis::GameId id, bool clear_pgn) {
+        if (clear_pgn) AnalysisDatabase(db_path).set_pgn_text(id, "");
+        prompts.shown.clear();
+        auto d = std::make_unique<AnalyzeDialog>(engine, nullptr, db_path, id, std::nullopt, &prompts);
+        EXPECT_TRUE(d->load());
+        quick_settings(*d, engine);
+        auto ready = std::make_unique<QSignalSpy>(d.get(), &AnalyzeDialog::measurement_ready);
+        d->run_button->click();
+        EXPECT_TRUE(wait_until([&] { return ready->count() > 0 || !prompts.shown.isEmpty(); }, 60000));
+        EXPECT_TRUE(QDir(temp).isEmpty()) << "the temporary PGN is left behind";
+        return std::make_pair(std::move(d), std::move(ready));
+    };
+
+    // The stored PGN is analysed; the row keeps its header and PGN.
+    {
+        auto [d, ready] = run(ids[0], false);
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Analyze game \u2014 Alpha vs Beta"));
+        EXPECT_TRUE(d->game_label->text().contains("<b>Date:</b> 2024-05-06")) << d->game_label->text().toStdString();
+        EXPECT_FALSE(d->source_group->isVisibleTo(d.get()));
+        ASSERT_EQ(ready->count(), 1);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.last_box().toStdString();
+        AnalysisDatabase db(db_path);
+        const Measurement row = db.get_game(ids[0]);
+        EXPECT_EQ(row.plies.size(), 6u);
+        EXPECT_EQ(row.event, "Test");
+        EXPECT_EQ(row.white, "Alpha");
+        EXPECT_EQ(db.get_pgn(ids[0]).value_or(""), imported_pgn);
+        EXPECT_EQ(db.count_games(), 2);
+    }
+    // Without a stored PGN the game is rebuilt from the analysed moves.
+    {
+        auto [d, ready] = run(ids[0], true);
+        ASSERT_EQ(ready->count(), 1) << prompts.last_box().toStdString();
+        EXPECT_EQ(ready->at(0).at(0).value<Measurement>().plies.size(), 6u);
+        EXPECT_EQ(AnalysisDatabase(db_path).get_game(ids[0]).plies.size(), 6u);
+    }
+    // Neither a PGN nor analysed moves: nothing to analyse.
+    {
+        auto [d, ready] = run(ids[1], true);
+        EXPECT_EQ(ready->count(), 0);
+        EXPECT_EQ(prompts.last_box(),
+                  "Cannot analyze|This game has no stored PGN and no analyzed moves to reconstruct from. Re-import "
+                  "the source PGN file.");
+        EXPECT_TRUE(d->run_button->isEnabled());
+    }
+    // A game that is not there is refused before the dialog is shown.
+    prompts.shown.clear();
+    AnalyzeDialog missing(engine, nullptr, db_path, 999, std::nullopt, &prompts);
+    EXPECT_FALSE(missing.load());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].kind, "critical");
+    EXPECT_EQ(prompts.shown[0].title, "Load failed");
 }
 
 TEST_F(AnalyzeDialogTest, ABatchWithoutEngineFailsEveryGameAndStillSummarises) {
@@ -217,6 +363,68 @@ TEST_F(AnalyzeDialogTest, ABatchWithoutEngineFailsEveryGameAndStillSummarises) {
     EXPECT_TRUE(details.last().startsWith(QString::fromUtf8("  \u2022 game #999: DB load failed: ")))
         << details.last().toStdString();
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(AnalyzeDialogTest, StoppingOrClosingABatchEndsItAsTheGameInHandDecides) {
+    const QString engine = answering_marovant();
+    if (engine.isEmpty()) GTEST_SKIP() << "the built engine does not answer";
+    enum class Act { Stop, Close };
+    struct Case {
+        Act act;
+        int game;  // 1-based: acted on at that game's first analysed ply
+        bool rejected;
+        QString summary;  // empty: no box
+        int analysed;     // rows holding an analysis afterwards
+    } cases[] = {
+        {Act::Stop, 2, false, "Analysed all 2 games successfully.", 2},
+        {Act::Close, 1, true, "", 0},
+        {Act::Close, 2, false, "Stopped after 1 of 2 games.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary.toStdString());
+        prompts.shown.clear();
+        const QString db_path = files.filePath(QString("batch_%1_%2.db").arg(int(c.act)).arg(c.game));
+        std::vector<analysis::GameId> ids;
+        {
+            AnalysisDatabase db(db_path);
+            ids = db.import_pgn_file(write_file(files, "two.pgn", SIX_PLIES)).new_ids;
+        }
+        ASSERT_EQ(ids.size(), 2u);
+        AnalyzeDialog d(engine, nullptr, db_path, std::nullopt, QList<analysis::GameId>{ids[0], ids[1]}, &prompts);
+        quick_settings(d, engine);
+        QSignalSpy ready(&d, &AnalyzeDialog::measurement_ready);
+        bool acted = false;
+        const QString game_in_hand = QString("Game %1 of 2").arg(c.game);
+        // Acting inside the progress report: the game in hand cannot have ended yet.
+        QObject::connect(d.progress_bar, &QProgressBar::valueChanged, &d, [&](int value) {
+            if (acted || value < 1 || !d.batch_game_label->text().startsWith(game_in_hand)) return;
+            acted = true;
+            if (c.act == Act::Stop) {
+                d.cancel_button->click();
+                EXPECT_EQ(d.cancel_button->text(), QString::fromUtf8("Stopping after this game\u2026"));
+                EXPECT_FALSE(d.cancel_button->isEnabled());
+            } else {
+                d.reject();
+            }
+        });
+        d.run_button->click();
+        EXPECT_EQ(d.cancel_button->text(), "Stop after this game");
+        ASSERT_TRUE(wait_until([&] { return acted && (!prompts.shown.isEmpty() || d.worker() == nullptr); }, 60000));
+        EXPECT_EQ(d.result(), c.rejected ? QDialog::Rejected : QDialog::Accepted);
+        if (c.summary.isEmpty()) {
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.last_box().toStdString();
+        } else {
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(prompts.shown[0].kind, "information");
+            EXPECT_EQ(prompts.shown[0].title, "Batch analysis complete");
+            EXPECT_EQ(prompts.shown[0].text, c.summary);
+        }
+        EXPECT_EQ(ready.count(), 0);
+        AnalysisDatabase db(db_path);
+        int analysed = 0;
+        for (analysis::GameId id : ids) analysed += db.get_game(id).plies.empty() ? 0 : 1;
+        EXPECT_EQ(analysed, c.analysed);
+    }
 }
 
 TEST(BatchSummary, TextsFollowTheOutcome) {

@@ -2,7 +2,9 @@
 // answers: rename, merge, duplicates, the index rebuild and the scratch store.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -11,6 +13,7 @@
 
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_files.h"
+#include "chess_gui/analysis/demo_log.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/main_window.h"
 #include "isolated_dirs.h"
@@ -132,6 +135,51 @@ TEST_F(MainWindowAnalysisTest, ImportReportsCountsAndSkipReasons) {
     EXPECT_EQ(prompts.shown.last().title, "Import complete");
     EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported ")) << prompts.shown.last().text.toStdString();
     EXPECT_TRUE(prompts.shown.last().text.contains(QString::fromUtf8("Analysis \u2192 Browse database...")));
+}
+
+TEST_F(MainWindowAnalysisTest, TheDemoIsShownFromEitherFolderAndNeverStored) {
+    const QString shipped = QStringLiteral(MAROVANT_SOURCE_DIR "/chess_gui/analysis/fixtures/") + analysis::DEMO_LOG_NAME;
+    const QStringList looked_in = analysis::demo_log_candidates();
+    ASSERT_EQ(looked_in.size(), 2);
+    EXPECT_TRUE(looked_in[0].startsWith(paths::resource_dir() + "/chess_gui/analysis/fixtures/"));
+    EXPECT_TRUE(looked_in[1].startsWith(paths::source_dir() + "/tests/analysis/fixtures/"));
+    const struct Case {
+        int placed_in;  // index into looked_in, -1 for nowhere
+        bool broken;
+        QString box;  // "title|text" of the box, empty when the view opens
+    } cases[] = {
+        {-1, false, "Demo unavailable|The demo game (Fischer vs Larsen, Portoroz 1958) was not found. Looked in:\n" +
+                        looked_in.join("\n")},
+        {0, false, ""},
+        {1, false, ""},
+        {0, true, "Demo failed|Empty log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placed_in);
+        for (const QString& path : looked_in) QFile::remove(path);
+        if (c.placed_in >= 0) {
+            const QString target = looked_in[c.placed_in];
+            QDir().mkpath(QFileInfo(target).path());
+            if (c.broken)
+                QFile(target).open(QIODevice::WriteOnly);
+            else
+                ASSERT_TRUE(QFile::copy(shipped, target));
+        }
+        prompts.shown.clear();
+        MainWindow w;
+        w.set_prompts(&prompts);
+        ASSERT_TRUE(w.actions.contains(MainWindow::DEMO_ENTRY));
+        w.actions[MainWindow::DEMO_ENTRY]->trigger();
+        EXPECT_EQ(prompts.last_box(), c.box);
+        if (c.box.isEmpty()) {
+            ASSERT_EQ(w.open_game_views.size(), 1);
+            EXPECT_EQ(w.open_game_views[0]->windowTitle(),
+                      QString::fromUtf8("Game Strength \u2014 Fischer, Robert James vs Larsen, Bent (demo)"));
+        } else {
+            EXPECT_TRUE(w.open_game_views.isEmpty());
+        }
+        EXPECT_FALSE(QFileInfo::exists(db_manager::instance().current())) << "the demo was stored";
+    }
 }
 
 TEST_F(MainWindowAnalysisTest, TheScratchStoreIsReusedUntilThePgnChanges) {

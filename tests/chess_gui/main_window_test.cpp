@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, EntriesOfAbsentWindowsArePresentButDisabled) {
                               "Opening reference...", "Analyze game...", "Open...", "New...", "Rename current...",
                               "Import PGN to current...", "Merge other database in...", "Find duplicates",
                               "Set current as main", "Clear main", "Rebuild position index", "Tactics training...",
-                              "Test yourself (rating test)..."})
+                              "Test yourself (rating test)...", MainWindow::DEMO_ENTRY})
         EXPECT_TRUE(w.actions[entry]->isEnabled()) << entry;
 }
 

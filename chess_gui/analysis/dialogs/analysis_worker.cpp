@@ -4,16 +4,13 @@
 #include <QFileInfo>
 
 #include "chess_gui/analysis/analysis_errors.h"
+#include "chess_gui/analysis/text_file.h"
 #include "chesslib/pgn.h"
 
 namespace analysis {
 
 PgnGameSource read_first_pgn_game(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw FileNotFoundError("Cannot read " + path.toStdString());
-    // Undecodable bytes become replacement characters, as the reader expects UTF-8.
-    const std::string text = QString::fromUtf8(file.readAll()).toStdString();
-    std::optional<chess::Game> game = chess::pgn::read_game(text);
+    std::optional<chess::Game> game = chess::pgn::read_game(read_utf8_file(path));
     if (!game) throw ValueError("No games found in " + path.toStdString());
     PgnGameSource source;
     source.moves = game->mainline_moves();

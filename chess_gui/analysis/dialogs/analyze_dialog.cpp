@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "chess_gui/analysis/analysis_errors.h"
+#include "chess_gui/analysis/arena_log_importer.h"
 #include "chess_gui/analysis/dialogs/analysis_worker.h"
 #include "chess_gui/ui_prompts.h"
 #include "chess_gui/widget_utils.h"
@@ -439,6 +440,7 @@ void AnalyzeDialog::run_pgn() {
 
 void AnalyzeDialog::start_worker(const QString& path, bool remove_file) {
     set_running(true);
+    if (worker_) worker_->deleteLater();  // a batch's last game, ended and waited for
     worker_ = new EngineAnalysisWorker(path, engine_config(), engine_rating_spin->value(), this);
     worker_->remove_file_when_done(remove_file);
     const int token = ++run_token_;
@@ -644,7 +646,17 @@ void AnalyzeDialog::run_arena_log() {
         prompts().warning(this, "No file", "Please choose an Arena .log file.");
         return;
     }
-    prompts().critical(this, "Import failed", "Arena logs cannot be read by this build.");
+    // A log is read at once; its game starts from the standard position.
+    run_start_fen_.reset();
+    Measurement m;
+    try {
+        m = read_arena_log_file(path, engine_rating_spin->value());
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Import failed", QString::fromStdString(e.what()));
+        return;
+    }
+    emit measurement_ready(m);
+    done(QDialog::Accepted);
 }
 
 }  // namespace analysis
