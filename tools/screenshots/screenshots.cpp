@@ -4,12 +4,14 @@
 // opening browser on a searched line, of the puzzle-set library and the
 // tactics trainer (White and Black to move, and the clock in its last
 // seconds), of the database browser's preview pane on a game with a side line
-// and of its metadata editor, of the rating test (the school picker, feedback
+// and of its metadata editor, of the analyse dialog (a free run, a stored
+// game, a batch), of the rating test (the school picker, feedback
 // on a move with Black to play, a school's result), and of the program's icon:
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
 #include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/dialogs/analyze_dialog.h"
 #include "chess_gui/analysis/dialogs/database_preview.h"
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/app_style.h"
@@ -28,11 +30,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QMenu>
@@ -212,6 +217,53 @@ int main(int argc, char** argv) {
                 editor.show();
                 save(editor, "edit_metadata");
             }
+        } else {
+            ++failures;
+        }
+    }
+    {
+        // The analyse dialog's three set-ups: a free run on a PGN file, one
+        // stored game, and a batch of stored games.
+        const QString demo_pgn =
+            QDir(paths::resource_dir()).filePath("chess_gui/analysis/fixtures/Fischer_Larsen_Portoroz_1958.pgn");
+        const QString engine_path = engine.isEmpty() ? paths::app_dir() + "/marovant" : engine;
+        const QString db_path = scratch.filePath("analyse.db");
+        const QString batch_pgn = scratch.filePath("batch.pgn");
+        QFile batch_file(batch_pgn);
+        if (batch_file.open(QIODevice::WriteOnly))
+            batch_file.write("[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"
+                             "[White \"Gamma\"]\n[Black \"Delta\"]\n\n1. d4 d5 2. c4 e6 *\n");
+        batch_file.close();
+        std::vector<analysis::GameId> ids;
+        try {
+            analysis::AnalysisDatabase db(db_path);
+            for (const QString& pgn : {demo_pgn, batch_pgn})
+                for (analysis::GameId id : db.import_pgn_file(pgn).new_ids) ids.push_back(id);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "screenshots: %s\n", e.what());
+        }
+        auto picture = [&](analysis::AnalyzeDialog& dialog, const QString& name) {
+            dialog.showNormal();
+            dialog.layout()->activate();  // the wrapped notes take their height from the width
+            dialog.resize(640, dialog.layout()->totalHeightForWidth(640));
+            save(dialog, name);
+            dialog.reject();
+        };
+        {
+            analysis::AnalyzeDialog free_run(engine_path);
+            free_run.pgn_path->setText(demo_pgn);
+            free_run.pgn_radio->setChecked(true);
+            picture(free_run, "analyze_dialog");
+        }
+        if (ids.size() == 3) {
+            analysis::AnalyzeDialog stored(engine_path, nullptr, db_path, ids[0]);
+            if (stored.load())
+                picture(stored, "analyze_dialog_stored_game");
+            else
+                ++failures;
+            analysis::AnalyzeDialog batch(engine_path, nullptr, db_path, std::nullopt,
+                                          QList<analysis::GameId>(ids.begin(), ids.end()));
+            picture(batch, "analyze_dialog_batch");
         } else {
             ++failures;
         }
