@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
@@ -81,10 +80,7 @@ void BM_SearchBench(benchmark::State& state) {
         QuietStdout quiet;
         for (int i = 0; i < BENCH_POSITIONS; ++i) {
             state.PauseTiming();
-            bench_forget();
-            // Zeroing the table here faults its pages in, so the timed search
-            // pays nothing for them.
-            std::memset(static_cast<void*>(tt_table), 0, tt_count * sizeof(TTEntry));
+            bench_forget();  // also takes the table's pages in, outside the timing
             state.ResumeTiming();
             const long before = allocations.load();
             nodes += bench_search(i, depth);

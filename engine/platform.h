@@ -25,12 +25,10 @@ void ignore_broken_pipe();
 // Memory for a large table that starts out zero. A block of 2 MB or more is
 // aligned to the huge-page size and asks for huge pages, so that the first
 // touch of the table costs one page fault per 2 MB instead of one per 4 KB
-// and its probes rarely miss the TLB. Null when the memory cannot be had.
+// and its probes rarely miss the TLB. The pages are only taken from the
+// system as they are first touched. Null when the memory cannot be had.
 void* allocate_table(std::size_t bytes);
 void free_table(void* block, std::size_t bytes);
-// Makes every byte of the block zero again by handing its pages back: they
-// come back zeroed when next touched, so clearing costs only what is used.
-void zero_table(void* block, std::size_t bytes);
 
 // True when nobody can read standard output any more (the host closed its end
 // of the pipe or died); never blocks.

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform.h"
 
@@ -65,12 +64,6 @@ void* allocate_table(std::size_t bytes) {
 
 void free_table(void* block, std::size_t bytes) {
     if (block) munmap(block, bytes);
-}
-
-void zero_table(void* block, std::size_t bytes) {
-    if (!block) return;
-    // Private anonymous pages read as zero after this.
-    if (madvise(block, bytes, MADV_DONTNEED) != 0) std::memset(block, 0, bytes);
 }
 
 bool output_closed() {

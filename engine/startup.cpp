@@ -2,6 +2,7 @@
 
 #include "attacks.h"
 #include "kpk.h"
+#include "movepick.h"
 #include "position.h"
 #include "pst.h"
 #include "search.h"
@@ -13,6 +14,10 @@ void init_engine_tables() {
         init_style_tables();
         init_lmr_table();
         kpk_init();
+        // Every search starts by halving the histories; written once here,
+        // their pages are in memory before the first search rather than
+        // faulted in on its clock.
+        clear_ordering_tables();
         return true;
     }();
     (void)built;

@@ -1,4 +1,5 @@
 #include "tt.h"
+#include <cstring>
 #include "platform.h"
 
 TTEntry* tt_table = nullptr;
@@ -24,9 +25,12 @@ void tt_resize(int mb) {
 
 void tt_clear() {
     tt_age = 0;
-    // Fresh zeroed pages cost only what the next searches touch, where writing
-    // zeros over the old ones touches all of them (256 MB by default).
-    platform::zero_table(tt_table, tt_count * sizeof(TTEntry));
+    // Writing the zeros keeps every page in memory. Handing the pages back
+    // instead would be quicker here, but each first touch of a page in the
+    // next search then costs a page fault that zeroes 2 MB (several
+    // milliseconds each on a virtual machine), all counted against that
+    // search's clock: a short first move would see only a ply or two.
+    if (tt_table) std::memset(static_cast<void*>(tt_table), 0, tt_count * sizeof(TTEntry));
 }
 
 static void write_entry(TTEntry& e, U64 key, int score, std::uint8_t bound, int depth, Move move, int ply) {

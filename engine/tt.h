@@ -25,11 +25,15 @@ extern std::size_t tt_count;  // a power of two (0 without a table)
 extern std::uint8_t tt_age;
 
 // Re-allocates the table for `mb` megabytes (the largest power of two of
-// entries that fits), every entry zero. On failure the table is absent and
-// probes and stores are skipped. The age is left alone.
+// entries that fits), every entry zero. Its pages are taken from the system
+// only as they are first touched, so the start-up table costs nothing until
+// it is used. On failure the table is absent and probes and stores are
+// skipped. The age is left alone.
 void tt_resize(int mb);
 void tt_free();
-// Zeroes every entry and sets the age to 0 ("ucinewgame", bench).
+// Zeroes every entry and sets the age to 0 ("ucinewgame", "setoption name
+// Hash", bench). Afterwards every page of the table is in memory, so the
+// searches that follow take no page faults in it.
 void tt_clear();
 
 // Mate scores are kept relative to the node that stores them, so a mate found

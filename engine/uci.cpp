@@ -135,7 +135,12 @@ const UciCommand UCI_COMMANDS[] = {
     {"illegalcheck", true, uci_illegalcheck},
 };
 
-void set_hash(std::string_view value) { tt_resize(option_number(value, 1, 2048)); }
+// The host waits for "readyok" after setting the size, so the new table's pages
+// are taken now rather than by the first search, on its clock.
+void set_hash(std::string_view value) {
+    tt_resize(option_number(value, 1, 2048));
+    tt_clear();
+}
 void set_multi_pv(std::string_view value) { multi_pv = option_number(value, 1, 256); }
 void set_own_book(std::string_view value) { own_book = starts_with(value, "true"); }
 void set_book_file(std::string_view value) { book_load(std::string(value)); }

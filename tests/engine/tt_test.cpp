@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "tt.h"
+#include "uci.h"
 
 namespace {
 
@@ -115,6 +120,32 @@ TEST_F(TranspositionTable, ClearZeroesEntriesAndAge) {
         tt_clear();
         EXPECT_EQ(tt_probe(77), nullptr) << mb << " MB";
     }
+}
+
+// The system pages (4 KB each) of the table that are not in memory yet.
+std::size_t pages_not_in_memory() {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = tt_count * sizeof(TTEntry);
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    EXPECT_EQ(mincore(tt_table, bytes, resident.data()), 0);
+    return static_cast<std::size_t>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return !(r & 1); }));
+}
+
+// A search that touches a page of the table first pays for the fault, which
+// zeroes 2 MB and costs milliseconds on a virtual machine, on its own clock.
+// The commands the host follows with "isready" leave the whole table in
+// memory; only the start-up table waits until it is used.
+TEST_F(TranspositionTable, ClearingAndTheHashOptionLeaveEveryPageInMemory) {
+    tt_resize(8);
+    EXPECT_GT(pages_not_in_memory(), 0u) << "a fresh table takes its pages only when touched";
+    tt_clear();
+    EXPECT_EQ(pages_not_in_memory(), 0u) << "ucinewgame";
+    tt_store(3, 1, BOUND_EXACT, 1, 0, 0);
+    tt_clear();
+    EXPECT_EQ(pages_not_in_memory(), 0u) << "a used table cleared again";
+    uci_setoption("setoption name Hash value 4");
+    EXPECT_EQ(tt_count * sizeof(TTEntry), std::size_t(4) << 20);
+    EXPECT_EQ(pages_not_in_memory(), 0u) << "setoption name Hash";
 }
 
 TEST_F(TranspositionTable, AgeWrapsAfter256Searches) {
