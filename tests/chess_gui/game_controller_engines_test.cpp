@@ -48,7 +48,14 @@ TEST(RealEngines, MarovantMatesInEitherColour) {
         ControllerHarness h;
         GameController& c = *h.controller;
         c.set_engine_path(engine);
-        c.new_game(game_settings(k.user, DEFAULT_ELO_LEVEL, 0, 0, 100), QString(k.fen));
+        // A minute on the clock: the engine gives the move about two seconds, far
+        // beyond the few milliseconds the mate takes, so a loaded machine cannot
+        // cut the search short of it (a movetime of 100 ms could: the search
+        // stops after its first iteration, which cannot see a mate, once that
+        // iteration has used the 90 ms).
+        c.new_game(game_settings(k.user, DEFAULT_ELO_LEVEL, 60000), QString(k.fen));
+        // Start-up has the controller's own ten seconds; the move comes after it.
+        ASSERT_TRUE(h.wait_for_status("Game started!", 10000)) << k.fen;
         ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }, 8000)) << k.fen;
         EXPECT_EQ(h.game_overs, QStringList{k.over});
         EXPECT_EQ(c.move_history().size(), 1);
