@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 #include <tuple>
+#include <utility>
 
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/calculations.h"
@@ -38,23 +41,42 @@ std::optional<EngineInfo> parse_info_line(const QString& line) {
     return uci::parse_info(line);
 }
 
+namespace {
+
+MoveAnalysis line_of(const EngineInfo& info) {
+    MoveAnalysis line;
+    line.move_uci = info.pv->first().toStdString();
+    line.eval_cp = info.score_cp;
+    line.eval_mate = info.score_mate;
+    for (const QString& move : *info.pv) line.pv.push_back(move.toStdString());
+    line.depth = static_cast<int>(std::clamp<qint64>(info.depth.value_or(0), 0, std::numeric_limits<int>::max()));
+    return line;
+}
+
+}  // namespace
+
 std::vector<MoveAnalysis> aggregate_multipv(const std::vector<EngineInfo>& infos) {
-    std::map<qint64, const EngineInfo*> kept;  // by slot, ascending
+    // A slot number is a rank within one iteration, not a move: a search stopped
+    // after the first line of an iteration has that line in slot 1 and the
+    // iteration before in the other slots, where the same move may stand again
+    // in place of one that is then lost. So the lines are read by iteration,
+    // deepest first, and each move is listed once; how many there are still
+    // follows each slot's deepest record.
+    std::map<qint64, const EngineInfo*> deepest;                           // by slot
+    std::map<std::pair<qint64, qint64>, const EngineInfo*> by_iteration;  // by (-depth, slot)
     for (const EngineInfo& info : infos) {
         if (!info.pv) continue;
-        const EngineInfo*& slot = kept[info.multipv];
-        if (!slot || info.depth.value_or(0) >= slot->depth.value_or(0)) slot = &info;
+        const EngineInfo*& kept = deepest[info.multipv];
+        if (!kept || info.depth.value_or(0) >= kept->depth.value_or(0)) kept = &info;
+        if (!info.pv->isEmpty()) by_iteration[{-info.depth.value_or(0), info.multipv}] = &info;
     }
+    const auto count = static_cast<std::size_t>(
+        std::count_if(deepest.begin(), deepest.end(), [](const auto& slot) { return !slot.second->pv->isEmpty(); }));
     std::vector<MoveAnalysis> lines;
-    for (const auto& [number, info] : kept) {
-        if (info->pv->isEmpty()) continue;
-        MoveAnalysis line;
-        line.move_uci = info->pv->first().toStdString();
-        line.eval_cp = info->score_cp;
-        line.eval_mate = info->score_mate;
-        for (const QString& move : *info->pv) line.pv.push_back(move.toStdString());
-        line.depth = static_cast<int>(std::clamp<qint64>(info->depth.value_or(0), 0, std::numeric_limits<int>::max()));
-        lines.push_back(std::move(line));
+    std::set<QString> listed;
+    for (const auto& [key, info] : by_iteration) {
+        if (lines.size() == count) break;
+        if (listed.insert(info->pv->first()).second) lines.push_back(line_of(*info));
     }
     return lines;
 }

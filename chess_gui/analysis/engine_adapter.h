@@ -67,8 +67,11 @@ using CancelFlag = std::atomic<bool>;
 // The record of an "info" line (the engine client's rule), nothing for a line
 // that does not begin with "info".
 std::optional<EngineInfo> parse_info_line(const QString& line);
-// The lines of one search: per MultiPV slot the deepest record (the later one at
-// equal depth), slots in ascending order, records without a pv passed over.
+// The lines of one search, best first and one per move: the deepest
+// iteration's lines in slot order, then the lines of each shallower iteration
+// whose first move is not listed yet, as many as there are slots whose deepest
+// record has a non-empty pv. Of the records of one slot at one depth the later
+// one counts; records without a pv are passed over.
 std::vector<MoveAnalysis> aggregate_multipv(const std::vector<EngineInfo>& infos);
 
 struct EngineTimeouts {

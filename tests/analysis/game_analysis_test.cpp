@@ -202,6 +202,37 @@ TEST(GameAnalysisRun, AFixedLineCountAndTimePerMoveAreSentAsConfigured) {
     EXPECT_FALSE(received.filter("Hash").size());
 }
 
+// A search stopped during an iteration has printed that iteration's first
+// lines and, before them, every line of the iteration before.
+TEST(GameAnalysisRun, ASearchStoppedInAnIterationListsEachMoveOnceDeepestFirst) {
+    const char* const last_iteration = "info depth 3 multipv 1 score cp 30 pv e2e4\n"
+                                       "info depth 3 multipv 2 score cp 25 pv d2d4\n"
+                                       "info depth 3 multipv 3 score cp 20 pv g1f3\n";
+    const struct {
+        const char* what;
+        const char* first_line;  // of depth 4, where the stop came
+        std::vector<std::pair<std::string, int>> expected;  // moves and depths
+    } cases[] = {
+        // Slot by slot, d2d4 would stand twice and the old best move be lost.
+        {"the second best move comes first", "info depth 4 multipv 1 score cp 28 pv d2d4\n",
+         {{"d2d4", 4}, {"e2e4", 3}, {"g1f3", 3}}},
+        {"a move the iteration before did not list comes first", "info depth 4 multipv 1 score cp 35 pv c2c4\n",
+         {{"c2c4", 4}, {"e2e4", 3}, {"d2d4", 3}}},
+    };
+    for (const auto& c : cases) {
+        FakeEngineDir dir(QString::fromLatin1(last_iteration) + c.first_line + "default e2e4\n");
+        REQUIRE_FAKE_ENGINE(dir);
+        EngineConfig config;
+        config.path = dir.path().toStdString();
+        config.multipv = 3;
+        const GameAnalysis g = analyze_game(chess::STARTING_FEN, std::vector<std::string>{"e2e4"}, config);
+        ASSERT_EQ(g.plies.size(), 1u);
+        std::vector<std::pair<std::string, int>> lines;
+        for (const MoveAnalysis& l : g.plies[0].legal_moves) lines.emplace_back(l.move_uci, l.depth);
+        EXPECT_EQ(lines, c.expected) << c.what;
+    }
+}
+
 TEST(GameAnalysisRun, AnEngineWithoutLinesGivesPlayPliesNotAFailure) {
     FakeEngineDir dir(QStringLiteral("name Silent\ninfo depth 3 score cp 15\ndefault 0000\n"));
     REQUIRE_FAKE_ENGINE(dir);

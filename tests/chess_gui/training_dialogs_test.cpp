@@ -9,6 +9,7 @@
 #include "chess_gui/training/sets_dialog.h"
 #include "chess_gui/training/tactics_dialog.h"
 #include "chess_gui/training/tactics_session.h"
+#include "fake_engine_dir.h"
 #include "isolated_dirs.h"
 #include "real_engine.h"
 #include "scripted_prompts.h"
@@ -237,6 +238,31 @@ TEST_F(TrainingWindows, RealEngineAcceptsTheOtherMateThroughCheckMyMove) {
     trainer.set_prompts(&prompts_);
     emit trainer.board->move_made(*chess::Move::from_uci("e1e8"));
     EXPECT_EQ(trainer.status_label->text(), QString::fromUtf8("Not the move \u2014 try again."));
+    ASSERT_TRUE(trainer.check_button->isEnabled());
+    trainer.check_button->click();
+    EXPECT_EQ(trainer.status_label->text(), QString::fromUtf8("Solved \u2014 100%")) << prompts_.last_box().toStdString();
+    EXPECT_EQ(trainer.detail_label->text(), "Re8# (first attempt). Not the book line, but it mates too (mate in 1).");
+}
+
+// What marovant printed for that puzzle with MultiPV 6 when a stop ("go nodes
+// 9365") came during the second line of depth 6. The mates change places from
+// one depth to the next, so slot 1 of depth 6 repeats slot 2 of depth 5; the
+// judge still has to see both of them.
+TEST_F(TrainingWindows, CheckMyMoveJudgesEveryMoveOfASearchStoppedInAnIteration) {
+    FakeEngineDir engine("info depth 5 seldepth 6 multipv 1 score mate 1 nodes 4009 pv e1e8\n"
+                         "info depth 5 seldepth 6 multipv 2 score mate 1 nodes 4011 pv a1a8\n"
+                         "info depth 5 seldepth 6 multipv 3 score cp 1169 nodes 4300 pv a1a7 g7g5 e1e7 h7h5 e7f7\n"
+                         "info depth 5 seldepth 6 multipv 4 score cp 1169 nodes 4486 pv e1e7 g7g5 a1a7 h7h5 e7f7\n"
+                         "info depth 5 seldepth 7 multipv 5 score cp 1045 nodes 6275 pv g1f2 f7f5 f2g3 g8f7 a1a7\n"
+                         "info depth 5 seldepth 8 multipv 6 score cp 1056 nodes 9315 pv e1d1 g8f8 a1a7 h7h5 d1d7\n"
+                         "info depth 6 seldepth 8 multipv 1 score mate 1 nodes 9360 pv a1a8\n"
+                         "default a1a8\n");
+    if (!engine.available())
+        GTEST_SKIP() << "the fake engine was not built";
+    const qint64 id = stored_set(entry("6k1/5ppp/8/8/8/8/8/R3R1K1 w - - 0 1", "1. Ra8#"));
+    TacticsTrainer trainer(puzzles::default_db_path(), id, "Drill", engine.path());
+    trainer.set_prompts(&prompts_);
+    emit trainer.board->move_made(*chess::Move::from_uci("e1e8"));
     ASSERT_TRUE(trainer.check_button->isEnabled());
     trainer.check_button->click();
     EXPECT_EQ(trainer.status_label->text(), QString::fromUtf8("Solved \u2014 100%")) << prompts_.last_box().toStdString();
