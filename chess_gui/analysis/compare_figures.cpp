@@ -12,12 +12,6 @@ QString text_of(const std::optional<std::string>& value) {
 
 }  // namespace
 
-double side_rating(const GameSummary& run, bool white) {
-    const double gsr = white ? run.white_gsr_overall : run.black_gsr_overall;
-    if (gsr != 0.0) return gsr;
-    return white ? run.white_ome : run.black_ome;
-}
-
 QString compare_entry_text(const ModeCompareKey& game) {
     return QStringLiteral("%1 vs %2  (%3, %4)")
         .arg(text_of(game.white), text_of(game.black), text_of(game.eco), text_of(game.date));

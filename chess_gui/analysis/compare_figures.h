@@ -7,10 +7,6 @@
 
 namespace analysis {
 
-// The rating a run gives a side: its calibrated figure when it has one (not
-// 0), else the plain rating.
-double side_rating(const GameSummary& run, bool white);
-
 // "{white} vs {black}  ({eco}, {date})".
 QString compare_entry_text(const ModeCompareKey& game);
 

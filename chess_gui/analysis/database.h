@@ -65,6 +65,14 @@ struct GameSummary {
     double black_gsr_overall = 0.0;
 };
 
+// The rating a games row gives a side: its calibrated figure when it has one
+// (not 0), else the plain rating (0 when it has neither).
+inline double side_rating(const GameSummary& g, bool white) {
+    const double gsr = white ? g.white_gsr_overall : g.black_gsr_overall;
+    if (gsr != 0.0) return gsr;
+    return white ? g.white_ome : g.black_ome;
+}
+
 // The header columns of one game, for windows that show a game's title.
 struct StoredGameHeader {
     std::string white;

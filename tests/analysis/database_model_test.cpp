@@ -100,6 +100,10 @@ TEST(GameTableModel, CellTexts) {
     g.white_gsr_overall = 1500.4;
     EXPECT_EQ(game_cell_text(g, 12), "perfect");
     EXPECT_EQ(game_cell_text(g, 9), "1500");
+    g.white_gsr_overall = 1500.5;  // ties round to even, as in every analysis window
+    EXPECT_EQ(game_cell_text(g, 9), "1500");
+    g.white_gsr_overall = 1501.5;
+    EXPECT_EQ(game_cell_text(g, 9), "1502");
 
     g.is_analyzed = false;
     EXPECT_EQ(game_cell_text(g, 1), "Imported");

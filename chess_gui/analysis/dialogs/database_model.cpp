@@ -1,19 +1,17 @@
 #include "chess_gui/analysis/dialogs/database_model.h"
 
-#include <cmath>
 #include <exception>
+
+#include "chess_gui/analysis/value_format.h"
 
 namespace analysis {
 
 namespace {
 
-const QString DASH = QString(QChar(0x2014));
-
-// The GSR, or the OME rating when the GSR is missing, as a whole number.
-QString strength_text(double gsr, double ome) {
-    const double value = gsr != 0.0 ? gsr : ome;
-    if (value == 0.0) return DASH;
-    return QString::number(static_cast<long long>(std::nearbyint(value)));
+// A side's rating as a whole number; a row without one shows the dash.
+QString strength_text(const GameSummary& g, bool white) {
+    const double value = side_rating(g, white);
+    return value == 0.0 ? MISSING_VALUE : whole_number(value);
 }
 
 }  // namespace
@@ -29,11 +27,11 @@ QString game_cell_text(const GameSummary& g, int column) {
     case 6: return QString::fromStdString(g.eco);
     case 7: return QString::fromStdString(g.result);
     case 8: return QString::number(g.n_plies);
-    case 9: return g.is_analyzed ? strength_text(g.white_gsr_overall, g.white_ome) : DASH;
-    case 10: return g.is_analyzed ? strength_text(g.black_gsr_overall, g.black_ome) : DASH;
-    case 11: return g.is_analyzed ? QString::fromStdString(g.engine_id) : DASH;
+    case 9: return g.is_analyzed ? strength_text(g, true) : MISSING_VALUE;
+    case 10: return g.is_analyzed ? strength_text(g, false) : MISSING_VALUE;
+    case 11: return g.is_analyzed ? QString::fromStdString(g.engine_id) : MISSING_VALUE;
     case 12:
-        if (!g.is_analyzed) return DASH;
+        if (!g.is_analyzed) return MISSING_VALUE;
         return g.engine_multipv >= 2 ? "perfect" : "imperfect";
     default: return {};
     }
