@@ -263,12 +263,12 @@ void MainWindow::build_menus() {
     add_action(menu_engine_, "engine_match", "Engine vs Engine...", QKeySequence(), &MainWindow::on_engine_match);
     add_action(menu_engine_, "tournament", "Round-Robin Tournament...", QKeySequence(), &MainWindow::on_tournament);
 
-    // Analysis. The database browser, the player statistics and the mode
-    // comparison are not part of this build; their entries cannot be used yet.
+    // Analysis. The player statistics and the mode comparison are not part
+    // of this build; their entries cannot be used yet.
     QMenu* analysis = bar->addMenu("Analysis");
     add_action(analysis, "", "Analyze game...", QKeySequence(), &MainWindow::on_analyze_game);
-    add_action(analysis, "", "Browse database...", QKeySequence(), nullptr);
-    add_action(analysis, "", "Browse PGN file (read-only)...", QKeySequence(), nullptr)
+    add_action(analysis, "", "Browse database...", QKeySequence(), &MainWindow::on_browse_database);
+    add_action(analysis, "", "Browse PGN file (read-only)...", QKeySequence(), &MainWindow::on_browse_pgn_file)
         ->setToolTip("Open a PGN file as a temporary read-only database.");
     analysis->addSeparator();
     QMenu* database = analysis->addMenu("Database");

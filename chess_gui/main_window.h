@@ -13,6 +13,7 @@
 //   main_window_help.cpp    the Help menu
 //   main_window_analysis.cpp the Analysis menu: analysing games and managing
 //                           analysis databases
+//   main_window_database.cpp the database browser and what it asks for
 //   main_window_training.cpp the Training menu's tactics training and rating test
 #pragma once
 
@@ -56,6 +57,7 @@ class GameNode;
 }
 namespace analysis {
 struct Measurement;
+class DatabaseView;
 }
 
 class MainWindow : public QMainWindow {
@@ -231,6 +233,16 @@ public:
                         const QString& title_suffix = QString(), QWidget* parent = nullptr, bool modal = false);
     QList<QPointer<QDialog>> open_game_views;
     static constexpr const char* DEMO_ENTRY = "View demo (Fischer vs Larsen, 1958)";
+
+    // ---- the database browser (main_window_database.cpp) ----
+    void on_browse_database();
+    void on_browse_pgn_file();
+    // Runs a browser modally, its requests connected to the handlers below.
+    void run_database_view(analysis::DatabaseView& view);
+    // A stored game's view: modal over the browser that asked, else beside the window.
+    void on_open_stored_game(std::int64_t id, QWidget* browser);
+    void on_analyze_stored_game(std::int64_t id, analysis::DatabaseView* browser);
+    void on_analyze_stored_games(const QList<std::int64_t>& ids, analysis::DatabaseView* browser);
 
     // ---- help (main_window_help.cpp) ----
     void on_open_manual();

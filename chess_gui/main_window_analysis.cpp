@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "chess_gui/analysis/arena_log_importer.h"
 #include "chess_gui/analysis/calculations.h"
 #include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_browse.h"
 #include "chess_gui/analysis/database_files.h"
 #include "chess_gui/analysis/demo_log.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
@@ -44,12 +44,6 @@ int run_modal(MainWindow& window, QDialog& dialog) {
 }
 
 QString current_database() { return db_manager::instance().current(); }
-
-// Canonical when the file exists, so a link cannot pass for another file.
-QString same_file_key(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() ? info.canonicalFilePath() : paths::absolute(path);
-}
 
 QString side_summary(const analysis::PlayerMeasurement& p) {
     const std::string label = analysis::player_class_label(p.gsr_overall);
@@ -154,13 +148,6 @@ void MainWindow::on_import_pgn_to_database() {
     prompts().information(this, "Import complete", text);
 }
 
-// Open and New would go on into the database browser; until it is part of the
-// build they end with the new current database in the status bar.
-static void announce_current(MainWindow& window, const QString& path) {
-    db_manager::instance().set_current(path);
-    window.statusBar()->showMessage("Analysis database: " + path);
-}
-
 void MainWindow::on_open_database() {
     const QString path = prompts().open_file(this, "Open database",
                                              db_manager::instance().starting_dir_for_picker(), DB_FILTER);
@@ -169,21 +156,23 @@ void MainWindow::on_open_database() {
         prompts().critical(this, "Open database", "Not a valid database file:\n" + path);
         return;
     }
-    announce_current(*this, path);
+    db_manager::instance().set_current(path);
+    on_browse_database();
 }
 
 void MainWindow::on_new_database() {
     QString path = prompts().save_file(this, "New database", db_manager::instance().starting_dir_for_picker(),
                                        DB_FILTER);
     if (path.isEmpty()) return;
-    if (!path.toLower().endsWith(".db")) path += ".db";
+    path = analysis::with_db_suffix(path);
     try {
         AnalysisDatabase::create_database(path);
     } catch (const std::exception& e) {
         prompts().critical(this, "New database", "Could not create database:\n" + q(e.what()));
         return;
     }
-    announce_current(*this, path);
+    db_manager::instance().set_current(path);
+    on_browse_database();
 }
 
 void MainWindow::on_rename_database() {
@@ -216,7 +205,7 @@ void MainWindow::on_rename_database() {
     }
     db_manager::DbManager& manager = db_manager::instance();
     const std::optional<QString> main = manager.main();
-    if (main && same_file_key(*main) == paths::absolute(old_path)) manager.set_main(new_path);
+    if (main && analysis::same_database_file(*main, old_path)) manager.set_main(new_path);
     manager.set_current(new_path);
     prompts().information(this, "Rename database",
                           "Renamed to:\n" + name + ".db\n\nThe active database now points at the new file.");
@@ -227,7 +216,7 @@ void MainWindow::on_merge_database() {
                                                db_manager::instance().starting_dir_for_picker(), DB_FILTER);
     if (source.isEmpty()) return;
     const QString target = current_database();
-    if (same_file_key(source) == same_file_key(target)) return;
+    if (analysis::same_database_file(source, target)) return;
     if (!AnalysisDatabase::is_valid_database(source)) {
         prompts().critical(this, "Merge", "Not a valid database.");
         return;

@@ -178,12 +178,13 @@ TEST_F(MainWindowTest, MenusFollowTheLanguageAndEntriesWithoutKeyStayEnglish) {
 
 TEST_F(MainWindowTest, EntriesOfAbsentWindowsArePresentButDisabled) {
     MainWindow w;
-    for (const char* entry : {"Browse database...", "Browse PGN file (read-only)...", "Players...", "Compare modes..."}) {
+    for (const char* entry : {"Players...", "Compare modes..."}) {
         ASSERT_TRUE(w.actions.contains(entry)) << entry;
         EXPECT_FALSE(w.actions[entry]->isEnabled()) << entry;
     }
     for (const char* entry : {"new_game", "open_pgn", "save_pgn", "quit", "flip_board", "about", "setup_position",
-                              "Opening reference...", "Analyze game...", "Open...", "New...", "Rename current...",
+                              "Opening reference...", "Analyze game...", "Browse database...",
+                              "Browse PGN file (read-only)...", "Open...", "New...", "Rename current...",
                               "Import PGN to current...", "Merge other database in...", "Find duplicates",
                               "Set current as main", "Clear main", "Rebuild position index", "Tactics training...",
                               "Test yourself (rating test)...", MainWindow::DEMO_ENTRY})

@@ -1,0 +1,93 @@
+// The database browser from the Analysis menu: browsing the current database
+// or a PGN file (through its scratch database), and the browser's requests to
+// open a stored game and to analyse one or several.
+#include "chess_gui/main_window.h"
+
+#include <QDialog>
+
+#include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_files.h"
+#include "chess_gui/analysis/dialogs/analyze_dialog.h"
+#include "chess_gui/analysis/dialogs/database_view.h"
+#include "chess_gui/db_manager.h"
+#include "chess_gui/ui_prompts.h"
+
+using analysis::AnalysisDatabase;
+using analysis::DatabaseView;
+using analysis::GameId;
+using analysis::Measurement;
+
+namespace {
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+void MainWindow::on_browse_database() {
+    DatabaseView view(db_manager::instance().current(), this, &prompts());
+    run_database_view(view);
+}
+
+void MainWindow::run_database_view(DatabaseView& view) {
+    connect(&view, &DatabaseView::game_open_requested, this, [this, &view](GameId id) { on_open_stored_game(id, &view); });
+    connect(&view, &DatabaseView::game_analyze_requested, this,
+            [this, &view](GameId id) { on_analyze_stored_game(id, &view); });
+    connect(&view, &DatabaseView::games_analyze_batch_requested, this,
+            [this, &view](const QList<GameId>& ids) { on_analyze_stored_games(ids, &view); });
+    analysis::ServedRequests served;
+    served.open_game = true;
+    served.analyze = true;
+    view.set_served(served);
+    run_modal_dialog(view);
+}
+
+void MainWindow::on_browse_pgn_file() {
+    const QString pgn = prompts().open_file(this, "Browse PGN", QString(), "PGN files (*.pgn);;All files (*)");
+    if (pgn.isEmpty()) return;
+    analysis::ScratchDatabase scratch;
+    try {
+        scratch = analysis::open_scratch_database(pgn);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Browse PGN", "Could not open PGN:\n" + q(e.what()));
+        return;
+    }
+    if (scratch.imported && scratch.import.skipped > 0)
+        prompts().information(this, "Browse PGN", QString("Loaded %1 game(s); %2 skipped.")
+                                                      .arg(scratch.import.new_ids.size())
+                                                      .arg(scratch.import.skipped));
+    db_manager::instance().set_current(scratch.path);
+    on_browse_database();
+}
+
+void MainWindow::on_open_stored_game(GameId id, QWidget* browser) {
+    Measurement m;
+    try {
+        AnalysisDatabase db(db_manager::instance().current());
+        m = db.get_game(id);
+    } catch (const std::exception& e) {
+        prompts().critical(browser ? browser : this, "Open game", q(e.what()));
+        return;
+    }
+    open_game_view(m, id, QString(), browser, browser != nullptr);
+}
+
+void MainWindow::on_analyze_stored_game(GameId id, DatabaseView* browser) {
+    // The dialog writes the result into the game's row itself.
+    analysis::AnalyzeDialog dialog(analyse_dialog_engine(), browser, db_manager::instance().current(), id,
+                                   std::nullopt, &prompts());
+    if (!dialog.load()) return;
+    std::optional<Measurement> reported;
+    connect(&dialog, &analysis::AnalyzeDialog::measurement_ready, this,
+            [&reported](const Measurement& m) { reported = m; });
+    run_modal_dialog(dialog);
+    browser->refresh();
+    if (reported) open_game_view(*reported, id, QString(), browser, true);
+}
+
+void MainWindow::on_analyze_stored_games(const QList<GameId>& ids, DatabaseView* browser) {
+    analysis::AnalyzeDialog dialog(analyse_dialog_engine(), browser, db_manager::instance().current(), std::nullopt,
+                                   ids, &prompts());
+    if (!dialog.load()) return;
+    run_modal_dialog(dialog);
+    browser->refresh();
+}
