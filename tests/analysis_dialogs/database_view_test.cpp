@@ -27,6 +27,8 @@
 
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/database_model.h"
+#include "chess_gui/analysis/dialogs/database_preview.h"
+#include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/layout_prefs.h"
@@ -248,6 +250,58 @@ TEST_F(DatabaseViewTest, MovingGamesDeletesOnlyWhatReachedTheTarget) {
     second.copy_selected_to_database(true);
     EXPECT_EQ(prompts.last_box(), "Move to database|Copied 0 game(s).\nSkipped 2 duplicate(s).");
     EXPECT_EQ(AnalysisDatabase(again).count_games(), 2);
+}
+
+TEST_F(DatabaseViewTest, ThePreviewFollowsTheSelectionFeedsTheSearchesAndIsReleasedOnASwitch) {
+    const QString path = files.filePath("games.db");
+    fill(path, 3);
+    {
+        AnalysisDatabase db(path);
+        db.import_pgn_file(write("d4.pgn", "[White \"Q\"]\n[Black \"P\"]\n\n1. d4 d5 2. c4 *\n"));
+        db.reindex_all_positions();
+    }
+    DatabaseView view(path, nullptr, &prompts);
+    view.show();
+    ctrl_click(view, 1);
+    EXPECT_EQ(view.preview->bound_game(), view.selected_game());
+    view.preview->start_button->click();
+    view.preview->forward_button->click();  // 1. e4
+    view.search_position();
+    EXPECT_EQ(view.model()->rowCount(), 3);
+    EXPECT_TRUE(view.stats_label->text().startsWith("3 shown / 4 total")) << view.stats_label->text().toStdString();
+    view.similar_pawns();
+    EXPECT_TRUE(view.stats_label->text().endsWith("PAWN STRUCTURE"));
+    EXPECT_EQ(view.model()->rowCount(), 3);
+
+    const QString other = files.filePath("other.db");
+    fill(other, 1);
+    view.switch_to(other);
+    EXPECT_FALSE(view.preview->bound_game().has_value());
+}
+
+TEST_F(DatabaseViewTest, TheMetadataEditorRefreshesTheTableOnlyWhenSaved) {
+    const QString path = files.filePath("games.db");
+    fill(path, 2);
+    DatabaseView view(path, nullptr, &prompts);
+    view.show();
+    ctrl_click(view, 0);
+    QString title;
+    bool save = false;
+    view.run_dialog = [&](QDialog& dialog) {
+        auto* editor = qobject_cast<analysis::EditMetadataDialog*>(&dialog);
+        if (!editor) return int(QDialog::Rejected);
+        title = editor->windowTitle();
+        editor->white_edit->setText("Renamed");
+        if (!save) return int(QDialog::Rejected);
+        editor->save();
+        return editor->result();
+    };
+    view.edit_metadata_selected();
+    EXPECT_EQ(title, QString::fromUtf8("Edit metadata \u2014 game #%1").arg(*view.selected_game()));
+    EXPECT_EQ(view.model()->data(view.model()->index(0, 2)).toString(), "Player2");
+    save = true;
+    view.edit_metadata_selected();
+    EXPECT_EQ(view.model()->data(view.model()->index(0, 2)).toString(), "Renamed");
 }
 
 TEST_F(DatabaseViewTest, FiltersSearchesAndTheStatisticsLine) {

@@ -24,6 +24,8 @@
 #include <exception>
 
 #include "chess_gui/analysis/dialogs/database_model.h"
+#include "chess_gui/analysis/dialogs/database_preview.h"
+#include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/theme.h"
@@ -129,7 +131,7 @@ void DatabaseView::build() {
     build_table();
     body_splitter = new QSplitter(Qt::Horizontal);
     body_splitter->addWidget(table);
-    preview = new QWidget;
+    preview = new DatabasePreviewPane(nullptr, prompts_);
     body_splitter->addWidget(preview);
     body_splitter->setStretchFactor(0, 3);
     body_splitter->setStretchFactor(1, 2);
@@ -307,7 +309,6 @@ QWidget* DatabaseView::build_bottom_row() {
     connect(delete_button, &QPushButton::clicked, this, &DatabaseView::delete_selected);
     connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
     set_served({});
-    edit_metadata_button->setEnabled(false);  // until the editor is part of the build
     return row;
 }
 
@@ -352,6 +353,7 @@ void DatabaseView::switch_to(const QString& path) {
     db_manager::instance().set_current(path);
     setWindowTitle(title_for(path));
     rebuild_combo();
+    preview->release();
     refresh();
 }
 
@@ -422,7 +424,7 @@ void DatabaseView::clear_filters() {
     refresh();
 }
 
-chess::Board DatabaseView::preview_position() const { return chess::Board(); }
+chess::Board DatabaseView::preview_position() const { return preview->board(); }
 
 void DatabaseView::search_position() {
     const chess::Board board = preview_position();
@@ -458,10 +460,8 @@ std::optional<GameId> DatabaseView::selected_or_tell(const QString& title) {
 }
 
 void DatabaseView::on_selection_changed() {
-    if (const std::optional<GameId> id = selected_game()) show_preview_of(*id);
+    if (const std::optional<GameId> id = selected_game()) preview->show_game(db_path_, *id);
 }
-
-void DatabaseView::show_preview_of(GameId) {}
 
 // ---- actions on the selection -----------------------------------------------------------
 
@@ -489,6 +489,9 @@ void DatabaseView::view_moves_selected() {
 void DatabaseView::edit_metadata_selected() {
     const std::optional<GameId> id = selected_or_tell("Edit metadata");
     if (!id) return;
+    EditMetadataDialog editor(db_path_, *id, this, prompts_);
+    if (!editor.load()) return;
+    if (run(editor) == QDialog::Accepted) refresh();
 }
 
 void DatabaseView::delete_game_asking(GameId id, const QString& question) {
@@ -622,7 +625,7 @@ void DatabaseView::show_row_menu(const QPoint& pos, Qt::KeyboardModifiers modifi
     add("Copy to database...", true, [this] { copy_selected_to_database(false); });
     add("Move to database...", true, [this] { copy_selected_to_database(true); });
     menu.addSeparator();
-    add("Edit metadata...", edit_metadata_button->isEnabled(), [this] { edit_metadata_selected(); });
+    add("Edit metadata...", true, [this] { edit_metadata_selected(); });
     add("Delete game", true,
         [this, id] { delete_game_asking(id, QString("Delete game #%1 from the database?").arg(id)); });
     if (run_menu)
@@ -643,6 +646,7 @@ void DatabaseView::apply_lock() {
     lock_box->setEnabled(!global);
     table->horizontalHeader()->setSectionResizeMode(locked ? QHeaderView::Fixed : QHeaderView::Interactive);
     layout_prefs::apply_splitter_lock(body_splitter, locked);
+    layout_prefs::apply_splitter_lock(preview->splitter(), locked);
 }
 
 void DatabaseView::restore_column_widths() {

@@ -36,6 +36,7 @@ class UiPrompts;
 
 namespace analysis {
 
+class DatabasePreviewPane;
 class GameTableModel;
 
 // The requests the connecting window answers.
@@ -119,7 +120,7 @@ public:
     QPushButton* clear_button = nullptr;
     QSplitter* body_splitter = nullptr;
     QTableView* table = nullptr;
-    QWidget* preview = nullptr;  // the preview pane's place in the splitter
+    DatabasePreviewPane* preview = nullptr;
     QCheckBox* lock_box = nullptr;
     QPushButton* open_selected_button = nullptr;
     QPushButton* analyze_button = nullptr;
@@ -152,7 +153,6 @@ private:
     void on_combo_activated(int index);
     BrowserForm read_form() const;
     void on_selection_changed();
-    void show_preview_of(GameId id);
     void apply_lock();
     void restore_column_widths();
     void store_layout();
