@@ -67,7 +67,9 @@ TEST(DatabaseSchema, ANewFileHasEveryTableColumnAndIndexAndTheConnectionSettings
               (std::set<std::string>{"idx_games_white", "idx_games_black", "idx_games_eco", "idx_games_date",
                                      "idx_games_engine", "idx_games_event", "idx_games_result", "idx_games_dup_hash",
                                      "idx_moves_game", "idx_moves_assessment", "idx_moves_phase",
-                                     "idx_players_canonical", "idx_positions_zobrist", "idx_structures_hash"}));
+                                     "idx_players_canonical", "idx_positions_zobrist", "idx_structures_hash",
+                                     "idx_games_is_analyzed", "idx_games_n_plies", "idx_games_white_gsr",
+                                     "idx_games_black_gsr", "idx_games_engine_multipv"}));
     EXPECT_EQ(dbtest::column_names(db.conn(), "moves").back(), "legal_moves_json");
     EXPECT_EQ(dbtest::column_names(db.conn(), "players"),
               (std::vector<std::string>{"id", "canonical_name", "aliases", "elo_external"}));

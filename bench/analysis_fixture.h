@@ -1,0 +1,27 @@
+#pragma once
+// The large analysis database the database benchmarks share: 100,000 seeded
+// random legal games, 2,000 made-up players, dates with unknown parts ("??"),
+// 20,000 of the games analysed with their plies, and the position index. It is
+// built once into the build tree (bench_data/) and reused; it is never shipped.
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace bench_fixture {
+
+inline constexpr int FIXTURE_GAMES = 100000;
+inline constexpr int FIXTURE_ANALYSED_EVERY = 5;  // 20,000 analysed games
+inline constexpr int FIXTURE_PLAYERS = 2000;
+
+// The made-up name of player `i` ("Surname, I.").
+std::string player_name(int i);
+// A PGN file of `count` random games from the seed.
+void write_games(const QString& path, int count, std::uint64_t seed);
+
+QString fixture_path();
+// Builds the file when it is missing, then opens it once, so the upgrade
+// steps of the first open in a process stay out of the timed loops.
+void ensure_fixture();
+
+}  // namespace bench_fixture
