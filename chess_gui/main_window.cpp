@@ -302,8 +302,8 @@ void MainWindow::build_menus() {
         "Walk every stored game and (re)compute its position hashes. Run this once after upgrading on an "
         "existing DB.");
     analysis->addSeparator();
-    add_action(analysis, "", "Players...", QKeySequence(), nullptr);
-    add_action(analysis, "", "Compare modes...", QKeySequence(), nullptr)
+    add_action(analysis, "", "Players...", QKeySequence(), &MainWindow::on_players);
+    add_action(analysis, "", "Compare modes...", QKeySequence(), &MainWindow::on_compare_modes)
         ->setToolTip("Compare perfect (MultiPV=all) vs imperfect (MultiPV=1) analysis runs of the same game.");
     analysis->addSeparator();
     add_action(analysis, "", DEMO_ENTRY, QKeySequence(), &MainWindow::on_view_demo);

@@ -15,6 +15,8 @@
 //                           analysis databases
 //   main_window_database.cpp the database browser and what it asks for
 //   main_window_training.cpp the Training menu's tactics training and rating test
+//   main_window_views.cpp   the windows on analysed games: a game's moves, the
+//                           players, the two MultiPV modes compared
 #pragma once
 
 #include "chess_gui/game_records.h"
@@ -232,6 +234,15 @@ public:
     void open_game_view(const analysis::Measurement& m, std::optional<std::int64_t> db_game_id,
                         const QString& title_suffix = QString(), QWidget* parent = nullptr, bool modal = false);
     QList<QPointer<QDialog>> open_game_views;
+
+    // ---- the windows on analysed games (main_window_views.cpp) ----
+    // The moves table of a stored game of the current database, over `parent`
+    // (the main window without one); nothing opens for a game without moves.
+    void show_game_moves(std::int64_t game_id, QWidget* parent = nullptr);
+    void on_players();
+    void on_compare_modes();
+    // A browser of the current database listing one player's games.
+    void browse_player_games(const QString& name);
     static constexpr const char* DEMO_ENTRY = "View demo (Fischer vs Larsen, 1958)";
 
     // ---- the database browser (main_window_database.cpp) ----

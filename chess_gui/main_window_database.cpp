@@ -1,6 +1,6 @@
 // The database browser from the Analysis menu: browsing the current database
 // or a PGN file (through its scratch database), and the browser's requests to
-// open a stored game and to analyse one or several.
+// open a stored game, to analyse one or several and to show a game's moves.
 #include "chess_gui/main_window.h"
 
 #include <QDialog>
@@ -34,9 +34,11 @@ void MainWindow::run_database_view(DatabaseView& view) {
             [this, &view](GameId id) { on_analyze_stored_game(id, &view); });
     connect(&view, &DatabaseView::games_analyze_batch_requested, this,
             [this, &view](const QList<GameId>& ids) { on_analyze_stored_games(ids, &view); });
+    connect(&view, &DatabaseView::game_view_moves_requested, this, [this, &view](GameId id) { show_game_moves(id, &view); });
     analysis::ServedRequests served;
     served.open_game = true;
     served.analyze = true;
+    served.view_moves = true;
     view.set_served(served);
     run_modal_dialog(view);
 }

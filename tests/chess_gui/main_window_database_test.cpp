@@ -154,7 +154,7 @@ TEST_F(MainWindowDatabaseTest, TheBrowsersRequestsOpenAndAnalyseOverIt) {
         seen = &view;
         EXPECT_TRUE(view.open_selected_button->isEnabled());
         EXPECT_TRUE(view.analyze_button->isEnabled());
-        EXPECT_FALSE(view.view_moves_button->isEnabled());
+        EXPECT_TRUE(view.view_moves_button->isEnabled());
         select_rows(view, {0});
         view.open_selected();  // the analysed game, newest first
         view.table->clearSelection();

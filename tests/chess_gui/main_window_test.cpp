@@ -176,19 +176,15 @@ TEST_F(MainWindowTest, MenusFollowTheLanguageAndEntriesWithoutKeyStayEnglish) {
     EXPECT_EQ(menu_titles(w)[0], "File");
 }
 
-TEST_F(MainWindowTest, EntriesOfAbsentWindowsArePresentButDisabled) {
+TEST_F(MainWindowTest, EveryWindowsEntryIsEnabled) {
     MainWindow w;
-    for (const char* entry : {"Players...", "Compare modes..."}) {
-        ASSERT_TRUE(w.actions.contains(entry)) << entry;
-        EXPECT_FALSE(w.actions[entry]->isEnabled()) << entry;
-    }
     for (const char* entry : {"new_game", "open_pgn", "save_pgn", "quit", "flip_board", "about", "setup_position",
                               "Opening reference...", "Analyze game...", "Browse database...",
                               "Browse PGN file (read-only)...", "Open...", "New...", "Rename current...",
                               "Import PGN to current...", "Merge other database in...", "Find duplicates",
                               "Set current as main", "Clear main", "Rebuild position index", "Tactics training...",
-                              "Test yourself (rating test)...", MainWindow::DEMO_ENTRY})
-        EXPECT_TRUE(w.actions[entry]->isEnabled()) << entry;
+                              "Test yourself (rating test)...", MainWindow::DEMO_ENTRY, "Players...", "Compare modes..."})
+        EXPECT_TRUE(w.actions.contains(entry) && w.actions[entry]->isEnabled()) << entry;
 }
 
 TEST_F(MainWindowTest, TheFlipKeyFlipsTheBoardOnce) {
