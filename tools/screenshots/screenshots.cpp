@@ -13,6 +13,7 @@
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
 #include "chess_gui/analysis/dialogs/database_preview.h"
+#include "chess_gui/analysis/dialogs/database_view.h"
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/app_style.h"
 #include "chess_gui/dialogs/opening_browser.h"
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -217,6 +219,15 @@ int main(int argc, char** argv) {
                 editor.show();
                 save(editor, "edit_metadata");
             }
+
+            // The browser on the same database, its game previewed.
+            analysis::DatabaseView browser_view(db_path);
+            browser_view.setWindowState(Qt::WindowNoState);
+            browser_view.resize(1400, 860);
+            browser_view.show();
+            browser_view.table->selectRow(0);
+            save(browser_view, "database_view");
+            browser_view.reject();
         } else {
             ++failures;
         }

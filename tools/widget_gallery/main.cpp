@@ -5,7 +5,13 @@
 //                        table, book panel and caption bars in one colour scheme;
 //   boards.png           the board in every piece set (rows) and board colour
 //                        set (columns);
-//   annotation_editor.png, promotion.png  the two dialogs.
+//   annotation_editor.png, promotion.png  the two dialogs;
+//   database_view_<scheme>.png  the database browser with a previewed game.
+// Settings and databases go to a scratch folder, never the user's own.
+#include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/dialogs/database_model.h"
+#include "chess_gui/analysis/dialogs/database_preview.h"
+#include "chess_gui/analysis/dialogs/database_view.h"
 #include "chess_gui/app_style.h"
 #include "chess_gui/board_widget.h"
 #include "chess_gui/book_widget.h"
@@ -14,10 +20,15 @@
 #include "chess_gui/match_table_widget.h"
 #include "chess_gui/move_list_widget.h"
 #include "chess_gui/panel_header.h"
+#include "chess_gui/paths.h"
 #include "chess_gui/theme.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,6 +166,23 @@ bool save(QWidget* w, const QDir& out, const QString& name) {
     return ok;
 }
 
+// A scratch database of the demo game and a few short ones.
+QString browser_database(const QTemporaryDir& scratch) {
+    const QString pgn = scratch.filePath("gallery.pgn");
+    QFile file(pgn);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("[Event \"Club\"]\n[White \"Alder, K.\"]\n[Black \"Birch, M.\"]\n[Date \"2021.03.14\"]\n"
+                   "[ECO \"C50\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 {The Italian.} 1-0\n\n"
+                   "[Event \"Club\"]\n[White \"Cedar, L.\"]\n[Black \"Alder, K.\"]\n[Date \"2022.??.??\"]\n"
+                   "[ECO \"D06\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5 2. c4 1/2-1/2\n");
+    file.close();
+    const QString db_path = scratch.filePath("gallery.db");
+    analysis::AnalysisDatabase db(db_path);
+    db.import_pgn_file(pgn);
+    db.import_pgn_file(QDir(paths::resource_dir()).filePath("chess_gui/analysis/fixtures/Fischer_Larsen_Portoroz_1958.pgn"));
+    return db_path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,5 +214,23 @@ int main(int argc, char** argv) {
     ok &= save(&editor, out, "annotation_editor.png");
     PromotionDialog promotion(chess::Color::White);
     ok &= save(&promotion, out, "promotion.png");
+
+    const QString resources = paths::resource_dir();
+    QTemporaryDir scratch;
+    paths::set_test_root(scratch.path(), resources);
+    const QString db_path = browser_database(scratch);
+    for (const auto& scheme : theme::theme_names()) {
+        theme::set_theme(scheme.first);
+        app.setPalette(build_palette());
+        app.setStyleSheet(build_stylesheet());
+        analysis::DatabaseView view(db_path);
+        view.setWindowState(Qt::WindowNoState);
+        view.resize(1400, 860);
+        view.show();
+        view.table->selectRow(0);  // the demo game, newest first
+        for (int i = 0; i < 12; ++i) view.preview->forward_button->click();
+        ok &= save(&view, out, "database_view_" + scheme.first + ".png");
+        view.reject();
+    }
     return ok ? 0 : 1;
 }
