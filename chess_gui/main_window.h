@@ -234,6 +234,8 @@ public:
     void open_game_view(const analysis::Measurement& m, std::optional<std::int64_t> db_game_id,
                         const QString& title_suffix = QString(), QWidget* parent = nullptr, bool modal = false);
     QList<QPointer<QDialog>> open_game_views;
+    // A game view's "Analyse position": that position analysed on the main board.
+    void on_analyse_position_from_view(const QString& fen, QWidget* view_window);
 
     // ---- the windows on analysed games (main_window_views.cpp) ----
     // The moves table of a stored game of the current database, over `parent`

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QVBoxLayout>
 
@@ -21,6 +20,10 @@
 #include "chess_gui/analysis/database_files.h"
 #include "chess_gui/analysis/demo_log.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
+#include "chess_gui/analysis/dialogs/game_view.h"
+#include "chess_gui/game_controller.h"
+#include "chess_gui/i18n.h"
+#include "chess_gui/layout_prefs.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/paths.h"
 #include "chess_gui/ui_prompts.h"
@@ -45,14 +48,29 @@ int run_modal(MainWindow& window, QDialog& dialog) {
 
 QString current_database() { return db_manager::instance().current(); }
 
-QString side_summary(const analysis::PlayerMeasurement& p) {
-    const std::string label = analysis::player_class_label(p.gsr_overall);
-    return QString("%1: %2 moves, GSR %3%4")
-        .arg(q(p.name))
-        .arg(p.n_moves)
-        .arg(QString::number(p.gsr_overall, 'f', 0))
-        .arg(label.empty() ? QString() : " (" + q(label) + ")");
-}
+// The window around a game view: it keeps its size and the view's splitters
+// for the next one, whichever way it closes.
+class GameViewDialog : public QDialog {
+public:
+    explicit GameViewDialog(QWidget* parent) : QDialog(parent) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+        setMinimumSize(1100, 700);
+        layout_prefs::restore_window(analysis::GAME_VIEW_SCREEN, this, true);
+    }
+    void done(int result) override {
+        if (!stored_) {
+            stored_ = true;
+            if (view) view->persist_layout();
+            layout_prefs::save_window(analysis::GAME_VIEW_SCREEN, this);
+        }
+        QDialog::done(result);
+    }
+    QPointer<analysis::GameView> view;
+
+private:
+    bool stored_ = false;
+};
 
 }  // namespace
 
@@ -79,22 +97,33 @@ void MainWindow::on_analysed_game_ready(const Measurement& m, const std::optiona
     open_game_view(m, id);
 }
 
-// Stands in for the game view until it is part of the build: the headline
-// figures of each side and, when bound, the stored game's id.
+// Both players' standing in the current database; a failure gives neither.
+static std::pair<std::optional<analysis::PlayerStats>, std::optional<analysis::PlayerStats>> players_stats(
+    const Measurement& m) {
+    try {
+        AnalysisDatabase db(current_database());
+        return {db.player_aggregation(m.white), db.player_aggregation(m.black)};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 void MainWindow::open_game_view(const Measurement& m, std::optional<std::int64_t> db_game_id,
                                 const QString& title_suffix, QWidget* parent, bool modal) {
-    auto* host = new QDialog(parent ? parent : this);
-    host->setAttribute(Qt::WA_DeleteOnClose);
+    auto* host = new GameViewDialog(parent ? parent : this);
     host->setWindowTitle(QString::fromUtf8("Game Strength \u2014 %1 vs %2%3").arg(q(m.white), q(m.black), title_suffix));
-    host->setWindowFlags(host->windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QPlainTextEdit(host);
-    text->setReadOnly(true);
-    QStringList lines{side_summary(m.white_measurement), side_summary(m.black_measurement)};
-    if (db_game_id) lines << QString("Stored as game #%1 in %2").arg(*db_game_id).arg(current_database());
-    text->setPlainText(lines.join("\n"));
-    layout->addWidget(text);
+    auto* view = new analysis::GameView(host, &prompts());
+    layout->addWidget(view);
+    host->view = view;
+    connect(view, &analysis::GameView::analyse_position_requested, this,
+            [this, host](const QString& fen) { on_analyse_position_from_view(fen, host); });
+    const auto [white_stats, black_stats] = players_stats(m);
+    if (db_game_id)
+        view->set_measurement(m, white_stats, black_stats, current_database(), *db_game_id);
+    else
+        view->set_measurement(m, white_stats, black_stats);
     if (modal) {
         run_modal(*this, *host);
         return;
@@ -122,6 +151,28 @@ void MainWindow::on_view_demo() {
         return;
     }
     open_game_view(m, std::nullopt, " (demo)");
+}
+
+void MainWindow::on_analyse_position_from_view(const QString& fen, QWidget* view_window) {
+    GameController& c = *controller;
+    if (c.game_active()) {
+        prompts().information(this, "Analyse", i18n::tr("stop_game_first"));
+        return;
+    }
+    if (!c.set_analysis_position(fen)) {
+        prompts().warning(this, "Analyse", "Could not load that position for analysis.");
+        return;
+    }
+    if (!c.analysing()) {
+        c.start_analysis(QStringLiteral("PeSTO"));
+        if (c.analysing())
+            start_analysis_display();
+        else
+            analyse_button->setChecked(false);  // the controller's failure text stays in the move label
+    }
+    if (view_window && (view_window->isMinimized() || view_window->isMaximized())) view_window->showNormal();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::on_import_pgn_to_database() {

@@ -22,10 +22,6 @@
 
 namespace analysis {
 
-inline const QStringList ASSESSMENT_ORDER{QStringLiteral("Best"),  QStringLiteral("Intriguing"),
-                                          QStringLiteral("Shaky"), QStringLiteral("Fumble"),
-                                          QStringLiteral("Bad"),   QStringLiteral("Very Bad")};
-
 // The annotations of one position: entry 0 is the game's own, entry k the one
 // after ply k.
 struct PlyAnnotation {
