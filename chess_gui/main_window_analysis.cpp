@@ -21,6 +21,7 @@
 #include "chess_gui/analysis/demo_log.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
 #include "chess_gui/analysis/dialogs/game_view.h"
+#include "chess_gui/analysis/dialogs/moves_view.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/i18n.h"
 #include "chess_gui/layout_prefs.h"
@@ -117,6 +118,10 @@ void MainWindow::open_game_view(const Measurement& m, std::optional<std::int64_t
     auto* view = new analysis::GameView(host, &prompts());
     layout->addWidget(view);
     host->view = view;
+    view->open_moves_table = [this](QWidget* owner, const QString& db_path, GameId id) {
+        analysis::MovesView table(db_path, id, owner, prompts());
+        if (table.load()) run_modal(*this, table);
+    };
     connect(view, &analysis::GameView::analyse_position_requested, this,
             [this, host](const QString& fen) { on_analyse_position_from_view(fen, host); });
     const auto [white_stats, black_stats] = players_stats(m);

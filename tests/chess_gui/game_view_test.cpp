@@ -19,6 +19,7 @@
 #include "chess_gui/analysis/calculations.h"
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/game_view.h"
+#include "chess_gui/analysis/dialogs/moves_view.h"
 #include "chess_gui/board_widget.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/game_controller.h"
@@ -375,15 +376,20 @@ TEST_F(GameViewTest, TheMainWindowOpensAStoredGameModallyAndKeepsItsLayout) {
     MainWindow w;
     w.set_prompts(&prompts);
     QWidget browser;
-    QString title;
+    QString title, table_title;
     GameView* shown = nullptr;
     w.run_dialog = [&](QDialog& dialog) {
+        if (qobject_cast<analysis::MovesView*>(&dialog)) {
+            table_title = dialog.windowTitle();
+            return int(QDialog::Rejected);
+        }
         title = dialog.windowTitle();
         shown = dialog.findChild<GameView*>();
         EXPECT_EQ(dialog.parentWidget(), &browser);
         if (shown) {
             EXPECT_TRUE(shown->bound());
             EXPECT_EQ(shown->aggregates()->cell(0, 1)->text(), "1");
+            shown->move_list_panel()->table_button()->click();
         }
         dialog.reject();
         return int(QDialog::Rejected);
@@ -391,6 +397,7 @@ TEST_F(GameViewTest, TheMainWindowOpensAStoredGameModallyAndKeepsItsLayout) {
     w.on_open_stored_game(id, &browser);
     EXPECT_EQ(title, QString::fromUtf8("Game Strength \u2014 Alpha vs Beta"));
     EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(table_title, QString::fromUtf8("Moves \u2014 game #%1").arg(id));
     EXPECT_TRUE(w.open_game_views.isEmpty());
     EXPECT_TRUE(paths::open_settings()->contains("split/game_view/main"));
     EXPECT_TRUE(paths::open_settings()->contains("win/game_view/geometry") ||

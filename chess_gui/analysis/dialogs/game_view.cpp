@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "chess_gui/analysis/dialogs/moves_view.h"
 #include "chess_gui/analysis/game_view_figures.h"
 #include "chess_gui/analysis/value_format.h"
 #include "chess_gui/board_widget.h"
@@ -471,6 +472,10 @@ GameView::GameView(QWidget* parent, UiPrompts* prompts)
     });
     connect(move_list_, &MoveListPanel::move_clicked, this, &GameView::go_to_ply);
     connect(move_list_, &MoveListPanel::open_table_requested, this, &GameView::on_open_table);
+    open_moves_table = [this](QWidget* owner, const QString& db_path, GameId game_id) {
+        MovesView table(db_path, game_id, owner, prompts_);
+        if (table.load()) table.exec();
+    };
 }
 
 QList<QSplitter*> GameView::splitters() const { return {main_split_, right_split_, players_split_, notation_split_}; }

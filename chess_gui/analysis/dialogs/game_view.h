@@ -216,8 +216,8 @@ public:
     QCheckBox* lock_box() const { return lock_box_; }
     QList<QSplitter*> splitters() const;
 
-    // Runs the moves table of the bound game; tests replace it. It may throw:
-    // the failure is then shown.
+    // Runs the moves table of the bound game (a modal MovesView); the main
+    // window and tests replace it. It may throw: the failure is then shown.
     std::function<void(QWidget* parent, const QString& db_path, GameId game_id)> open_moves_table;
 
 signals:
