@@ -99,8 +99,10 @@ void MainWindow::on_analysed_game_ready(const Measurement& m, const std::optiona
 }
 
 // Both players' standing in the current database; a failure gives neither.
+// A database that does not exist yet is not made by looking into it.
 static std::pair<std::optional<analysis::PlayerStats>, std::optional<analysis::PlayerStats>> players_stats(
     const Measurement& m) {
+    if (!QFileInfo(current_database()).isFile()) return {};
     try {
         AnalysisDatabase db(current_database());
         return {db.player_aggregation(m.white), db.player_aggregation(m.black)};
