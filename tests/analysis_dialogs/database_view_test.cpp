@@ -430,6 +430,34 @@ TEST_F(DatabaseViewTest, ImportExportAndAnUnreadableDatabase) {
     EXPECT_EQ(view.db_path(), path);
 }
 
+TEST_F(DatabaseViewTest, ABigTableScrolledToItsEndReadsOnlyThePagesItShows) {
+    const QString path = files.filePath("big.db");
+    AnalysisDatabase::create_database(path);
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction tx(db);
+        SQLite::Statement insert(db, "INSERT INTO games (white, black, n_plies, is_analyzed) VALUES ('A', 'B', 1, 0)");
+        for (int i = 0; i < 5000; ++i) {
+            insert.exec();
+            insert.reset();
+        }
+        tx.commit();
+    }
+    DatabaseView view(path, nullptr, &prompts);
+    view.show();
+    view.table->viewport()->grab();
+    const int before = view.model()->page_loads();
+    const int counts = view.model()->counts();
+    view.table->setCurrentIndex(view.model()->index(0, 0));
+    QTest::keyClick(view.table, Qt::Key_End, Qt::ControlModifier);
+    view.table->viewport()->grab();
+    EXPECT_EQ(view.table->currentIndex().row(), 4999);
+    EXPECT_LE(view.model()->page_loads() - before, 3);
+    view.table->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);  // a header click
+    view.table->viewport()->grab();
+    EXPECT_EQ(view.model()->counts(), counts) << "sorting does not count again";
+}
+
 TEST_F(DatabaseViewTest, ColumnWidthsAndTheLockSurviveAReopenAndTheGlobalLockWins) {
     const QString path = files.filePath("games.db");
     fill(path, 1);
