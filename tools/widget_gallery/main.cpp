@@ -6,12 +6,17 @@
 //   boards.png           the board in every piece set (rows) and board colour
 //                        set (columns);
 //   annotation_editor.png, promotion.png  the two dialogs;
-//   database_view_<scheme>.png  the database browser with a previewed game.
+//   database_view_<scheme>.png  the database browser with a previewed game;
+//   game_view_<scheme>.png  the demo game up close, a line explored from ply 21.
 // Settings and databases go to a scratch folder, never the user's own.
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/database_model.h"
 #include "chess_gui/analysis/dialogs/database_preview.h"
+#include "chess_gui/analysis/arena_log_importer.h"
+#include "chess_gui/analysis/demo_log.h"
+#include "chess_gui/analysis/dialogs/analyze_dialog.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
+#include "chess_gui/analysis/dialogs/game_view.h"
 #include "chess_gui/app_style.h"
 #include "chess_gui/board_widget.h"
 #include "chess_gui/book_widget.h"
@@ -231,6 +236,22 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 12; ++i) view.preview->forward_button->click();
         ok &= save(&view, out, "database_view_" + scheme.first + ".png");
         view.reject();
+    }
+
+    const analysis::Measurement demo = analysis::read_arena_log_file(
+        analysis::demo_log_candidates().front(),
+        analysis::ANALYSIS_ENGINE_RATING);
+    for (const auto& scheme : theme::theme_names()) {
+        theme::set_theme(scheme.first);
+        app.setPalette(build_palette());
+        app.setStyleSheet(build_stylesheet());
+        analysis::GameView view;
+        view.set_measurement(demo);
+        view.resize(1500, 900);
+        view.go_to_ply(21);
+        const chess::Board& board = view.board_panel()->board->board;
+        if (!board.legal_moves().empty()) emit view.board_panel()->board->move_made(board.legal_moves().front());
+        ok &= save(&view, out, "game_view_" + scheme.first + ".png");
     }
     return ok ? 0 : 1;
 }

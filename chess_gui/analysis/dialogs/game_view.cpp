@@ -359,6 +359,7 @@ BoardPanel::BoardPanel(QWidget* parent) : QWidget(parent) {
     for (const auto& [text, tip] : zooms) {
         QPushButton* button = no_focus(new QPushButton(QString::fromUtf8(text), this));
         button->setFixedSize(28, 22);
+        button->setStyleSheet(QStringLiteral("padding: 0px;"));  // the sign fits the small button
         button->setToolTip(tip);
         header_row->addWidget(button);
         if (QLatin1String(text) == QLatin1String("+"))
