@@ -10,8 +10,11 @@
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
-#include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/arena_log_importer.h"
+#include "chess_gui/analysis/demo_log.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
+#include "chess_gui/analysis/dialogs/game_view.h"
+#include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/database_preview.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
@@ -229,6 +232,22 @@ int main(int argc, char** argv) {
             save(browser_view, "database_view");
             browser_view.reject();
         } else {
+            ++failures;
+        }
+    }
+    {
+        // The demo game up close at White's eleventh move.
+        try {
+            const analysis::Measurement demo = analysis::read_arena_log_file(analysis::demo_log_candidates().front(),
+                                                                             analysis::ANALYSIS_ENGINE_RATING);
+            analysis::GameView view;
+            view.resize(1600, 900);
+            view.show();
+            view.set_measurement(demo);
+            view.go_to_ply(21);
+            save(view, "game_view");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "screenshots: %s\n", e.what());
             ++failures;
         }
     }
