@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bench/analysis_fixture.h"
+#include "bench/measures.h"
 #include "chess_gui/analysis/dialogs/database_model.h"
 #include "chess_gui/analysis/dialogs/database_preview.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
@@ -28,29 +29,11 @@
 #include "chess_gui/paths.h"
 
 using analysis::DatabaseView;
+using bench_measures::timed;
 
 namespace {
 
 std::unique_ptr<DatabaseView> view;
-
-struct Measure {
-    double worst_ms = 0.0;
-    double target_ms = 0.0;
-};
-std::map<std::string, Measure> measures;  // by name, printed in name order
-
-// Times `step`, reports it as the iteration's time and keeps the slowest run.
-void timed(benchmark::State& state, const std::string& name, double target_ms, const std::function<void()>& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    state.SetIterationTime(ms / 1000.0);
-    Measure& m = measures[name];
-    m.worst_ms = std::max(m.worst_ms, ms);
-    m.target_ms = target_ms;
-    state.SetLabel("target <= " + std::to_string(static_cast<int>(target_ms)) + " ms");
-}
 
 // The table's first screen drawn now, which reads the rows it shows.
 void draw_first_screen(DatabaseView& v) { benchmark::DoNotOptimize(v.table->viewport()->grab()); }
@@ -157,17 +140,6 @@ void BM_SimilarPawns(benchmark::State& state) {
     }
 }
 
-void print_summary() {
-    std::printf("\n%-58s %10s %10s\n", "measure (slowest run)", "ms", "target");
-    int missed = 0;
-    for (const auto& [name, m] : measures) {
-        const bool ok = m.worst_ms <= m.target_ms;
-        missed += ok ? 0 : 1;
-        std::printf("%-58s %10.1f %10.0f  %s\n", name.c_str(), m.worst_ms, m.target_ms, ok ? "ok" : "MISSED");
-    }
-    std::printf("%d of %zu measures missed their target\n", missed, measures.size());
-}
-
 }  // namespace
 
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -197,6 +169,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     view.reset();
-    print_summary();
+    bench_measures::print_summary();
     return 0;
 }

@@ -158,6 +158,39 @@ void build_fixture() {
     std::fprintf(stderr, "Built in %.0f s\n", static_cast<double>(timer.elapsed()) / 1000.0);
 }
 
+bool has_heavy_player(AnalysisDatabase& db) {
+    SQLite::Statement st(db.conn(), "SELECT COUNT(*) FROM games WHERE white = ? OR black = ?");
+    st.bind(1, HEAVY_PLAYER);
+    st.bind(2, HEAVY_PLAYER);
+    st.executeStep();
+    return st.getColumn(0).getInt() > 0;
+}
+
+void add_heavy_player(AnalysisDatabase& db) {
+    std::fprintf(stderr, "Adding %d analysed games of %s to the bench database (once)\n", HEAVY_PLAYER_GAMES,
+                 HEAVY_PLAYER);
+    std::mt19937_64 rng(20261216);
+    for (int i = 0; i < HEAVY_PLAYER_GAMES; ++i) {
+        Measurement m = analysis_of(random_game(rng, FIXTURE_PLAYERS), rng);
+        const std::string opponent = player_name(static_cast<int>(rng() % FIXTURE_PLAYERS));
+        m.white = i % 2 ? opponent : HEAVY_PLAYER;
+        m.black = i % 2 ? HEAVY_PLAYER : opponent;
+        m.date = date_for(rng);
+        m.event = "Bench Open " + std::to_string(rng() % 50);
+        m.site = "Town " + std::to_string(rng() % 200);
+        m.eco = std::string(1, static_cast<char>('A' + rng() % 5)) + std::to_string(10 + rng() % 90);
+        static const char* results[] = {"1-0", "0-1", "1/2-1/2"};
+        m.result = results[rng() % 3];
+        db.insert_measurement(m);
+        if (i % HEAVY_PLAYER_PAIR_EVERY == 0) {
+            m.engine_multipv = m.engine_multipv == 1 ? 8 : 1;
+            m.analyzed_at = "2026-02-05T10:20:30+00:00";
+            db.insert_measurement(m);
+        }
+    }
+    db.conn().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 }  // namespace
 
 void write_games(const QString& path, int count, std::uint64_t seed) {
@@ -171,7 +204,8 @@ QString fixture_path() { return QStringLiteral(MAROVANT_BENCH_DATA "/analysis_10
 void ensure_fixture() {
     static const bool ready = [] {
         if (!QFileInfo::exists(fixture_path())) build_fixture();
-        AnalysisDatabase(fixture_path()).close();
+        AnalysisDatabase db(fixture_path());
+        if (!has_heavy_player(db)) add_heavy_player(db);
         return true;
     }();
     (void)ready;

@@ -13,6 +13,12 @@ namespace bench_fixture {
 inline constexpr int FIXTURE_GAMES = 100000;
 inline constexpr int FIXTURE_ANALYSED_EVERY = 5;  // 20,000 analysed games
 inline constexpr int FIXTURE_PLAYERS = 2000;
+// One more player with many analysed games, for the player statistics; every
+// twentieth of them is analysed again in the other MultiPV mode, which makes
+// pairs for the mode comparison.
+inline constexpr const char* HEAVY_PLAYER = "Vantmoro, Q.";
+inline constexpr int HEAVY_PLAYER_GAMES = 1000;
+inline constexpr int HEAVY_PLAYER_PAIR_EVERY = 20;
 
 // The made-up name of player `i` ("Surname, I.").
 std::string player_name(int i);
@@ -20,7 +26,8 @@ std::string player_name(int i);
 void write_games(const QString& path, int count, std::uint64_t seed);
 
 QString fixture_path();
-// Builds the file when it is missing, then opens it once, so the upgrade
+// Builds the file when it is missing (and adds the heavy player to a file
+// built without it), then opens it once, so the upgrade
 // steps of the first open in a process stay out of the timed loops.
 void ensure_fixture();
 

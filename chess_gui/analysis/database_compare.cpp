@@ -30,7 +30,9 @@ std::optional<GameSummary> newest_run(SQLite::Database& conn, const ModeCompareK
 std::vector<ModeCompareKey> games_in_both_modes(AnalysisDatabase& db) {
     return db::guarded([&] {
         SQLite::Statement st(db.conn(),
-                             "SELECT white, black, eco, date FROM games GROUP BY white, black, eco, date "
+                             // Only analysed rows can pair: the rest is left out before grouping.
+                             "SELECT white, black, eco, date FROM games WHERE engine_multipv >= 1 "
+                             "GROUP BY white, black, eco, date "
                              "HAVING SUM(engine_multipv = 1) > 0 AND SUM(engine_multipv >= 2) > 0 "
                              "ORDER BY date DESC, white, black, eco");
         std::vector<ModeCompareKey> out;
