@@ -49,6 +49,9 @@ struct PgnIndexEntry {
     QString date;
     QString result;
     QString eco;
+    // What is wrong with the game as far as known: a start position that is no
+    // legal chess position once indexed, the first error found once it was read.
+    QString error;
 };
 
 // One finished game of a match (or of a tournament pairing).

@@ -32,8 +32,10 @@ QVariant PgnIndexModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= games_.size()) return {};
     if (role == Qt::UserRole) return index.row();
     if (role == Qt::TextAlignmentRole && index.column() == 0) return int(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole) return {};
     const PgnIndexEntry& g = games_[index.row()];
+    // The whole row names what is wrong with its game.
+    if (role == Qt::ToolTipRole) return g.error.isEmpty() ? QVariant() : QVariant(g.error);
+    if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case 0: return QString::number(index.row() + 1);
     case 1: return g.white;

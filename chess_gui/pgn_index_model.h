@@ -19,7 +19,7 @@ QString needle(const QString& filter);
 }  // namespace pgn_index
 
 // One row per game, in file order: "#", White, Black, Result, Date, Event, ECO.
-// Qt::UserRole holds the game's index in the file.
+// Qt::UserRole holds the game's index in the file; Qt::ToolTipRole its known error, if any.
 class PgnIndexModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -28,11 +28,23 @@ QString game_header(const chess::Headers& h, int index, int count) {
     return parts.join(QStringLiteral(" | "));
 }
 
+namespace {
+QString status_error(const chess::Board& start) {
+    const std::uint32_t status = start.status();
+    return status ? QStringLiteral("FEN: ") + qs(chess::status_text(status)) : QString();
+}
+}  // namespace
+
 QString first_error(const chess::Game& game) {
-    if (const std::uint32_t status = game.start_board().status())
-        return QStringLiteral("FEN: ") + qs(chess::status_text(status));
+    if (const QString start = status_error(game.start_board()); !start.isEmpty()) return start;
     if (!game.errors.empty()) return qs(game.errors.front());
     return QString();
+}
+
+QString start_error(const chess::Headers& headers) {
+    std::string why;
+    const auto start = chess::pgn::tagged_start(headers, &why);
+    return start ? status_error(*start) : qs(why);
 }
 
 }  // namespace pgn_texts
@@ -54,6 +66,7 @@ QList<PgnIndexEntry> PgnNavigator::scan(const QString& path, QString* error) {
         entry.date = pgn_texts::tag(e.headers, "Date");
         entry.result = pgn_texts::tag(e.headers, "Result");
         entry.eco = pgn_texts::tag(e.headers, "ECO");
+        entry.error = pgn_texts::start_error(e.headers);
         entries.append(entry);
     }
     return entries;
@@ -73,7 +86,9 @@ std::optional<chess::Game> PgnNavigator::read_game(int index) {
         reader->seek(static_cast<std::uint64_t>(games_[index].offset));
         game = reader->read_game();
     }
-    if (game) index_ = index;
+    if (!game) return game;
+    index_ = index;
+    games_[index].error = pgn_texts::first_error(*game);
     return game;
 }
 

@@ -24,7 +24,8 @@ public:
     int count() const { return games_.size(); }
     int index() const { return index_; }
     // Game `index` (held inside the file) read whole at its offset; none when it
-    // cannot be read. The index becomes the shown one only when it was read.
+    // cannot be read. The index becomes the shown one only when it was read, and
+    // its entry keeps the game's first error.
     std::optional<chess::Game> read_game(int index);
     // After `written` was saved: when it is the open file, index it anew and keep
     // the shown index inside it. True when the index was renewed.
@@ -69,4 +70,6 @@ QString game_header(const chess::Headers& headers, int index, int count);
 // chess position ("FEN: too many kings"), else the reader's first error; empty
 // for a sound game.
 QString first_error(const chess::Game& game);
+// The same for a game's start alone, from its tags.
+QString start_error(const chess::Headers& headers);
 }  // namespace pgn_texts

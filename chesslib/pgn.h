@@ -67,6 +67,10 @@ std::vector<IndexEntry> scan(std::string_view text);
 // As scan() over a file; nullopt (and `error`) if it cannot be read.
 std::optional<std::vector<IndexEntry>> scan_file(const std::string& path, std::string* error = nullptr);
 
+// The position a game with these tags starts from: the FEN tag's, else the standard start.
+// nullopt when the FEN tag does not parse, with `error` the text the reader records for it.
+std::optional<Board> tagged_start(const Headers& headers, std::string* error = nullptr);
+
 // The first game of a text (nullopt when it holds none).
 std::optional<Game> read_game(std::string_view text);
 // All games of a text.

@@ -277,6 +277,15 @@ bool Reader::at_end() const {
     return lx.next().type == Tok::End;
 }
 
+std::optional<Board> tagged_start(const Headers& headers, std::string* error) {
+    const auto fen = headers.get("FEN");
+    if (!fen) return Board();
+    std::string why;
+    auto board = Board::from_fen(*fen, &why);
+    if (!board && error) *error = "invalid FEN tag \"" + *fen + "\": " + why;
+    return board;
+}
+
 namespace {
 
 // Builds a game from tokens; with `game` null only the tags are kept (the movetext is still
@@ -288,18 +297,14 @@ public:
     void start_movetext(Headers& headers) {
         if (!game_) return;
         Headers tags = headers;
-        Board start;
-        if (auto fen = headers.get("FEN")) {
-            std::string why;
-            auto b = Board::from_fen(*fen, &why);
-            if (b) {
-                start = *b;
-            } else {
-                game_->errors.push_back("invalid FEN tag \"" + *fen + "\": " + why);
-                broken_ = true;
-            }
+        std::string why;
+        std::optional<Board> start = tagged_start(headers, &why);
+        if (!start) {
+            game_->errors.push_back(why);
+            broken_ = true;
+            start = Board();
         }
-        game_->setup(start);
+        game_->setup(*start);
         game_->headers = tags; // kept verbatim, FEN text included
         boards_.push_back(game_->start_board());
         node_ = game_;

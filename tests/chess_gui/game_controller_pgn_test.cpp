@@ -7,6 +7,8 @@
 #include <functional>
 #include <random>
 
+#include "chess_gui/dialogs/pgn_game_picker.h"
+#include "chess_gui/pgn_index_model.h"
 #include "chess_gui/uci_engine.h"
 #include "chesslib/pgn.h"
 #include "controller_harness.h"
@@ -115,23 +117,26 @@ TEST(PgnLoad, FilesWithoutReadableGames) {
     EXPECT_FALSE(c.load_pgn_game(0));
 }
 
+// Games read with errors and a sound one: the first error (its start), whether the
+// position can be played on, and the moves read.
+struct FlawedGame {
+    const char* pgn;
+    const char* error;
+    bool playable;
+    int moves;
+};
+const FlawedGame kFlawedGames[] = {
+    {"[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Qxh7 4. Bxf7+ *\n",
+     "3... Qxh7: illegal move", true, 5},
+    {"[White \"A\"]\n[Black \"B\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/3KK3 w - - 0 1\"]\n\n1. Kc2 *\n",
+     "FEN: too many kings", false, 1},
+    {"[White \"A\"]\n[Black \"B\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/3XK3 w - - 0 1\"]\n\n1. Kf2 *\n",
+     "invalid FEN tag", true, 0},
+    {"[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n", "", true, 2},
+};
+
 TEST(PgnLoad, AGameReadWithErrorsNamesTheFirstAndABrokenStartCannotBePlayed) {
-    struct Case {
-        const char* pgn;
-        const char* error;
-        bool playable;
-        int moves;
-    };
-    const Case cases[] = {
-        {"[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Qxh7 4. Bxf7+ *\n",
-         "3... Qxh7: illegal move", true, 5},
-        {"[White \"A\"]\n[Black \"B\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/3KK3 w - - 0 1\"]\n\n1. Kc2 *\n",
-         "FEN: too many kings", false, 1},
-        {"[White \"A\"]\n[Black \"B\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/3XK3 w - - 0 1\"]\n\n1. Kf2 *\n",
-         "invalid FEN tag", true, 0},
-        {"[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n", "", true, 2},
-    };
-    for (const auto& k : cases) {
+    for (const auto& k : kFlawedGames) {
         SCOPED_TRACE(k.pgn);
         ControllerHarness h;
         GameController& c = *h.controller;
@@ -151,6 +156,37 @@ TEST(PgnLoad, AGameReadWithErrorsNamesTheFirstAndABrokenStartCannotBePlayed) {
         h.user_move("d1c2");  // no variation grows from an impossible position
         EXPECT_EQ(c.current_node(), c.pgn_game().get());
     }
+}
+
+// The picker's rows name what is known to be wrong with their games: the start
+// from the index, the rest once the game has been read.
+TEST(PgnLoad, ThePickersRowsNameTheKnownErrorsOfTheirGames) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    QByteArray file;
+    for (const auto& k : kFlawedGames) file += QByteArray(k.pgn) + "\n";
+    const QString path = scratch_file(h, "flawed.pgn", file);
+    auto tooltips = [](const QList<PgnIndexEntry>& games, int row) {
+        PgnGamePicker picker(games);
+        QStringList tips;
+        for (int column = 0; column < picker.filtered->columnCount(); ++column)
+            tips << picker.filtered->index(row, column).data(Qt::ToolTipRole).toString();
+        tips.removeDuplicates();
+        return tips;
+    };
+    const QList<PgnIndexEntry> indexed = c.scan_pgn_games(path);
+    ASSERT_EQ(indexed.size(), 4);
+    EXPECT_EQ(tooltips(indexed, 0), QStringList{""});  // its moves are not read yet
+    EXPECT_EQ(tooltips(indexed, 1), QStringList{"FEN: too many kings"});
+    ASSERT_EQ(tooltips(indexed, 2).size(), 1);
+    EXPECT_TRUE(tooltips(indexed, 2)[0].startsWith("invalid FEN tag")) << tooltips(indexed, 2)[0].toStdString();
+
+    ASSERT_TRUE(c.load_pgn(path, 0));
+    EXPECT_EQ(tooltips(c._pgn_games(), 0), QStringList{"3... Qxh7: illegal move"});
+    ASSERT_TRUE(c.load_pgn_game(3));
+    EXPECT_EQ(tooltips(c._pgn_games(), 3), QStringList{""});
+    EXPECT_EQ(tooltips(c._pgn_games(), 0), QStringList{"3... Qxh7: illegal move"});  // still known
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(c._pgn_games()[row].white, "A");
 }
 
 TEST(PgnLoad, UndecodableBytesAreReplaced) {
