@@ -13,7 +13,10 @@
 #include "chess_gui/analysis/arena_log_importer.h"
 #include "chess_gui/analysis/demo_log.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
+#include "chess_gui/analysis/dialogs/compare_view.h"
 #include "chess_gui/analysis/dialogs/game_view.h"
+#include "chess_gui/analysis/dialogs/moves_view.h"
+#include "chess_gui/analysis/dialogs/player_view.h"
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/database_preview.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
@@ -32,6 +35,7 @@
 #include "chess_gui/training/tactics_dialog.h"
 #include "chess_gui/training/tactics_session.h"
 
+#include <QListWidget>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -246,6 +250,43 @@ int main(int argc, char** argv) {
             view.set_measurement(demo);
             view.go_to_ply(21);
             save(view, "game_view");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "screenshots: %s\n", e.what());
+            ++failures;
+        }
+    }
+    {
+        // The demo game stored twice, as a one-line and an eight-line run: its
+        // moves table, its players and the two runs compared.
+        try {
+            analysis::Measurement demo = analysis::read_arena_log_file(analysis::demo_log_candidates().front(),
+                                                                       analysis::ANALYSIS_ENGINE_RATING);
+            const QString db_path = scratch.filePath("views.db");
+            analysis::AnalysisDatabase db(db_path);
+            demo.engine_multipv = 1;
+            const analysis::GameId id = db.insert_measurement(demo);
+            demo.engine_multipv = 8;
+            demo.white_measurement.gsr_overall += 22.5;
+            db.insert_measurement(demo);
+            db.close();
+            analysis::MovesView moves(db_path, id);
+            if (moves.load()) {
+                moves.setWindowState(Qt::WindowNoState);
+                moves.resize(1200, 700);
+                moves.show();
+                save(moves, "moves_view");
+            }
+            analysis::PlayerView players(db_path);
+            players.setWindowState(Qt::WindowNoState);
+            players.resize(1100, 760);
+            players.show();
+            if (players.player_list()->count() > 0) players.player_list()->item(0)->setSelected(true);
+            save(players, "player_view");
+            analysis::CompareView compare(db_path);
+            compare.setWindowState(Qt::WindowNoState);
+            compare.resize(800, 560);
+            compare.show();
+            save(compare, "compare_view");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "screenshots: %s\n", e.what());
             ++failures;

@@ -119,7 +119,8 @@ QWidget* PlayerView::build_right() {
     connect(clear, &QPushButton::clicked, this, &PlayerView::clear_filters);
     column->addWidget(filters);
 
-    auto* ratings = new QGroupBox(QStringLiteral("Strength ratings & move assessments"), right);
+    // "&&": a lone "&" would mark a shortcut key.
+    auto* ratings = new QGroupBox(QStringLiteral("Strength ratings && move assessments"), right);
     auto* grid = new QGridLayout(ratings);
     grid->setHorizontalSpacing(24);
     int row = 0;
