@@ -184,6 +184,9 @@ public:
     // One start-up poll of the game's engines, and one of the analysis engine, as the
     // 100 ms poll timers take them.
     void test_poll_startup() { _poll_startup(); }
+    // The start-up poll timer's step: a test that takes the polls by hand makes it
+    // long, so that waiting for its engines lets the timer take none of them.
+    void test_set_startup_poll_ms(int ms) { startup_timer_.setInterval(ms); }
     void test_poll_analysis_startup() { analysis_.test_poll_startup(); }
     // An engine move has arrived and is held back for its natural thinking time.
     bool test_engine_move_held() const { return hold_timer_.isActive(); }

@@ -29,7 +29,11 @@ const QString kEngineScript = QStringLiteral(
     "info string hello\n"
     "default e2e4 ponder e7e5\n");
 
-const EngineTimeouts kShort{300ms, 500ms, 300ms};
+// Waits that must time out are short; a wait that must not has the whole start-up
+// or search of a loaded machine. The wait for the exit after "quit" is always short.
+const EngineTimeouts kShortStart{300ms, 20000ms, 300ms};
+const EngineTimeouts kShortSearch{20000ms, 500ms, 300ms};
+const EngineTimeouts kPatient{20000ms, 20000ms, 300ms};
 
 // The commands the engine received after its handshake ("uci", "isready").
 QStringList after_handshake(const FakeEngineDir& dir) {
@@ -161,6 +165,7 @@ TEST(EngineDriver, FailuresCarryTheirKindAndText) {
         QString script;
         std::function<void(SyncUCIEngine&)> action;
         std::string failure;  // "<kind>: <text>", or a prefix of it ending in ": "
+        EngineTimeouts timeouts = kPatient;
     };
     auto start = [](SyncUCIEngine& e) { e.start(); };
     auto analyse = [](SyncUCIEngine& e) {
@@ -168,11 +173,11 @@ TEST(EngineDriver, FailuresCarryTheirKindAndText) {
         e.analyze_position(chess::STARTING_FEN, 5);
     };
     const Case cases[] = {
-        {"no uciok", "no_uciok\n", start, "TimeoutError: Timed out waiting for engine output"},
-        {"no readyok", "no_readyok\n", start, "TimeoutError: Timed out waiting for engine output"},
+        {"no uciok", "no_uciok\n", start, "TimeoutError: Timed out waiting for engine output", kShortStart},
+        {"no readyok", "no_readyok\n", start, "TimeoutError: Timed out waiting for engine output", kShortStart},
         {"exit before uciok", "exit_at_uci\n", start, "EngineError: Engine process exited unexpectedly"},
         {"exit during the search", "exit_at_go\n", analyse, "EngineError: Engine process exited during analysis"},
-        {"a bare bestmove", "answer 0\n", analyse, "TimeoutError: Timed out waiting for bestmove"},
+        {"a bare bestmove", "answer 0\n", analyse, "TimeoutError: Timed out waiting for bestmove", kShortSearch},
         {"input closed by the engine", "close_input\n", start, "EngineError: Failed to send to engine: "},
         {"a command after quit", "", [](SyncUCIEngine& e) { e.start(); e.quit(); e.new_game(); },
          "EngineError: Engine process is not running"},
@@ -184,7 +189,7 @@ TEST(EngineDriver, FailuresCarryTheirKindAndText) {
              e.analyze_position(chess::STARTING_FEN, 5);
              QElapsedTimer waited;  // until the exit is seen
              waited.start();
-             while (e.is_running() && waited.elapsed() < 5000) QThread::msleep(5);
+             while (e.is_running() && waited.elapsed() < 20000) QThread::msleep(5);
              e.analyze_position(chess::STARTING_FEN, 5);
          },
          "EngineError: Engine process is not running"},
@@ -192,7 +197,7 @@ TEST(EngineDriver, FailuresCarryTheirKindAndText) {
     for (const Case& c : cases) {
         FakeEngineDir dir(c.script);
         REQUIRE_FAKE_ENGINE(dir);
-        SyncUCIEngine engine(dir.path().toStdString(), kShort);
+        SyncUCIEngine engine(dir.path().toStdString(), c.timeouts);
         const std::string failure = failure_of([&] { c.action(engine); });
         if (c.failure.back() == ' ') {
             EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << c.what << ": " << failure;
@@ -216,7 +221,7 @@ TEST(EngineDriver, ALongErrorStreamBeforeUciokDoesNotBlockTheStart) {
 TEST(EngineDriver, AnEngineThatIgnoresQuitIsKilledAfterTheQuitWait) {
     FakeEngineDir dir(QStringLiteral("ignore_quit\n"));
     REQUIRE_FAKE_ENGINE(dir);
-    SyncUCIEngine engine(dir.path().toStdString(), kShort);
+    SyncUCIEngine engine(dir.path().toStdString(), kPatient);
     engine.start();
     QElapsedTimer clock;
     clock.start();

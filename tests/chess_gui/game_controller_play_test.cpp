@@ -363,10 +363,12 @@ TEST(EngineStartup, MatchWhoseSecondEngineNeverAnswersTimesOut) {
     ControllerHarness h;
     LogCapture log;
     GameController& c = *h.controller;
+    // Drive the polls by hand: the same steps as the 100 ms timer, without the ten seconds.
+    // The timer's step is an hour, so it takes none of them while the engines start.
+    c.test_set_startup_poll_ms(3600 * 1000);
     c.start_engine_match(match_settings(good.path(), mute.path(), 2, 0, 0, 50));
     ASSERT_TRUE(wait_until([&] { return c.engine() && c.engine()->_got_uciok && c.engine2() && c.engine2()->is_alive(); }));
-    // Drive the polls by hand: the same steps as the 100 ms timer, without the ten seconds.
-    // No event is handled meanwhile, so the timer itself takes none of them.
+    ASSERT_TRUE(c.starting_engines());
     for (int i = 0; i < 101; ++i) c.test_poll_startup();
     EXPECT_TRUE(h.said("Engine startup timed out!"));
     const QStringList polls = log.matching("[POLL #");
@@ -392,6 +394,7 @@ TEST(EngineStartup, ATournamentWhoseParticipantNeverAnswersEndsWhole) {
     TournamentSettings t;
     t.participants = {TournamentParticipant(good.path(), "PeSTO", "Good"), TournamentParticipant(mute.path(), "PeSTO", "Mute"),
                       TournamentParticipant(good.path(), "Linear", "Good 2")};
+    c.test_set_startup_poll_ms(3600 * 1000);  // only the polls below count
     c.start_tournament(t);
     ASSERT_TRUE(wait_until([&] { return c.engine2() && c.engine2()->is_alive(); }));
     for (int i = 0; i < 101; ++i) c.test_poll_startup();

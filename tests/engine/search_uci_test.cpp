@@ -165,12 +165,12 @@ TEST(SearchDialogue, InfiniteSearchAnswersOnlyAfterStop) {
         engine.send("go infinite");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         engine.send("isready");
-        Lines out = engine.read_until("readyok", 2000);
+        Lines out = engine.read_until("readyok");
         ASSERT_FALSE(out.empty()) << fen;
         EXPECT_EQ(out.back(), "readyok");
         for (const std::string& l : out) EXPECT_FALSE(starts_with(l, "bestmove")) << fen;
         engine.send("stop");
-        out = engine.read_until("bestmove", 2000);
+        out = engine.read_until("bestmove");
         ASSERT_FALSE(out.empty()) << fen;
         EXPECT_TRUE(starts_with(out.back(), "bestmove ")) << fen;
     }
