@@ -47,6 +47,26 @@ long elapsed_ms(Clock::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
+// One search's reply with the time it took on the wall and in the engine's own
+// processor time, which a loaded machine cannot stretch as it stretches the wall's.
+struct TimedSearch {
+    Lines out;
+    long wall_ms = 0;
+    long cpu_ms = -1;  // -1 when the engine's processor time cannot be read
+};
+
+TimedSearch timed_search(UciPipe& engine, const std::string& go) {
+    TimedSearch search;
+    const long cpu_before = engine.cpu_ms();
+    const auto start = Clock::now();
+    engine.send(go);
+    search.out = engine.read_until("bestmove");
+    search.wall_ms = elapsed_ms(start);
+    const long cpu_after = engine.cpu_ms();
+    if (cpu_before >= 0 && cpu_after >= 0) search.cpu_ms = cpu_after - cpu_before;
+    return search;
+}
+
 TEST(SearchDialogue, DepthSearchPrintsOneLinePerIterationAndItsMove) {
     const Lines out = run_engine({"position startpos", "go depth 5"});
     const Lines info = info_lines(out);
@@ -128,12 +148,12 @@ TEST(SearchDialogue, TinyClockIsNeverOverrun) {
     engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
     engine.send("isready");
     engine.read_until("readyok");
-    const auto start = Clock::now();
-    engine.send("go wtime 10 btime 10");
-    const Lines out = engine.read_until("bestmove");
+    const TimedSearch search = timed_search(engine, "go wtime 10 btime 10");
+    const Lines& out = search.out;
     // The engine plans 10 ms; a host that allots that little still needs its
-    // answer at once (the bound leaves room for a loaded machine).
-    EXPECT_LT(elapsed_ms(start), 500);
+    // answer at once.
+    ASSERT_GE(search.cpu_ms, 0) << "no processor time for the engine";
+    EXPECT_LT(search.cpu_ms, 200);
     ASSERT_FALSE(out.empty());
     EXPECT_NE(out.back(), "bestmove 0000");
     const Lines info = info_lines(out);
@@ -146,14 +166,12 @@ TEST(SearchDialogue, MoveTimeIsUsedButNotExceeded) {
     engine.send("position startpos");
     engine.send("isready");
     engine.read_until("readyok");
-    const auto start = Clock::now();
-    engine.send("go movetime 300");
-    const Lines out = engine.read_until("bestmove");
-    const long took = elapsed_ms(start);
-    ASSERT_FALSE(out.empty());
-    EXPECT_TRUE(starts_with(out.back(), "bestmove "));
-    EXPECT_GE(took, 280) << "the search keeps thinking until its time is nearly used";
-    EXPECT_LT(took, 800) << "and answers when it is used (with room for a loaded machine)";
+    const TimedSearch search = timed_search(engine, "go movetime 300");
+    ASSERT_FALSE(search.out.empty());
+    EXPECT_TRUE(starts_with(search.out.back(), "bestmove "));
+    EXPECT_GE(search.wall_ms, 280) << "the search keeps thinking until its time is nearly used";
+    ASSERT_GE(search.cpu_ms, 0) << "no processor time for the engine";
+    EXPECT_LT(search.cpu_ms, 600) << "and answers when it is used";
 }
 
 TEST(SearchDialogue, InfiniteSearchAnswersOnlyAfterStop) {

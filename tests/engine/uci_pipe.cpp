@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -61,6 +62,24 @@ void UciPipe::send(const std::string& line) {
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
+}
+
+long UciPipe::cpu_ms() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the program's name, which is in parentheses and may hold blanks:
+    // the state first, user time the 12th and system time the 13th (in clock ticks).
+    const auto name_end = text.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string field;
+    long user = -1, system = -1;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12) user = std::stol(field);
+        if (i == 13) system = std::stol(field);
+    }
+    if (user < 0 || system < 0) return -1;
+    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 void UciPipe::close_input() {

@@ -25,6 +25,10 @@ public:
     std::vector<std::string> read_all(int timeout_ms = 20000);
     // The exit code, or -1 when the engine did not end in time or was killed.
     int wait_exit(int timeout_ms = 10000);
+    // The processor time the running engine has used so far (user and system, all
+    // threads), or -1 when it cannot be read. Unlike the time on the wall, a loaded
+    // machine never makes it grow.
+    long cpu_ms() const;
 
 private:
     int pid_ = -1;
