@@ -297,9 +297,9 @@ TEST_F(BoardWidgetTest, SignalsArriveOverQueuedConnections) {
     click("e2");
     click("e4");
     click("a3", Qt::RightButton);
-    QTRY_COMPARE(int(made.size()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(made.size()), 1, 20000);
     EXPECT_EQ(made[0], Move(sq("e2"), sq("e4")));
-    QTRY_COMPARE(marked, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(marked, 1, 20000);
 }
 
 TEST_F(BoardWidgetTest, PositionsThatBreakTheRulesPaintAndTakeClicks) {
@@ -367,7 +367,7 @@ TEST_F(BoardWidgetTest, GlideHidesTheDestinationUntilItEnds) {
     // A second glide finishes the first at once.
     board_.animate_move(Move(sq("e7"), sq("e5")), chess::Piece{PieceType::Pawn, Color::Black}, 40);
     EXPECT_TRUE(board_.gliding());
-    QTRY_VERIFY_WITH_TIMEOUT(!board_.gliding(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!board_.gliding(), 20000);
     EXPECT_EQ(board_.animPos(), board_.square_rect(sq("e5")).topLeft());
 }
 

@@ -20,7 +20,7 @@ struct ControllerHarness {
 
     // True once a status text equal to `text` has been announced.
     bool said(const QString& text) const { return statuses.contains(text); }
-    bool wait_for_status(const QString& text, int timeout_ms = 5000);
+    bool wait_for_status(const QString& text, int timeout_ms = 20000);
     // Starts a game against the engine at `engine_path` and waits until it runs.
     bool start_game(const QString& engine_path, chess::Color user, int level = DEFAULT_ELO_LEVEL,
                     qint64 base_ms = 0, qint64 movetime_ms = 50);

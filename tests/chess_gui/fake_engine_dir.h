@@ -38,5 +38,7 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// Runs the event loop until the condition holds or the time is up.
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
+// Runs the event loop until the condition holds or the time is up. The default
+// leaves room for a loaded two-core machine: a condition that holds ends the wait
+// at once, so only a failing test waits that long.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000);

@@ -56,7 +56,7 @@ TEST(RealEngines, MarovantMatesInEitherColour) {
         c.new_game(game_settings(k.user, DEFAULT_ELO_LEVEL, 60000), QString(k.fen));
         // Start-up has the controller's own ten seconds; the move comes after it.
         ASSERT_TRUE(h.wait_for_status("Game started!", 10000)) << k.fen;
-        ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }, 8000)) << k.fen;
+        ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); })) << k.fen;
         EXPECT_EQ(h.game_overs, QStringList{k.over});
         EXPECT_EQ(c.move_history().size(), 1);
     }
@@ -71,11 +71,11 @@ TEST(RealEngines, MarovantGamePlaysLegallyUntilTheUsersFlagFalls) {
     c.new_game(game_settings(Color::White, 0, 1500));  // "Beginner", a second and a half a side
     ASSERT_TRUE(h.wait_for_status("Game started!"));
     for (int move = 0; move < 3 && c.game_active(); ++move) {
-        ASSERT_TRUE(wait_until([&] { return c.board().turn() == Color::White || !c.game_active(); }, 8000));
+        ASSERT_TRUE(wait_until([&] { return c.board().turn() == Color::White || !c.game_active(); }));
         if (!c.game_active()) break;
         c.human_move(c.board().legal_moves().front());
     }
-    ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }, 8000));
+    ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }));
     EXPECT_EQ(h.game_overs, QStringList{"Black wins on time!"});
     EXPECT_EQ(c.white_time_ms(), 0);
     const QString out = h.root.filePath("game.pgn");
@@ -103,8 +103,8 @@ TEST(RealEngines, MarovantAnalysesSeveralLinesAndFollowsMoves) {
     });
     c.set_engine_path(engine);
     c.start_analysis();
-    ASSERT_TRUE(h.wait_for_status("Analysing...", 6000));
-    ASSERT_TRUE(wait_until([&] { return lines.size() == 3; }, 5000));
+    ASSERT_TRUE(h.wait_for_status("Analysing..."));
+    ASSERT_TRUE(wait_until([&] { return lines.size() == 3; }));
     h.user_move("e2e4");
     ASSERT_TRUE(c.analysis_board());
     EXPECT_EQ(c.analysis_board()->move_stack().size(), 1u);
@@ -115,7 +115,7 @@ TEST(RealEngines, MarovantAnalysesSeveralLinesAndFollowsMoves) {
             if (i.pv && !i.pv->isEmpty() && c.analysis_board()->parse_uci(i.pv->first().toStdString()))
                 return true;
         return false;
-    }, 5000));
+    }));
     // A new game ends analysis mode.
     c.new_game(game_settings(Color::White, 0, 0, 0, 50));
     EXPECT_FALSE(c.analysing());

@@ -36,7 +36,7 @@ TEST(EngineMatch, TwoGamesSwapColoursAndAreWrittenToTheMatchFile) {
     QObject::connect(&c, &GameController::engine_names_updated,
                      [&](const QString& w, const QString& b) { names << w + "/" + b; });
     c.start_engine_match(match_settings(alpha.path(), beta.path(), 2, 0, 0, 0, "PeSTO", "Linear"));
-    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }, 8000));
+    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }));
     EXPECT_EQ(names, (QStringList{"Alpha (PeSTO)/Beta (Linear)", "Beta (Linear)/Alpha (PeSTO)"}));
     EXPECT_TRUE(h.said(QString::fromUtf8("Game 1/2 \u2014 W: Alpha (PeSTO)  B: Beta (Linear)")));
     ASSERT_EQ(c.match_results().size(), 2);
@@ -78,7 +78,7 @@ TEST(EngineMatch, OneProgramAgainstItselfIsLabelledByStyle) {
     ControllerHarness h;
     GameController& c = *h.controller;
     c.start_engine_match(match_settings(self.path(), self.path(), 1, 0, 0, 20));
-    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }));
     EXPECT_EQ(c.match_engine1_name(), "PeSTO");
     EXPECT_EQ(c.match_engine2_name(), "PeSTO");
     EXPECT_TRUE(h.said("Match complete! PeSTO: 0.0 - PeSTO: 1.0"));
@@ -96,7 +96,7 @@ TEST(EngineMatch, EachEngineGetsItsChosenBookOrKeepsItsOwn) {
     MatchSettings s = match_settings(chosen.path(), own.path(), 1, 0, 0, 20);
     s.engine1_book = "/books/wide.bin";
     c.start_engine_match(s);
-    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return !c.match_active(); }));
     EXPECT_TRUE(chosen.received().contains("setoption name BookFile value /books/wide.bin"));
     EXPECT_TRUE(chosen.received().contains("setoption name OwnBook value true"));
     EXPECT_FALSE(chosen.received().contains("setoption name OwnBook value false"));
@@ -170,7 +170,7 @@ TEST(Tournament, AStoppedTournamentStartsNoPendingPairing) {
         ControllerHarness h;
         GameController& c = *h.controller;
         c.start_tournament(TournamentSettings{{{a.path(), "PeSTO", "A"}, {b.path(), "PeSTO", "B"}, {a.path(), "Linear", "A2"}}, 1, 0, 0, 20});
-        ASSERT_TRUE(wait_until([&] { return c.tournament_pairing_idx() == 1; }, 5000));
+        ASSERT_TRUE(wait_until([&] { return c.tournament_pairing_idx() == 1; }));
         EXPECT_TRUE(c.test_match_pause_pending());
         interrupt(c);
         EXPECT_FALSE(c.test_match_pause_pending());

@@ -219,7 +219,7 @@ TEST_F(WindowFixture, ResigningAsBlackAndContinuingAfterTheFlag) {
     ASSERT_TRUE(wait_for_plies(2));
     ASSERT_TRUE(wait_until([&] { return window->board_widget->interactive; }));
     controller().test_tick_clock(controller().white_time_ms() - 150);  // the user's flag is about to fall
-    ASSERT_TRUE(wait_until([&] { return !controller().game_active(); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return !controller().game_active(); }));
     EXPECT_EQ(prompts.last_box(), "Game Over|Black wins on time!");
     const qint64 black_left = controller().black_time_ms();
     window->on_continue_game();

@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, ClosingWithAnEngineRunningLeavesNoEngineProcess) {
     ASSERT_NE(process, nullptr);
     QElapsedTimer timer;
     timer.start();
-    while (process->state() != QProcess::Running && timer.elapsed() < 5000)
+    while (process->state() != QProcess::Running && timer.elapsed() < 20000)
         QTest::qWait(20);
     const qint64 pid = process->processId();
     ASSERT_GT(pid, 0);

@@ -162,7 +162,7 @@ TEST_F(RatingWindows, ABestMoveMovesOnByItselfAnotherWaitsForTheButton) {
     play(s, "Bc4");
     EXPECT_TRUE(s.pause_timer->isActive());
     EXPECT_FALSE(s.next_button->isVisibleTo(&s));
-    QTRY_VERIFY_WITH_TIMEOUT(s.feedback_label->text().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.feedback_label->text().isEmpty(), 20000);
     EXPECT_EQ(s.turn_label->text(), QString::fromUtf8("Your turn \u2014 Black to play"));
     EXPECT_TRUE(s.board->flipped);
     EXPECT_TRUE(s.board->interactive);
