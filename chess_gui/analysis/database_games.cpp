@@ -114,6 +114,17 @@ void read_header(SQLite::Statement& st, Record& r) {
     r.result = result_or_star(st.getColumn("result"));
 }
 
+// Which engine analysed the game, how deeply, and when, as every record that
+// carries them reads them.
+template <class Record>
+void read_engine_columns(SQLite::Statement& st, Record& r) {
+    r.n_plies = db::int_or_zero(st.getColumn("n_plies"));
+    r.engine_id = db::text_or_empty(st.getColumn("engine_id"));
+    r.engine_depth = db::int_or_zero(st.getColumn("engine_depth"));
+    r.engine_multipv = db::int_or_zero(st.getColumn("engine_multipv"));
+    r.analyzed_at = db::text_or_empty(st.getColumn("analyzed_at"));
+}
+
 // The ORDER BY clause: the whitelisted column itself (never the caller's text)
 // and its direction, with the id as tie-break in the same direction.
 std::string order_clause(std::string_view order_by) {
@@ -148,13 +159,9 @@ GameSummary summary_from_row(SQLite::Statement& st) {
     GameSummary g;
     g.game_id = st.getColumn("id").getInt64();
     read_header(st, g);
-    g.n_plies = db::int_or_zero(st.getColumn("n_plies"));
-    g.engine_id = db::text_or_empty(st.getColumn("engine_id"));
-    g.engine_depth = db::int_or_zero(st.getColumn("engine_depth"));
-    g.engine_multipv = db::int_or_zero(st.getColumn("engine_multipv"));
+    read_engine_columns(st, g);
     g.white_ome = db::real_or_zero(st.getColumn("white_ome"));
     g.black_ome = db::real_or_zero(st.getColumn("black_ome"));
-    g.analyzed_at = db::text_or_empty(st.getColumn("analyzed_at"));
     const SQLite::Column analyzed = st.getColumn("is_analyzed");
     g.is_analyzed = analyzed.isNull() || analyzed.getInt() != 0;
     g.white_gsr_overall = db::real_or_zero(st.getColumn("white_gsr_overall"));
@@ -214,13 +221,9 @@ Measurement AnalysisDatabase::get_game(GameId id) {
         if (!row.executeStep()) no_game(id);
         Measurement m;
         read_header(row, m);
-        m.engine_id = db::text_or_empty(row.getColumn("engine_id"));
-        m.engine_depth = db::int_or_zero(row.getColumn("engine_depth"));
-        m.engine_multipv = db::int_or_zero(row.getColumn("engine_multipv"));
-        m.n_plies = db::int_or_zero(row.getColumn("n_plies"));
+        read_engine_columns(row, m);
         m.white_measurement = player_from_row(row, "white", m.white);
         m.black_measurement = player_from_row(row, "black", m.black);
-        m.analyzed_at = db::text_or_empty(row.getColumn("analyzed_at"));
         m.source = db::text_or_empty(row.getColumn("source"));
         m.schema_version = db::int_or_zero(row.getColumn("measurement_schema_version"));
 

@@ -72,14 +72,14 @@ TEST(ArenaLogHeader, TrailerEngineAndLevelLines) {
     };
     const Case cases[] = {
         {"White, A - Black, B, Club Championship 1958.??.?? (E61)", "White, A", "Black, B", "Club Championship",
-         "1958-??-??", "E61"},
+         "1958-?\?-?\?", "E61"},
         {"White - Black 1990.01.02 (B12)", "White", "Black", "", "1990-01-02", "B12"},
-        {"White - Black, Open 1990.1.2.3 (C00)", "White", "Black", "Open", "????-??-??", "C00"},
+        {"White - Black, Open 1990.1.2.3 (C00)", "White", "Black", "Open", "?\?\?\?-?\?-?\?", "C00"},
         {"Alone, Some Cup,, 2001.05.?? (D10)  ", "Alone", "", "Some Cup", "2001-05-??", "D10"},
-        {"A - B, Cup , ,  1958.??.?? (A01)", "A", "B, Cup", "", "1958-??-??", "A01"},  // one comma run dropped
-        {"A - B - C, X, Final Round 1970.??.??  (A45)", "A", "B - C, X", "Final Round", "1970-??-??", "A45"},
-        {"A - B, Cup 1958.??.?? (F10)", "", "", "", "????-??-??", ""},  // no ECO of A to E
-        {"A - B, Cup 1958.?? (B10)", "", "", "", "????-??-??", ""},     // a date needs two dots
+        {"A - B, Cup , ,  1958.??.?? (A01)", "A", "B, Cup", "", "1958-?\?-?\?", "A01"},  // one comma run dropped
+        {"A - B - C, X, Final Round 1970.??.??  (A45)", "A", "B - C, X", "Final Round", "1970-?\?-?\?", "A45"},
+        {"A - B, Cup 1958.??.?? (F10)", "", "", "", "?\?\?\?-?\?-?\?", ""},  // no ECO of A to E
+        {"A - B, Cup 1958.?? (B10)", "", "", "", "?\?\?\?-?\?-?\?", ""},     // a date needs two dots
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trailer);
@@ -106,7 +106,7 @@ TEST(ArenaLogHeader, TrailerEngineAndLevelLines) {
     const ParsedHeader none = parse_arena_log("1. e4\n").header;
     EXPECT_EQ(none.white, "");
     EXPECT_EQ(none.black, "");
-    EXPECT_EQ(none.date, "????-??-??");
+    EXPECT_EQ(none.date, "?\?\?\?-?\?-?\?");
     EXPECT_EQ(none.depth, 0);
     EXPECT_EQ(none.engine_id, "");
 }
@@ -156,7 +156,9 @@ TEST(ArenaLogMoves, MoveLinesAndEvaluationFields) {
         EXPECT_EQ(p.best_move, "e4");
         EXPECT_EQ(p.root_eval_mate, c.mate);
         ASSERT_EQ(p.root_eval_pawns.has_value(), c.pawns.has_value());
-        if (c.pawns) EXPECT_DOUBLE_EQ(*p.root_eval_pawns, *c.pawns);
+        if (c.pawns) {
+            EXPECT_DOUBLE_EQ(*p.root_eval_pawns, *c.pawns);
+        }
     }
 }
 
@@ -178,7 +180,7 @@ TEST(ArenaLogMoves, LastBestMoveAndLastEvaluationOfABlockCount) {
 
 TEST(ArenaLogMeasurement, TinyLogTakesPlayedEvaluationsOnlyFromTheDirectReply) {
     const Measurement m = build_measurement_from_arena_log(read_file(std::string(MAROVANT_FIXTURES) + "/arena_tiny.log"));
-    expect_game(m, {"Morphy, Paul", "Duke Karl / Count Isouard", "Paris", "1858-??-??", "C41", "Marovant v37", 12});
+    expect_game(m, {"Morphy, Paul", "Duke Karl / Count Isouard", "Paris", "1858-?\?-?\?", "C41", "Marovant v37", 12});
     EXPECT_EQ(m.result, "*");
     EXPECT_FALSE(m.analyzed_at.empty());
     ASSERT_EQ(m.n_plies, 5);
@@ -281,7 +283,7 @@ TEST(ArenaLogInput, EmptyLongAndOddTexts) {
 
 TEST(ArenaLogDemo, ShippedLogReadsAsTheWholeGame) {
     const Measurement m = build_measurement_from_arena_log(read_file(DEMO_DIR + "Fischer_Larsen_Portoroz_1958.log"));
-    expect_game(m, {"Fischer, Robert James", "Larsen, Bent", "Portoroz Interzonal", "1958-??-??", "B77",
+    expect_game(m, {"Fischer, Robert James", "Larsen, Bent", "Portoroz Interzonal", "1958-?\?-?\?", "B77",
                     "Marovant v37", 12});
     ASSERT_EQ(m.n_plies, 61);
     for (int i = 0; i < 61; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the database tests: scratch folders, analysed games made by hand,
 // PGN files and raw looks into a database file.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -33,6 +34,8 @@ analysis::Measurement analysed_game(const std::vector<std::string>& sans, const 
 inline const std::vector<std::string> SCHOLARS_MATE{"e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Qxf7#"};
 
 void write_file(const QString& path, const std::string& bytes);
+// Writes the file `name` in `dir` and returns its path.
+QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 std::string read_file(const QString& path);
 
 // A raw connection that sees the file as it is, without the object's settings.

@@ -25,6 +25,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include "analysis/database_support.h"
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/database_model.h"
 #include "chess_gui/analysis/dialogs/database_preview.h"
@@ -57,12 +58,7 @@ protected:
     QTemporaryDir files;
     ScriptedPrompts prompts;
 
-    QString write(const QString& name, const QByteArray& text) {
-        QFile file(files.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(text);
-        return file.fileName();
-    }
+    QString write(const QString& name, const QByteArray& text) { return dbtest::write_file(files, name, text); }
     // A database of `n` imported games; returns its ids, oldest first.
     std::vector<GameId> fill(const QString& path, int n) {
         QByteArray text;

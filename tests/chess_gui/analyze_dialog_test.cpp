@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "analysis/database_support.h"
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/analysis_worker.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
@@ -33,13 +34,7 @@ using analysis::Measurement;
 
 namespace {
 
-QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text);
-    return path;
-}
+using dbtest::write_file;
 
 const QByteArray SIX_PLIES = "[Event \"Test\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n[Date \"2024.05.06\"]\n"
                              "[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n\n"

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "analysis/database_support.h"
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_files.h"
 #include "chess_gui/analysis/demo_log.h"
@@ -31,12 +32,7 @@ protected:
     QTemporaryDir files;
     ScriptedPrompts prompts;
 
-    QString write(const QString& name, const QByteArray& text) {
-        QFile file(files.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(text);
-        return file.fileName();
-    }
+    QString write(const QString& name, const QByteArray& text) { return dbtest::write_file(files, name, text); }
     QString database_with(const QString& name, int copies) {
         const QString path = files.filePath(name);
         AnalysisDatabase db(path);

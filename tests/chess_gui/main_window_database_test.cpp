@@ -57,12 +57,7 @@ protected:
             return other_dialog(dialog);
         };
     }
-    QString write(const QString& name, const QByteArray& text) {
-        QFile file(files.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(text);
-        return file.fileName();
-    }
+    QString write(const QString& name, const QByteArray& text) { return dbtest::write_file(files, name, text); }
     static void select_rows(DatabaseView& view, std::initializer_list<int> rows) {
         view.show();
         for (int row : rows)

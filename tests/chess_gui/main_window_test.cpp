@@ -467,25 +467,6 @@ TEST_F(MainWindowTest, HelpEntriesShowTheirWindows) {
     }
 }
 
-namespace {
-
-// The toolbar actions (of both rows) whose buttons the layout hid or cut off.
-QStringList hidden_toolbar_actions(MainWindow& w) {
-    QStringList hidden;
-    for (QToolBar* bar : {w.toolbar, w.game_toolbar}) {
-        if (!bar->isVisible()) continue;
-        bar->layout()->activate();
-        for (QAction* a : bar->actions()) {
-            if (!a->isVisible() || a->isSeparator()) continue;
-            QWidget* button = bar->widgetForAction(a);
-            if (!button || !button->isVisible() || !bar->rect().contains(button->geometry())) hidden << a->text();
-        }
-    }
-    return hidden;
-}
-
-}  // namespace
-
 TEST_F(MainWindowTest, EveryToolbarActionIsVisibleAt1366PixelsInEveryLanguageAndScheme) {
     MainWindow w;
     ScriptedPrompts prompts;

@@ -314,7 +314,9 @@ TEST_F(RatingWindows, TheTrainingEntryOpensThePickerBehindTheDimmingSheet) {
         sheet_seen = sheet && sheet->isVisible() && sheet->geometry() == window.rect();
         auto* picker = qobject_cast<RatingTestSchools*>(&dialog);
         EXPECT_TRUE(picker);
-        if (picker) EXPECT_EQ(picker->table->rowCount(), 2);
+        if (picker) {
+            EXPECT_EQ(picker->table->rowCount(), 2);
+        }
         return int(QDialog::Accepted);
     };
     window.show();

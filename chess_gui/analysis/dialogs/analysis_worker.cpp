@@ -24,7 +24,7 @@ PgnGameSource read_first_pgn_game(const QString& path) {
     }
     source.header.white = h.value("White", "Unknown");
     source.header.black = h.value("Black", "Unknown");
-    source.header.date = h.value("Date", "????-??-??");
+    source.header.date = h.value("Date", "?\?\?\?-?\?-?\?");
     source.header.event = h.value("Event");
     source.header.site = h.value("Site");
     source.header.eco = h.value("ECO");
