@@ -140,6 +140,9 @@ constexpr UpgradeStep UPGRADE_STEPS[] = {
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_white_gsr ON games(white_gsr_overall)"},
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_black_gsr ON games(black_gsr_overall)"},
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_engine_multipv ON games(engine_multipv)"},
+    // The ids alone in their order: skipping to a deep page in id order walks
+    // this narrow index instead of the table's wide rows.
+    {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_id ON games(id)"},
 };
 
 bool has_column(SQLite::Database& db, const char* table, const char* column) {

@@ -279,15 +279,18 @@ std::vector<GameSummary> AnalysisDatabase::list_games(const GameFilters& filters
     return db::guarded([&] {
         db::Where where;
         db::add_game_filters(where, filters);
-        std::string sql = std::string("SELECT ") + db::SUMMARY_COLUMNS + " FROM games" + where.sql() + order_clause(order_by);
+        const std::string order = order_clause(order_by);
+        std::string sql = std::string("SELECT ") + db::SUMMARY_COLUMNS + " FROM games";
         std::vector<Value> params = where.params();
-        if (limit != 0) {
-            sql += " LIMIT ?";
+        if (limit == 0) {
+            sql += where.sql() + order;
+        } else {
+            // The rows before a deep page are skipped over ids alone, which an
+            // index on the sort key (and on id itself) holds without the wide
+            // rows; only the page's own rows are then read in full.
+            sql += " WHERE id IN (SELECT id FROM games" + where.sql() + order + " LIMIT ? OFFSET ?)" + order;
             params.push_back(db::int_value(limit));
-            if (offset != 0) {
-                sql += " OFFSET ?";
-                params.push_back(db::int_value(offset));
-            }
+            params.push_back(db::int_value(offset));
         }
         SQLite::Statement st(db(), sql);
         db::bind_all(st, params);

@@ -359,6 +359,30 @@ TEST(DatabaseLists, LimitZeroListsAllAndAnOffsetNeedsALimit) {
     EXPECT_EQ(db.count_games(analysed), 7);  // count ignores paging
 }
 
+// Pages are read by a different query than the whole list; in every sort and
+// direction, with and without a filter, they join up to that list exactly,
+// equal keys (the seeds share results, statuses and modes) included.
+TEST(DatabaseLists, PagesInEverySortJoinUpToTheWholeList) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    seed(db);
+    GameFilters analysed;
+    analysed.analyzed = true;
+    for (const GameFilters& filters : {GameFilters{}, analysed}) {
+        for (const char* key : ALLOWED_ORDER_COLS) {
+            for (const char* direction : {" ASC", " DESC"}) {
+                const std::string order = std::string(key) + direction;
+                const std::vector<GameId> whole = dbtest::ids_of(db.list_games(filters, 0, 0, order));
+                std::vector<GameId> paged;
+                for (int offset = 0; offset < 10; offset += 3)
+                    for (GameId id : dbtest::ids_of(db.list_games(filters, 3, offset, order))) paged.push_back(id);
+                EXPECT_EQ(paged, whole) << order << (filters.analyzed ? " analysed" : "");
+                EXPECT_EQ(whole.size(), filters.analyzed ? 7u : 8u) << order;
+            }
+        }
+    }
+}
+
 TEST(DatabaseLists, SummariesReadEmptyColumnsAsDefaults) {
     ScratchFolder dir;
     AnalysisDatabase db(dir.file("analysis.db"));
