@@ -6,10 +6,6 @@
 #include "chess_gui/engine_clients.h"
 #include "chess_gui/uci_engine.h"
 
-namespace {
-constexpr int kStartupPolls = 50;  // about five seconds of 100 ms polls
-}
-
 AnalysisMode::AnalysisMode(const chess::Board& shown) : shown_(shown) {
     poll_timer_.setInterval(100);
     connect(&poll_timer_, &QTimer::timeout, this, &AnalysisMode::_poll_analysis_startup);
@@ -42,7 +38,7 @@ bool AnalysisMode::start(const QString& engine_path, const QString& style) {
 }
 
 void AnalysisMode::_poll_analysis_startup() {
-    if (++polls_ > kStartupPolls) {
+    if (++polls_ > startup_poll_limit_) {
         // The mode stays on with its engine: a slow engine's late "readyok" is still
         // taken up by the next position sent.
         poll_timer_.stop();

@@ -38,6 +38,10 @@ public:
 
     // Test hook: one start-up poll, as a tick of the 100 ms poll timer takes it.
     void test_poll_startup() { _poll_analysis_startup(); }
+    // Test hook: how many polls the start-up may take before it times out. A test
+    // whose real engine starts on a loaded machine gives it longer than a user's five
+    // seconds, so that it waits for the engine rather than for the time-out.
+    void test_set_startup_poll_limit(int polls) { startup_poll_limit_ = polls; }
 
 signals:
     void engine_info(const EngineInfo& info);
@@ -58,6 +62,7 @@ private:
     std::optional<chess::Board> analysis_board_;
     QString style_ = QStringLiteral("PeSTO");
     int polls_ = 0;
+    int startup_poll_limit_ = 50;  // about five seconds of 100 ms polls
     QTimer poll_timer_;
     bool options_sent_ = false;
 };

@@ -188,6 +188,7 @@ public:
     // long, so that waiting for its engines lets the timer take none of them.
     void test_set_startup_poll_ms(int ms) { startup_timer_.setInterval(ms); }
     void test_poll_analysis_startup() { analysis_.test_poll_startup(); }
+    void test_set_analysis_startup_poll_limit(int polls) { analysis_.test_set_startup_poll_limit(polls); }
     // An engine move has arrived and is held back for its natural thinking time.
     bool test_engine_move_held() const { return hold_timer_.isActive(); }
     // The pause before a match's next game or a tournament's next pairing runs.

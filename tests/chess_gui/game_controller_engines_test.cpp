@@ -102,6 +102,7 @@ TEST(RealEngines, MarovantAnalysesSeveralLinesAndFollowsMoves) {
         if (i.pv) lines.insert(i.multipv);
     });
     c.set_engine_path(engine);
+    c.test_set_analysis_startup_poll_limit(kRealEngineAnalysisPolls);
     c.start_analysis();
     ASSERT_TRUE(h.wait_for_status("Analysing..."));
     ASSERT_TRUE(wait_until([&] { return lines.size() == 3; }));

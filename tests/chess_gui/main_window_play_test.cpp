@@ -593,13 +593,14 @@ TEST_F(WindowFixture, RealEngineAnalysisShowsTwoLinkedLinesAndPlaysAClickedOne) 
     const QString engine = answering_marovant();
     if (engine.isEmpty()) GTEST_SKIP() << "the built engine does not answer";
     controller().set_engine_path(engine);
+    controller().test_set_analysis_startup_poll_limit(kRealEngineAnalysisPolls);
     window->multipv_spin->setValue(2);
     window->on_toggle_analysis();
     ASSERT_TRUE(controller().analysing());
     EXPECT_TRUE(window->analyse_button->isChecked());
     EXPECT_FALSE(window->analysis_controls->isHidden());
     EXPECT_TRUE(window->board_widget->interactive);
-    ASSERT_TRUE(wait_until([&] { return window->_analysis_pvs.count(1) && window->_analysis_pvs.count(2); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return window->_analysis_pvs.count(1) && window->_analysis_pvs.count(2); }, 30000));
     const QString html = window->engine_info_box->toHtml();
     EXPECT_TRUE(html.contains("ana:1:0") && html.contains("ana:2:0")) << html.toStdString();
     EXPECT_NE(window->nodes_label->text(), "NODES: --");

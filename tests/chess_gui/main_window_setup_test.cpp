@@ -181,9 +181,10 @@ TEST_F(SetupWindow, AKinglessPositionIsShownAnalysedButNotPlayed) {
     const QString marovant = answering_marovant();
     if (marovant.isEmpty()) GTEST_SKIP() << "the built engine does not answer";
     controller().set_engine_path(marovant);
+    controller().test_set_analysis_startup_poll_limit(kRealEngineAnalysisPolls);
     window->on_toggle_analysis();
     ASSERT_TRUE(controller().analysing());
-    ASSERT_TRUE(wait_until([&] { return controller().analysis_board().has_value(); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return controller().analysis_board().has_value(); }, 30000));
     EXPECT_EQ(QString::fromStdString(controller().analysis_board()->fen()), kKingless);
     window->apply_position_setup(kAfterD4);
     EXPECT_TRUE(controller().analysing());

@@ -7,3 +7,7 @@
 QString answering_marovant();
 // Debian's stockfish (a peer engine), or empty text when it is not installed.
 QString answering_stockfish();
+
+// The analysis start-up polls a test grants the built engine: thirty seconds of the
+// 100 ms polls, since a loaded machine can take longer than a user's five to start it.
+constexpr int kRealEngineAnalysisPolls = 300;
