@@ -58,6 +58,13 @@ QString build_stylesheet() {
                  .arg(c("panel_bg"), c("text"), c("border"))
           << QString("QRadioButton, QCheckBox { color: %1; spacing: 5px; }").arg(c("text"))
           << QString("QLabel { color: %1; }").arg(c("text"))
+          // Without this every control that cannot be used draws like one that can.
+          << QString("QWidget:disabled { color: %1; }").arg(theme::faded(c("text")))
+          // The filled part stays light enough for the bar's text to read over it.
+          << QString("QProgressBar { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; "
+                     "text-align: center; }")
+                 .arg(c("panel_bg"), c("text"), c("border"))
+          << QString("QProgressBar::chunk { background: %1; border-radius: 3px; }").arg(c("pressed_bg"))
           << QString("QMessageBox { background: %1; }").arg(c("bg"));
     return rules.join("\n");
 }

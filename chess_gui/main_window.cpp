@@ -263,8 +263,7 @@ void MainWindow::build_menus() {
     add_action(menu_engine_, "engine_match", "Engine vs Engine...", QKeySequence(), &MainWindow::on_engine_match);
     add_action(menu_engine_, "tournament", "Round-Robin Tournament...", QKeySequence(), &MainWindow::on_tournament);
 
-    // Analysis. The player statistics and the mode comparison are not part
-    // of this build; their entries cannot be used yet.
+    // Analysis
     QMenu* analysis = bar->addMenu("Analysis");
     add_action(analysis, "", "Analyze game...", QKeySequence(), &MainWindow::on_analyze_game);
     add_action(analysis, "", "Browse database...", QKeySequence(), &MainWindow::on_browse_database);

@@ -43,10 +43,6 @@ constexpr int LISTED_SKIP_REASONS = 5;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString bullet() { return QString::fromUtf8("  \u2022 "); }
 
-int run_modal(MainWindow& window, QDialog& dialog) {
-    return window.run_dialog ? window.run_dialog(dialog) : dialog.exec();
-}
-
 QString current_database() { return db_manager::instance().current(); }
 
 // The window around a game view: it keeps its size and the view's splitters
@@ -84,7 +80,7 @@ void MainWindow::on_analyze_game() {
     analysis::AnalyzeDialog dialog(analyse_dialog_engine(), this, QString(), std::nullopt, std::nullopt, &prompts());
     connect(&dialog, &analysis::AnalyzeDialog::measurement_ready, this,
             [this, &dialog](const Measurement& m) { on_analysed_game_ready(m, dialog.run_start_fen()); });
-    run_modal(*this, dialog);
+    run_modal_dialog(dialog);
 }
 
 void MainWindow::on_analysed_game_ready(const Measurement& m, const std::optional<std::string>& start_fen) {
@@ -122,7 +118,7 @@ void MainWindow::open_game_view(const Measurement& m, std::optional<std::int64_t
     host->view = view;
     view->open_moves_table = [this](QWidget* owner, const QString& db_path, GameId id) {
         analysis::MovesView table(db_path, id, owner, prompts());
-        if (table.load()) run_modal(*this, table);
+        if (table.load()) run_modal_dialog(table);
     };
     connect(view, &analysis::GameView::analyse_position_requested, this,
             [this, host](const QString& fen) { on_analyse_position_from_view(fen, host); });
@@ -132,7 +128,7 @@ void MainWindow::open_game_view(const Measurement& m, std::optional<std::int64_t
     else
         view->set_measurement(m, white_stats, black_stats);
     if (modal) {
-        run_modal(*this, *host);
+        run_modal_dialog(*host);
         return;
     }
     open_game_views.append(host);

@@ -28,6 +28,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <cstdio>
+
 using analysis::AnalysisDatabase;
 using analysis::AnalyzeDialog;
 using analysis::Measurement;
@@ -125,10 +127,13 @@ TEST_F(AnalyzeDialogTest, APgnRunIsStoredInTheCurrentDatabaseWithItsStartPositio
     ASSERT_EQ(games.size(), 2u);
     EXPECT_EQ(games[0].white, "Alpha");  // the first game of the file only
     EXPECT_EQ(games[0].n_plies, 6);
-    SQLite::Statement row(db.conn(), "SELECT source FROM games WHERE id = ?");
+    SQLite::Statement row(db.conn(), "SELECT id, white, black, source, n_plies FROM games WHERE id = ?");
     row.bind(1, static_cast<int64_t>(games[0].game_id));
     ASSERT_TRUE(row.executeStep());
-    EXPECT_EQ(row.getColumn(0).getString(), "engine");
+    std::printf("stored games row: id=%lld white=%s black=%s source=%s plies=%d\n",
+                static_cast<long long>(row.getColumn(0).getInt64()), row.getColumn(1).getString().c_str(),
+                row.getColumn(2).getString().c_str(), row.getColumn(3).getString().c_str(), row.getColumn(4).getInt());
+    EXPECT_EQ(row.getColumn(3).getString(), "engine");
     const std::string fen_game = db.get_pgn(games[1].game_id).value_or("");
     EXPECT_NE(fen_game.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]"), std::string::npos) << fen_game;
     EXPECT_NE(fen_game.find("2. Kd2"), std::string::npos) << fen_game;
@@ -234,6 +239,9 @@ TEST_F(AnalyzeDialogTest, ClosingMidRunStopsTheEngineAndDropsItsResult) {
         d->hash_spin->setValue(16);
         d->run_button->click();
         ASSERT_TRUE(wait_until([&] { return !fake.received().filter("go ").isEmpty(); }));
+        // Before the first ply is done the bar already counts the game's plies.
+        EXPECT_TRUE(wait_until([&] { return d->progress_bar->maximum() == 6; }));
+        EXPECT_EQ(d->progress_bar->value(), 0);
         QPointer<analysis::EngineAnalysisWorker> worker = d->worker();
         d->reject();
         EXPECT_EQ(worker.isNull(), c.gone_within_wait);
@@ -297,6 +305,8 @@ TEST_F(AnalyzeDialogTest, AStoredGameIsWrittenBackIntoItsRowAndItsTemporaryFileR
         auto [d, ready] = run(ids[0], false);
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Analyze game \u2014 Alpha vs Beta"));
         EXPECT_TRUE(d->game_label->text().contains("<b>Date:</b> 2024-05-06")) << d->game_label->text().toStdString();
+        // An imported game has no analysed plies yet: its length is the stored one.
+        EXPECT_TRUE(d->game_label->text().contains("<b>Plies:</b> 6")) << d->game_label->text().toStdString();
         EXPECT_FALSE(d->source_group->isVisibleTo(d.get()));
         ASSERT_EQ(ready->count(), 1);
         EXPECT_EQ(d->result(), QDialog::Accepted);

@@ -7,6 +7,12 @@
 #include "chess_gui/theme.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
@@ -16,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -175,6 +184,58 @@ TEST(AppStyle, FollowsTheCurrentColourScheme) {
     EXPECT_TRUE(build_stylesheet().contains("QMainWindow, QWidget { background: #1e1e2e;"));
     EXPECT_EQ(build_palette().color(QPalette::Highlight), QColor(theme::get("brand")));
     EXPECT_EQ(build_palette().color(QPalette::HighlightedText), QColor("#ffffff"));
+    theme::set_theme("light");
+}
+
+namespace {
+
+double luminance(QRgb rgb) {
+    auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+QImage drawn(QWidget& w) {
+    w.resize(360, 30);
+    w.ensurePolished();
+    return w.grab().toImage();
+}
+
+}  // namespace
+
+// In every scheme a control that cannot be used looks so, and a full
+// progress bar's text stands out from the filled part behind it.
+TEST(AppStyle, DisabledControlsFadeAndProgressTextReadsOverTheBar) {
+    for (const auto& [scheme, label] : theme::theme_names()) {
+        SCOPED_TRACE(scheme.toStdString());
+        theme::set_theme(scheme);
+        qApp->setStyleSheet(build_stylesheet());
+        const std::function<QWidget*()> makers[] = {
+            [] { return new QPushButton("Browse..."); }, [] { return new QLineEdit("famous.pgn"); },
+            [] { return new QRadioButton("Fixed depth"); }, [] { return new QLabel("Depth:"); },
+            [] { auto* s = new QSpinBox; s->setValue(22); return s; }};
+        for (const auto& make : makers) {
+            std::unique_ptr<QWidget> on(make()), off(make());
+            off->setEnabled(false);
+            EXPECT_NE(drawn(*on), drawn(*off)) << on->metaObject()->className();
+        }
+        QProgressBar bar;
+        bar.setRange(0, 13);
+        bar.setValue(13);
+        bar.setFormat("Analyzing ply %v of %m...");
+        const QImage image = drawn(bar);
+        const double filled = luminance(image.pixel(4, image.height() / 2));
+        double widest = 1.0;
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+            for (int y = 4; y < image.height() - 4; ++y) {
+                const double l = luminance(image.pixel(x, y));
+                widest = std::max(widest, (std::max(l, filled) + 0.05) / (std::min(l, filled) + 0.05));
+            }
+        EXPECT_GT(widest, 3.0) << "the text is lost in the filled part";
+    }
+    qApp->setStyleSheet(QString());
     theme::set_theme("light");
 }
 

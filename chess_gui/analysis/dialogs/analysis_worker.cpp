@@ -50,6 +50,8 @@ void EngineAnalysisWorker::run() {
     try {
         const PgnGameSource source = read_first_pgn_game(pgn_path_);
         plies_total = static_cast<int>(source.moves.size());
+        // The bar shows the game's length while the engine starts up.
+        if (!cancelled_) emit progress(0, plies_total);
         const GameAnalysis game = analyze_game(
             source.start_fen, source.moves, config_,
             [this, &plies_done](int done, int total) {

@@ -145,7 +145,7 @@ bool AnalyzeDialog::load() {
                                 .arg(q(m.white).toHtmlEscaped(), q(m.black).toHtmlEscaped(), gap,
                                      or_dash(m.event).toHtmlEscaped(), or_dash(m.date).toHtmlEscaped(),
                                      or_dash(m.eco).toHtmlEscaped())
-                                .arg(m.plies.size()),
+                                .arg(std::max<std::size_t>(m.n_plies, m.plies.size())),
                             this);
     game_label->setTextFormat(Qt::RichText);
     game_label->setWordWrap(true);
