@@ -1,6 +1,7 @@
 // Reading analysis logs into rated games: the header, the move blocks, the
 // played evaluations taken from the reply, and the shipped demo log.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -327,4 +328,49 @@ TEST(ArenaLogWriter, WritesALogTheReaderAccepts) {
     bad.start(ARENA_LOG_WRITER_BIN, {dir.filePath("missing.pgn"), log});
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_NE(bad.exitCode(), 0);
+}
+
+// The header line is the log's only place for the names, the event and the
+// date: a game whose tags it cannot carry is refused rather than written with a
+// header the reader misreads.
+TEST(ArenaLogWriter, HeaderLineReadsBackOrTheGameIsRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath("out.log");
+    const auto run = [&](const std::string& tags, QProcess& writer) {
+        const QString pgn = dir.filePath("game.pgn");
+        {
+            std::ofstream out(pgn.toStdString());
+            out << tags << "[Result \"*\"]\n\n1. e4 e5 *\n";
+        }
+        QFile::remove(log);
+        writer.start(ARENA_LOG_WRITER_BIN, {pgn, log, "--engine", MAROVANT_ENGINE_BIN, "--depth", "2", "--eco", "C20"});
+        return writer.waitForFinished(300000);
+    };
+
+    // "Surname, First name" without an Event tag: the comma of a name is not
+    // taken for the one before the event.
+    QProcess named;
+    ASSERT_TRUE(run("[Date \"1958.?\?.?\?\"]\n[White \"Fischer, Robert James\"]\n[Black \"Larsen, Bent\"]\n", named));
+    ASSERT_EQ(named.exitCode(), 0) << named.readAllStandardError().toStdString();
+    const Measurement m = build_measurement_from_arena_log(read_file(log.toStdString()));
+    expect_game(m, {"Fischer, Robert James", "Larsen, Bent", "?", "1958-?\?-?\?", "C20", "Marovant v37", 2});
+    EXPECT_EQ(m.n_plies, 2);
+
+    const struct {
+        const char* tags;
+        const char* message;
+    } refused[] = {
+        {"[White \"A\"]\n[Black \"B\"]\n", "four-digit year"},  // no Date tag: "????.??.??"
+        {"[Date \"1958\"]\n[White \"A\"]\n[Black \"B\"]\n", "four-digit year"},
+        {"[Date \"1958.?\?.?\?\"]\n[Event \"Ch, USA\"]\n[White \"A\"]\n[Black \"B\"]\n", "read back otherwise"},
+        {"[Date \"1958.?\?.?\?\"]\n[White \"Smith - Jones\"]\n[Black \"B\"]\n", "read back otherwise"},
+    };
+    for (const auto& c : refused) {
+        QProcess writer;
+        ASSERT_TRUE(run(c.tags, writer));
+        EXPECT_NE(writer.exitCode(), 0) << c.tags;
+        EXPECT_NE(writer.readAllStandardError().toStdString().find(c.message), std::string::npos) << c.tags;
+        EXPECT_FALSE(QFile::exists(log)) << c.tags;
+    }
 }

@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 
 #include "chess_gui/analysis/analysis_errors.h"
+#include "chess_gui/analysis/arena_log_importer.h"
+#include "chess_gui/analysis/text_trim.h"
 
 namespace arena_log {
 
@@ -62,10 +65,24 @@ std::string header_value(const chess::Game& game, const char* tag) {
 }  // namespace
 
 std::string trailer_line(const chess::Game& game, const std::string& eco) {
-    std::string line = game.headers.value("White", "?") + " - " + game.headers.value("Black", "?");
-    const std::string event = header_value(game, "Event");
-    if (!event.empty()) line += ", " + event;
-    return line + " " + game.headers.value("Date", "????.??.??") + " (" + eco + ")";
+    // The event is written even when unknown ("?"): the reader takes the text
+    // after the line's last comma for it, which would otherwise be part of a
+    // "Surname, First name".
+    return game.headers.value("White", "?") + " - " + game.headers.value("Black", "?") + ", " +
+           game.headers.value("Event", "?") + " " + game.headers.value("Date", "????.??.??") + " (" + eco + ")";
+}
+
+void check_trailer_reads_back(const chess::Game& game, const std::string& line) {
+    const analysis::ParsedHeader read = analysis::parse_arena_log(line).header;
+    std::string date = game.headers.value("Date", "????.??.??");
+    std::replace(date.begin(), date.end(), '.', '-');
+    if (read.eco.empty() || read.date != date)
+        throw analysis::ValueError("The log's header line needs a date with a four-digit year (like 1958.?\?.?\?); "
+                                   "the game's Date tag is \"" + game.headers.value("Date") + "\"");
+    const auto tag = [&](const char* name) { return std::string(analysis::trimmed(game.headers.value(name, "?"))); };
+    if (read.white != tag("White") || read.black != tag("Black") || read.event != tag("Event"))
+        throw analysis::ValueError("The game's names and event would read back otherwise from the log's header line \"" +
+                                   line + "\" (a \" - \" in a name or a comma in the event is misread)");
 }
 
 std::string write_log(const chess::Game& game, const WriterSettings& settings) {
@@ -76,6 +93,8 @@ std::string write_log(const chess::Game& game, const WriterSettings& settings) {
     if (eco.size() != 3 || eco[0] < 'A' || eco[0] > 'E' || !std::isdigit(static_cast<unsigned char>(eco[1])) ||
         !std::isdigit(static_cast<unsigned char>(eco[2])))
         throw analysis::ValueError("No ECO code (A00 to E99) for the game: give one with --eco");
+    const std::string trailer = trailer_line(game, eco);
+    check_trailer_reads_back(game, trailer);
 
     analysis::SyncUCIEngine engine(settings.engine_path);
     engine.start();
@@ -83,7 +102,7 @@ std::string write_log(const chess::Game& game, const WriterSettings& settings) {
     engine.new_game();
     const std::string engine_name = engine.engine_id().empty() ? "Engine" : engine.engine_id();
 
-    std::string log = trailer_line(game, eco) + "\n";
+    std::string log = trailer + "\n";
     log += "Analyzing engine: " + engine_name + "\n";
     log += "Level: " + std::to_string(settings.depth) + " Ply\n\n";
 
