@@ -66,8 +66,10 @@ void BM_ImportPgn10k(benchmark::State& state) {
     }
 }
 
+// Timed warm, as a user searching the open database meets it: one search first
+// brings the key's index and table pages into memory.
 void find_by_position(benchmark::State& state, std::uint64_t key) {
-    std::size_t hits = 0;
+    std::size_t hits = AnalysisDatabase(fixture_path()).find_games_by_position(key).size();
     for (auto _ : state) {
         AnalysisDatabase db(fixture_path());
         hits = db.find_games_by_position(key).size();

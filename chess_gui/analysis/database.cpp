@@ -133,13 +133,15 @@ constexpr UpgradeStep UPGRADE_STEPS[] = {
     {nullptr, nullptr, "UPDATE games SET black_end_calibrated = NULL WHERE black_end_calibrated = 0"},
     // "Surrender" is the former name of "Very Bad".
     {nullptr, nullptr, "UPDATE moves SET assessment = 'Very Bad' WHERE assessment = 'Surrender'"},
-    // The browser's sort keys that had no index, so a page of any sort is read
+    // The list's sort keys that had no index, so a page of any sort is read
     // from an index rather than by sorting the whole table.
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_is_analyzed ON games(is_analyzed)"},
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_n_plies ON games(n_plies)"},
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_white_gsr ON games(white_gsr_overall)"},
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_black_gsr ON games(black_gsr_overall)"},
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_engine_multipv ON games(engine_multipv)"},
+    {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_white_ome ON games(white_ome)"},
+    {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_black_ome ON games(black_ome)"},
     // The ids alone in their order: skipping to a deep page in id order walks
     // this narrow index instead of the table's wide rows.
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_id ON games(id)"},
