@@ -27,29 +27,6 @@ struct Token {
     bool well_formed = false; // a tag pair: [Name "value"] whole, the name a PGN symbol
 };
 
-bool is_file(char c) { return c >= 'a' && c <= 'h'; }
-bool is_rank(char c) { return c >= '1' && c <= '8'; }
-
-// Has the shape of a SAN move (legal or not), a castling or a null move. Text that holds
-// no such word is no game, however many words it has.
-bool looks_like_move(std::string_view s) {
-    while (!s.empty() && (s.back() == '+' || s.back() == '#')) s.remove_suffix(1);
-    if (s == "O-O" || s == "O-O-O" || s == "0-0" || s == "0-0-0" || s == "--" || s == "Z0") return true;
-    std::size_t i = 0;
-    if (i < s.size() && std::string_view("KQRBN").find(s[i]) != std::string_view::npos) ++i;
-    const std::size_t body = i;
-    // Up to two disambiguating characters, a capture mark, then the target square.
-    while (i < s.size() && (is_file(s[i]) || is_rank(s[i]) || s[i] == 'x') && i - body < 5) ++i;
-    std::size_t end = i;
-    if (end + 2 <= s.size() && s[end] == '=') end += 2; // promotion
-    else if (end + 1 <= s.size() && std::string_view("QRBN").find(s[end]) != std::string_view::npos &&
-             end == i && end > body)
-        end += 1; // promotion without '='
-    if (end != s.size()) return false;
-    if (i - body < 2 || !is_file(s[i - 2]) || !is_rank(s[i - 1])) return false;
-    return true;
-}
-
 int suffix_nag(std::string_view s) {
     if (s == "!") return 1;
     if (s == "?") return 2;
@@ -127,11 +104,16 @@ struct Lexer {
             while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') ++pos;
             value = std::string(trim(text.substr(b, pos - b)));
         }
-        while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') ++pos;
+        // Only blanks may stand between the value and the closing bracket of a whole pair.
+        bool bare = true;
+        while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') {
+            if (text[pos] != ' ' && text[pos] != '\t') bare = false;
+            ++pos;
+        }
         const bool closed = pos < text.size() && text[pos] == ']';
         if (closed) ++pos;
         t.value = valid_utf8(value);
-        t.well_formed = quoted && closed && is_symbol(t.text);
+        t.well_formed = quoted && bare && closed && is_symbol(t.text);
     }
 
     static bool is_symbol(std::string_view name) {
@@ -414,6 +396,12 @@ private:
     static constexpr int MAX_NESTING = 100;
 };
 
+// The word is a move from the start the tags give (the standard one without tags).
+bool opens_game(const Headers& headers, std::string_view word) {
+    const std::optional<Board> start = tagged_start(headers);
+    return start && start->parse_san(word).has_value();
+}
+
 struct ParseResult {
     bool found = false;
     std::uint64_t offset = 0; // first token of the game
@@ -431,8 +419,11 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
         Token t = lx.next();
         if (t.type == Tok::End) return r;
         r.offset = t.offset;
-        // A game needs a whole tag pair or a move; anything else is passed over.
-        bool seen_tag = false, movetext = false, substantive = false;
+        // A game needs a whole tag pair or a move; anything else is passed over. Without
+        // a whole tag pair the main line's first word must be a move its start allows:
+        // after an unreadable first word nothing can be replayed, and noise makes a word
+        // shaped like a move now and then.
+        bool seen_tag = false, movetext = false, substantive = false, first_word = true;
         int depth = 0;
         for (;; t = lx.next()) {
             if (t.type == Tok::End) {
@@ -455,7 +446,10 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
             }
             switch (t.type) {
             case Tok::Move:
-                if (looks_like_move(t.text)) substantive = true;
+                if (depth == 0 && first_word) {
+                    first_word = false;
+                    if (!substantive) substantive = opens_game(headers, t.text);
+                }
                 builder.move(t.text);
                 break;
             case Tok::Comment: builder.comment(std::move(t.value), t.unterminated); break;

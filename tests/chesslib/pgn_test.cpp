@@ -157,6 +157,26 @@ TEST(PgnRead, StrayCommentsBetweenGamesBelongToNoGame) {
     EXPECT_EQ(chess::pgn::scan(text).size(), 2u);
 }
 
+TEST(PgnIndex, TextWhoseMainLineStartsWithNoMoveHoldsNoGame) {
+    // Random bytes make many words and now and then one shaped like a move ("d5"); a stretch
+    // whose main line opens with an unreadable word has nothing a reader could replay.
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        std::string noise(300 * 1024, '\0');
+        for (char& byte : noise) byte = static_cast<char>(rng());
+        EXPECT_EQ(chess::pgn::scan(noise).size(), 0u) << "seed " << seed;
+        EXPECT_TRUE(chess::pgn::read_games(noise).empty()) << "seed " << seed;
+    }
+    // Without tags, a stretch whose first main-line word is no move of the start position
+    // is passed over; an unreadable word after the first move, or a side line first,
+    // leaves the game.
+    const std::string text = "Qwerty! 1. e4 e5 2. Nf3 *\n\n1. e5 *\n\n1. d4 zz d5 *\n\n(1. c4) 1. Nf3 *\n";
+    const auto index = chess::pgn::scan(text);
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(text.substr(index[0].offset, 5), "d4 zz");
+    EXPECT_EQ(text.substr(index[1].offset, 7), "(1. c4)");
+}
+
 TEST(PgnIndex, ScanOffsetsAreWhereFullReadsStart) {
     for (const char* name : {"annotated.pgn", "setup.pgn", "damaged.pgn", "bom_crlf.pgn"}) {
         std::string text = fixture(name);
