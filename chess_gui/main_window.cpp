@@ -626,8 +626,11 @@ void MainWindow::build_layout() {
         right_splitter->addWidget(panel);
         right_splitter->setStretchFactor(right_splitter->indexOf(panel), stretch);
     }
-    // The book panel never shrinks below a few lines of its text under its caption.
+    // The book panel never shrinks below a few lines of its text under its caption, and
+    // never grows past its text's own cap: the room beyond goes to the other panels
+    // instead of stretching the caption.
     book_panel->setMinimumHeight(book_header->sizeHint().height() + kBookTextMinHeight);
+    book_panel->setMaximumHeight(book_header->sizeHint().height() + book_widget->maximumHeight());
     right_splitter->setCollapsible(right_splitter->indexOf(book_panel), false);
     book_panel->hide();
     engine2_panel->hide();

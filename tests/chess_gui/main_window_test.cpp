@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numeric>
 
 #include <memory>
 #include <signal.h>
@@ -509,4 +510,15 @@ TEST_F(MainWindowTest, TheBookPanelOpensTallEnoughForItsTextAndKeepsItUnderItsCa
     QCoreApplication::processEvents();
     EXPECT_GE(w.book_widget->height(), 100);
     EXPECT_EQ(w.book_widget->y(), w.book_header->geometry().bottom() + 1);
+    // Dragged as large as it goes, the caption keeps its height on top of the text, and
+    // the room the text cannot use goes to the other panels.
+    sizes = w.right_splitter->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    for (int& size : sizes) size = 0;
+    sizes[w.right_splitter->indexOf(w.book_panel)] = total;
+    w.right_splitter->setSizes(sizes);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.book_header->height(), w.book_header->sizeHint().height());
+    EXPECT_EQ(w.book_widget->y(), w.book_header->geometry().bottom() + 1);
+    EXPECT_EQ(w.book_panel->height(), w.book_header->height() + w.book_widget->height());
 }
