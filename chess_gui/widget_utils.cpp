@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,7 +17,28 @@ void fit_button_width(QAbstractButton* button, int padding) {
     button->setMinimumWidth(metrics.horizontalAdvance(button->text()) + padding);
 }
 
+namespace {
+
+class WrappedTextHeight : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto* label = static_cast<QLabel*>(watched);
+            const int needed = label->heightForWidth(label->width());
+            if (needed > 0 && needed != label->minimumHeight()) label->setMinimumHeight(needed);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 }  // namespace widget_utils_detail
+
+void keep_wrapped_text_whole(QLabel* label) {
+    label->installEventFilter(new widget_utils_detail::WrappedTextHeight(label));
+}
 
 BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }

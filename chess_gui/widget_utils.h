@@ -33,6 +33,12 @@ public:
 // may hold markup), selectable for copying.
 QLabel* data_label(QWidget* parent, const QString& text);
 
+// Keeps a word-wrapped label at least as tall as its text needs at its
+// present width. Layouts do not ask a window's wrapped texts for their height,
+// so without this a window shown at its own size (or made small) cuts the text
+// and squeezes the rows around it.
+void keep_wrapped_text_whole(QLabel* label);
+
 // Makes a table a read-only list: no row header, whole-row single selection,
 // rows alternating in the scheme's panel colours.
 void set_up_row_table(QTableView* table);

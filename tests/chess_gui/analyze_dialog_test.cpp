@@ -18,7 +18,9 @@
 #include "real_engine.h"
 #include "scripted_prompts.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -86,6 +88,22 @@ TEST_F(AnalyzeDialogTest, PresetsFollowTheModeAndAdvancedOnlyEnablesTheFields) {
     EXPECT_FALSE(d.advanced_radio->isChecked());
     d.multipv_all_radio->setChecked(true);
     EXPECT_FALSE(d.engine_config().multipv.has_value());
+}
+
+// Shown at its own size (no window manager to maximise it), or made as small
+// as it will go, the dialog keeps every wrapped text whole and no row squeezed.
+TEST_F(AnalyzeDialogTest, TheDialogNeverShrinksBelowItsWrappedTexts) {
+    AnalyzeDialog d("/bin/true", nullptr, QString(), std::nullopt, QList<analysis::GameId>{1, 2}, &prompts);
+    d.setWindowState(Qt::WindowNoState);
+    d.show();
+    d.resize(d.minimumWidth(), 200);
+    QCoreApplication::processEvents();
+    for (QLabel* label : d.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&d) || !label->wordWrap()) continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().left(40).toStdString();
+    }
+    for (QRadioButton* radio : d.time_preset_radios)
+        EXPECT_GE(radio->height(), radio->sizeHint().height()) << radio->text().toStdString();
 }
 
 TEST_F(AnalyzeDialogTest, APgnRunIsStoredInTheCurrentDatabaseWithItsStartPosition) {

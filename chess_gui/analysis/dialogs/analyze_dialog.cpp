@@ -156,6 +156,7 @@ bool AnalyzeDialog::load() {
 
 void AnalyzeDialog::add_top_label(QLabel* label) {
     label->setWordWrap(true);
+    keep_wrapped_text_whole(label);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, label);
 }
 
@@ -245,6 +246,7 @@ void AnalyzeDialog::build() {
                                 "comparable results."),
                             time_presets);
     note->setWordWrap(true);
+    keep_wrapped_text_whole(note);
     note->setStyleSheet("color: #888; font-size: 9pt; padding-top: 2px;");
     time_presets->layout()->addWidget(note);
     form->addRow("Fixed depth:", depth_presets);
