@@ -126,7 +126,7 @@ QAction* MainWindow::add_action(QMenu* menu, const QString& key, const QString& 
     if (handler)
         connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     else
-        action->setEnabled(false);  // belongs to a part of the program not present in this build
+        action->setEnabled(false);  // the caller connects and enables it itself
     menu->addAction(action);
     actions.insert(key.isEmpty() ? english : key, action);
     return action;

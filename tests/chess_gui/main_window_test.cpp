@@ -449,7 +449,8 @@ TEST_F(MainWindowTest, HelpEntriesShowTheirWindows) {
     EXPECT_EQ(desktop.asked, QStringList{manual.fileName()});
     EXPECT_TRUE(prompts.last_box().startsWith("Manual not found|"));
 
-    inspect_modal([&] { w.actions["Analysis Quick Reference"]->trigger(); }, [](QWidget* dialog) {
+    QString reference;
+    inspect_modal([&] { w.actions["Analysis Quick Reference"]->trigger(); }, [&](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Analysis \u2014 Quick Reference"));
         EXPECT_GE(dialog->minimumWidth(), 720);
         EXPECT_GE(dialog->minimumHeight(), 600);
@@ -457,7 +458,17 @@ TEST_F(MainWindowTest, HelpEntriesShowTheirWindows) {
         ASSERT_NE(browser, nullptr);
         EXPECT_TRUE(browser->openExternalLinks());
         EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("Game Strength Analysis \u2014 Quick Reference")));
+        reference = browser->toPlainText();
     });
+    // Every entry the reference sends the user to is a working entry of the menus.
+    for (const QString entry : {"Analyze game...", "Import PGN to current...", "Browse database...", "Players...",
+                                "Compare modes...", MainWindow::DEMO_ENTRY, "User Manual"}) {
+        ASSERT_TRUE(w.actions.contains(entry)) << entry.toStdString();
+        EXPECT_TRUE(w.actions[entry]->isEnabled()) << entry.toStdString();
+        QString shown = entry;
+        shown.replace("...", QString::fromUtf8("\u2026"));
+        EXPECT_TRUE(reference.contains(shown)) << entry.toStdString();
+    }
     const std::pair<const char*, const char*> boxes[] = {{"about_pst", "About Linear PST Tables"},
                                                          {"about", "About MAROVANT"}};
     for (const auto& [key, title] : boxes) {
