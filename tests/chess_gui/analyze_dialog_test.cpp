@@ -465,3 +465,38 @@ TEST(BatchSummary, TextsFollowTheOutcome) {
 }
 
 }  // namespace
+
+TEST_F(AnalyzeDialogTest, AProgressReportWithoutATotalLeavesTheBarAsItWas) {
+    const QString pgn = write_file(files, "six.pgn", SIX_PLIES);
+    // The engine answers only at "stop": the run itself reports no analysed ply.
+    FakeEngineDir fake(QStringLiteral("wait_stop\ninfo depth 3 score cp 15 pv e2e4\ndefault e2e4\n"));
+    ASSERT_TRUE(fake.available());
+    AnalyzeDialog d(fake.path(), nullptr, QString(), std::nullopt, std::nullopt, &prompts);
+    d.pgn_radio->setChecked(true);
+    d.pgn_path->setText(pgn);
+    d.hash_spin->setValue(16);
+    d.run_button->click();
+    ASSERT_TRUE(wait_until([&] { return !fake.received().filter("go ").isEmpty(); }));
+    analysis::EngineAnalysisWorker* worker = d.worker();
+    ASSERT_NE(worker, nullptr);
+    const auto bar = [&] {
+        return QString("%1..%2 at %3")
+            .arg(d.progress_bar->minimum())
+            .arg(d.progress_bar->maximum())
+            .arg(d.progress_bar->value())
+            .toStdString();
+    };
+
+    const std::string at_start = bar();
+    emit worker->progress(0, 0);
+    EXPECT_EQ(bar(), at_start);
+    emit worker->progress(2, 7);
+    EXPECT_EQ(bar(), "0..7 at 2");
+    for (const int total : {0, -1}) {
+        emit worker->progress(5, total);
+        EXPECT_EQ(bar(), "0..7 at 2") << "total " << total;
+    }
+    EXPECT_EQ(d.progress_bar->format(), "Analyzing ply %v of %m...");
+    d.reject();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.last_box().toStdString();
+}
