@@ -251,11 +251,15 @@ TEST_F(WindowFixture, NothingOfThePreviousGameShowsInTheNextOne) {
     play("e2", "e4");
     ASSERT_TRUE(wait_until([&] { return window->eval_label->text() != "EVAL: --"; }));
 
-    // A loaded game drops the engine output of the game before it.
+    // A loaded game drops the engine output and the clock times of the game before it.
+    ASSERT_TRUE(window->white_clock->time_ms > 0 || window->black_clock->time_ms > 0);
     ASSERT_TRUE(controller().load_pgn(fixture("three_games.pgn"), 0));
     window->after_game_loaded();
     EXPECT_EQ(window->eval_label->text(), "EVAL: --");
     EXPECT_EQ(window->engine_info_box->toPlainText(), "ready");
+    EXPECT_EQ(window->white_clock->time_ms, 0);
+    EXPECT_EQ(window->black_clock->time_ms, 0);
+    EXPECT_FALSE(window->white_clock->active || window->black_clock->active);
     EXPECT_TRUE(window->game_counter_button->isVisible());  // the file's navigation stays
 }
 
