@@ -39,6 +39,9 @@ TEST(ShippedRatingData, PositionsMovesAndTablesAreSound) {
             EXPECT_TRUE(ids.insert(id).second) << "game id used twice: " << id;
             auto board = chess::Board::from_fen(game.value("starting_fen", ""));
             ASSERT_TRUE(board && board->is_valid()) << id;
+            // A run of moves long enough to follow the game's idea, short enough to stay on it.
+            EXPECT_GE(game["test_plies"].size(), 8u) << id;
+            EXPECT_LE(game["test_plies"].size(), 15u) << id;
             for (const ordered_json& ply : game["test_plies"]) {
                 ++positions;
                 const std::string where = id + " at " + board->fen();
@@ -58,7 +61,8 @@ TEST(ShippedRatingData, PositionsMovesAndTablesAreSound) {
             }
         }
     }
-    EXPECT_GE(positions, 100);
+    // About two hundred positions: enough that one lucky or unlucky game moves a rating little.
+    EXPECT_GE(positions, 180);
 }
 
 TEST(ShippedRatingData, EveryGameIsTheCorpusGameItsSourceNames) {
