@@ -1,9 +1,9 @@
-// The windows on analysed games, offscreen and on a warm cache: the moves
-// table of a 300-ply game analysed with eight lines, the player view on the
-// shared 100,000-game database (analysis_fixture.h) opened and refiltered for
-// a player of 1,000 analysed games, and the compare window's picker filled
-// from the whole file. At the end every measure's slowest run is printed
-// beside its target.
+// The windows on analysed games, offscreen and on a warm cache: the game view
+// and the moves table of a 300-ply game analysed with eight lines, the player
+// view on the shared 100,000-game database (analysis_fixture.h) opened and
+// refiltered for a player of 1,000 analysed games, and the compare window's
+// picker filled from the whole file. At the end every measure's slowest run is
+// printed beside its target.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,6 +23,7 @@
 #include "chess_gui/analysis/calculations.h"
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/dialogs/compare_view.h"
+#include "chess_gui/analysis/dialogs/game_view.h"
 #include "chess_gui/analysis/dialogs/moves_view.h"
 #include "chess_gui/analysis/dialogs/player_view.h"
 #include "chess_gui/analysis/move_assessor.h"
@@ -104,6 +105,22 @@ void BM_MovesView(benchmark::State& state) {
     }
 }
 
+// As the browser opens a stored game: a new view, bound to it, with both
+// players' figures.
+void BM_GameViewSetMeasurement(benchmark::State& state) {
+    AnalysisDatabase db(long_game_db);
+    const Measurement m = db.get_game(long_game);
+    const PlayerStats white = db.player_aggregation(m.white), black = db.player_aggregation(m.black);
+    for (auto _ : state) {
+        GameView view;
+        view.resize(1300, 850);
+        view.show();
+        timed(state, "set_measurement of a 300-ply MultiPV-8 game", 150,
+              [&] { view.set_measurement(m, white, black, long_game_db, long_game); });
+        if (view.model().current_ply() != 0) throw std::runtime_error("the game view did not start at ply 0");
+    }
+}
+
 void BM_PlayerViewOpen(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<PlayerView> view;
@@ -139,6 +156,7 @@ void BM_ComparePickerFill(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MovesView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_GameViewSetMeasurement)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PlayerViewOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PlayerFilterEdit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_ComparePickerFill)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -116,7 +116,7 @@ void MoveListWidget::add_move(const QString& san, const QString& eval, const QSt
     _refresh();
 }
 
-void MoveListWidget::set_moves(const QList<MoveRecord>& records) {
+void MoveListWidget::set_moves(const QList<MoveRecord>& records, std::optional<int> current) {
     moves.clear();
     evals.clear();
     comments.clear();
@@ -127,7 +127,7 @@ void MoveListWidget::set_moves(const QList<MoveRecord>& records) {
         comments << r.comment;
         nags << r.nags;
     }
-    current_ply = moves.size();
+    current_ply = current.value_or(moves.size());
     _refresh();
 }
 

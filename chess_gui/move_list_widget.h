@@ -36,8 +36,9 @@ public:
     void set_current_node(chess::GameNode* node);
     void set_opening(const QString& eco_code, const QString& eco_name);
     void set_game_header(const QString& text);
-    // Shows a whole flat record at once (one render instead of one per move).
-    void set_moves(const QList<MoveRecord>& records);
+    // Shows a whole flat record at once (one render instead of one per move),
+    // with `current` as the current ply (the last one when not given).
+    void set_moves(const QList<MoveRecord>& records, std::optional<int> current = std::nullopt);
     void add_move(const QString& san, const QString& eval = QString(), const QString& comment = QString(),
                   const std::optional<NagSet>& nags = std::nullopt);
     void set_current_ply(int ply);

@@ -145,6 +145,11 @@ constexpr UpgradeStep UPGRADE_STEPS[] = {
     // The ids alone in their order: skipping to a deep page in id order walks
     // this narrow index instead of the table's wide rows.
     {nullptr, nullptr, "CREATE INDEX IF NOT EXISTS idx_games_id ON games(id)"},
+    // A player's statistics read one side's moves of each game by phase and
+    // bucket: from this index alone, not from the rows with their long
+    // analysis texts.
+    {nullptr, nullptr,
+     "CREATE INDEX IF NOT EXISTS idx_moves_game_side ON moves(game_id, side, phase, assessment, strength)"},
 };
 
 bool has_column(SQLite::Database& db, const char* table, const char* column) {

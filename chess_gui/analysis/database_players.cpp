@@ -1,6 +1,7 @@
 // Players, their known Elo and merged names, one player's aggregate over many
 // games, and the database's overall counts.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +50,43 @@ db::Where player_games(const std::string& name, const PlayerFilters& f) {
     if (!f.event.empty()) where.add("lower(event) LIKE ?", {db::contains_pattern(f.event)});
     if (!f.site.empty()) where.add("lower(site) LIKE ?", {db::contains_pattern(f.site)});
     return where;
+}
+
+// The moves the player made with `side` ("white" or "black", also the column
+// of that side's name) in the games `game_ids` selects: in a game against
+// himself both halves count.
+std::string own_moves_on_side(const std::string& side, const std::string& game_ids) {
+    return "SELECT m.phase, m.assessment, m.strength FROM games g JOIN moves m ON m.game_id = g.id AND m.side = '" +
+           side + "' WHERE g." + side + " = ? AND g.id IN (" + game_ids + ")";
+}
+
+// Moves counted and summed by phase and bucket as stored. Counted here rather
+// than by GROUP BY, which would sort every move first; the rows come in index
+// order, so a move mostly joins the group of the move before.
+struct MoveGroup {
+    std::string phase;
+    std::string assessment;
+    int count = 0;
+    double strength_sum = 0.0;
+};
+
+std::vector<MoveGroup> grouped_moves(SQLite::Statement&& st) {
+    std::vector<MoveGroup> groups;
+    std::size_t last = 0;
+    while (st.executeStep()) {
+        const char* phase = st.getColumn(0).getText();
+        const char* assessment = st.getColumn(1).getText();
+        if (groups.empty() || groups[last].phase != phase || groups[last].assessment != assessment) {
+            const auto it = std::find_if(groups.begin(), groups.end(), [&](const MoveGroup& g) {
+                return g.phase == phase && g.assessment == assessment;
+            });
+            last = static_cast<std::size_t>(it - groups.begin());
+            if (it == groups.end()) groups.push_back({phase, assessment});
+        }
+        ++groups[last].count;
+        groups[last].strength_sum += st.getColumn(2).getDouble();
+    }
+    return groups;
 }
 
 SQLite::Statement prepared(SQLite::Database& db, const std::string& sql, const std::vector<Value>& params) {
@@ -129,25 +167,24 @@ PlayerStats AnalysisDatabase::player_aggregation(const std::string& name, const 
         s.canonical_name = name;
         const db::Where games = player_games(name, filters);
         const std::string game_ids = "SELECT id FROM games" + games.sql();
-        // The player's own moves: the side the player had in that game (both
-        // sides when the player met himself).
-        const std::string own_moves =
-            " FROM moves m JOIN games g ON g.id = m.game_id WHERE m.game_id IN (" + game_ids +
-            ") AND ((m.side = 'white' AND g.white = ?) OR (m.side = 'black' AND g.black = ?))";
-        const std::vector<Value> move_params = joined(games.params(), {name, name});
+        // The player's moves in one pass, read from the index that holds the
+        // columns needed so the moves' analysis texts stay on disk.
+        const std::string own_moves = own_moves_on_side("white", game_ids) + " UNION ALL " +
+                                      own_moves_on_side("black", game_ids);
+        // Both halves of either query bind the player, then the filters.
+        const std::vector<Value> per_side_params = joined(joined({name}, games.params()), joined({name}, games.params()));
 
         struct PhaseTotal {
             int count = 0;
             double sum = 0.0;
         };
         std::map<std::string, PhaseTotal> phases;
-        {
-            SQLite::Statement st =
-                prepared(db(), "SELECT m.phase, COUNT(*), AVG(m.strength)" + own_moves + " GROUP BY m.phase", move_params);
-            while (st.executeStep()) {
-                const int count = st.getColumn(1).getInt();
-                phases[db::text_or_empty(st.getColumn(0))] = {count, count * st.getColumn(2).getDouble()};
-            }
+        AssessmentCounts raw;
+        for (const MoveGroup& group : grouped_moves(prepared(db(), own_moves, per_side_params))) {
+            PhaseTotal& phase = phases[group.phase];
+            phase.count += group.count;
+            phase.sum += group.strength_sum;
+            if (!group.assessment.empty()) raw.add(normalise_bucket(group.assessment), group.count);
         }
         auto rating = [&](const PhaseSet& set) {
             PhaseTotal t;
@@ -170,11 +207,6 @@ PlayerStats AnalysisDatabase::player_aggregation(const std::string& name, const 
         }
 
         {
-            SQLite::Statement st = prepared(
-                db(), "SELECT m.assessment, COUNT(*)" + own_moves + " AND m.assessment != '' GROUP BY m.assessment",
-                move_params);
-            AssessmentCounts raw;
-            while (st.executeStep()) raw.add(normalise_bucket(st.getColumn(0).getString()), st.getColumn(1).getInt());
             int total = 0;
             for (const char* bucket : BUCKET_NAMES) total += raw.count(bucket);
             s.assessment_counts = AssessmentCounts();
@@ -216,7 +248,7 @@ PlayerStats AnalysisDatabase::player_aggregation(const std::string& name, const 
                 db(),
                 "SELECT AVG(NULLIF(gsr, 0)), AVG(NULLIF(ok, 0)), AVG(NULLIF(ask, 0)), AVG(NULLIF(mc, 0)), "
                 "AVG(NULLIF(ec, 0)) FROM (" + side_values + ")",
-                joined(joined({name}, games.params()), joined({name}, games.params())));
+                per_side_params);
             st.executeStep();
             s.gsr_overall = db::real_or_zero(st.getColumn(0));
             s.opening_knowledge = db::real_or_zero(st.getColumn(1));

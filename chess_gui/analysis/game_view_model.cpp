@@ -39,19 +39,22 @@ chess::Board start_position_of(const std::optional<std::string>& pgn_text) {
     return chess::Board();
 }
 
+// Each position is a copy of one board played forward: its history is
+// allocated once at its size, not copied from the position before and grown.
 std::vector<chess::Board> build_positions(const Measurement& m, const chess::Board& start) {
-    std::vector<chess::Board> positions{start};
+    std::vector<chess::Board> positions;
     positions.reserve(m.plies.size() + 1);
+    positions.push_back(start);
+    chess::Board board = start;
     bool frozen = false;
     for (const PlyMeasurement& ply : m.plies) {
-        chess::Board next = positions.back();
         if (!frozen) {
-            if (const auto move = legal_move(next, ply.played_san))
-                next.push_unchecked(*move);
+            if (const auto move = legal_move(board, ply.played_san))
+                board.push_unchecked(*move);
             else
                 frozen = true;
         }
-        positions.push_back(std::move(next));
+        positions.push_back(board);
     }
     return positions;
 }

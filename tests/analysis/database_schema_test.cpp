@@ -70,7 +70,7 @@ TEST(DatabaseSchema, ANewFileHasEveryTableColumnAndIndexAndTheConnectionSettings
                                      "idx_players_canonical", "idx_positions_zobrist", "idx_structures_hash",
                                      "idx_games_is_analyzed", "idx_games_n_plies", "idx_games_white_gsr",
                                      "idx_games_black_gsr", "idx_games_engine_multipv", "idx_games_id",
-                                     "idx_games_white_ome", "idx_games_black_ome"}));
+                                     "idx_games_white_ome", "idx_games_black_ome", "idx_moves_game_side"}));
     EXPECT_EQ(dbtest::column_names(db.conn(), "moves").back(), "legal_moves_json");
     EXPECT_EQ(dbtest::column_names(db.conn(), "players"),
               (std::vector<std::string>{"id", "canonical_name", "aliases", "elo_external"}));

@@ -293,10 +293,14 @@ void MoveListPanel::populate(const std::optional<Measurement>& m, const Annotati
         }
         records.append(record);
     }
-    list_->set_moves(records);
+    // A game is shown from its start; one render of the whole record.
+    list_->set_moves(records, 0);
 }
 
-void MoveListPanel::set_current_ply(int k) { list_->set_current_ply(k); }
+void MoveListPanel::set_current_ply(int k) {
+    // The same ply again would only render the whole record once more.
+    if (k != list_->current_ply) list_->set_current_ply(k);
+}
 
 void MoveListPanel::set_table_enabled(bool enabled) { table_button_->setEnabled(enabled); }
 
