@@ -179,7 +179,7 @@ struct DatabaseStats {
     int n_games = 0;
     int n_analyzed = 0;
     int n_players = 0;
-    std::string date_min;  // over dates without "?"; empty when none
+    std::string date_min;  // over dates whose year is known; empty when none
     std::string date_max;
 };
 

@@ -112,9 +112,9 @@ DatabaseStats AnalysisDatabase::database_stats() {
         s.n_games = counts.getColumn(0).getInt();
         s.n_analyzed = counts.getColumn(1).getInt();
         s.n_players = counts.getColumn(2).getInt();
+        // A date counts once its year is known: old games often lack the day.
         SQLite::Statement dates(db(),
-                                "SELECT MIN(date), MAX(date) FROM games WHERE date IS NOT NULL AND date != '' "
-                                "AND instr(date, '?') = 0");
+                                "SELECT MIN(date), MAX(date) FROM games WHERE date GLOB '[0-9][0-9][0-9][0-9]*'");
         dates.executeStep();
         s.date_min = db::text_or_empty(dates.getColumn(0));
         s.date_max = db::text_or_empty(dates.getColumn(1));

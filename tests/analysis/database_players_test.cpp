@@ -166,9 +166,21 @@ TEST(Players, ListsCountGamesOnceAndKeepEloUntilCleared) {
     EXPECT_EQ(stats.n_analyzed, 3);
     EXPECT_EQ(stats.n_players, 4);
     EXPECT_EQ(stats.date_min, "1950-01-01");
-    EXPECT_EQ(stats.date_max, "1950-01-01");  // "1990-??-??" and "" are left out
+    EXPECT_EQ(stats.date_max, "1990-?\?-?\?");  // a known year counts; "" does not
     AnalysisDatabase empty(dir.file("empty.db"));
     EXPECT_EQ(empty.database_stats().date_min, "");
+}
+
+// The date range spans every game whose year is known, however little else
+// of its date is; wholly unknown dates stay out.
+TEST(Players, TheDateRangeSpansEveryKnownYear) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    for (const char* date : {"1912-05-01", "1858", "1750-?\?-?\?", "????-?\?-?\?", "?\?50-01-01", "1999-12-31", ""})
+        store(db, "Anderssen", "Morphy", "*", date, {}, {});
+    const DatabaseStats stats = db.database_stats();
+    EXPECT_EQ(stats.date_min.substr(0, 4), "1750");
+    EXPECT_EQ(stats.date_max.substr(0, 4), "1999");
 }
 
 TEST(Players, MergingRenamesGamesAndGathersTheAliases) {
