@@ -422,6 +422,7 @@ TEST_F(AnalyzeDialogTest, StoppingOrClosingABatchEndsItAsTheGameInHandDecides) {
         QObject::connect(d.progress_bar, &QProgressBar::valueChanged, &d, [&](int value) {
             if (acted || value < 1 || !d.batch_game_label->text().startsWith(game_in_hand)) return;
             acted = true;
+            EXPECT_FALSE(d.engine_group->isEnabled());  // one set of settings for the whole batch
             if (c.act == Act::Stop) {
                 d.cancel_button->click();
                 EXPECT_EQ(d.cancel_button->text(), QString::fromUtf8("Stopping after this game\u2026"));
@@ -441,6 +442,7 @@ TEST_F(AnalyzeDialogTest, StoppingOrClosingABatchEndsItAsTheGameInHandDecides) {
             EXPECT_EQ(prompts.shown[0].kind, "information");
             EXPECT_EQ(prompts.shown[0].title, "Batch analysis complete");
             EXPECT_EQ(prompts.shown[0].text, c.summary);
+            EXPECT_TRUE(d.engine_group->isEnabled());
         }
         EXPECT_EQ(ready.count(), 0);
         AnalysisDatabase db(db_path);

@@ -575,6 +575,8 @@ void AnalyzeDialog::start_batch() {
     cancel_button->setText("Stop after this game");
     disconnect(cancel_button, &QPushButton::clicked, this, nullptr);
     connect(cancel_button, &QPushButton::clicked, this, &AnalyzeDialog::request_stop);
+    // Every game of the batch is read with the settings it started with.
+    engine_group->setEnabled(false);
     batch_started_ = true;
     batch_index_ = 0;
     succeeded_.clear();
@@ -610,6 +612,7 @@ void AnalyzeDialog::request_stop() {
 void AnalyzeDialog::show_summary() {
     const BatchSummary s =
         batch_summary(static_cast<int>(succeeded_.size()), failed_, batch_ids_->size(), stop_requested_);
+    engine_group->setEnabled(true);
     prompts().message_with_details(this, s.icon, "Batch analysis complete", s.text, s.details);
     done(QDialog::Accepted);
 }
