@@ -164,7 +164,7 @@ void MatchRunner::_save_match_game_pgn(const QString& result) {
     if (match_pgn_path_.isEmpty()) return;
     chess::Game game = game_._record_as_game(rules::RecordComments::CommentOrEval);
     game.headers.set("Event", "Engine Match");
-    game.headers.set("Date", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    game.headers.set("Date", QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString());
     game.headers.set("Round", std::to_string(match_current_game_));
     game.headers.set("White", eve_white_name_.toStdString());
     game.headers.set("Black", eve_black_name_.toStdString());

@@ -60,7 +60,8 @@ TEST(EngineMatch, TwoGamesSwapColoursAndAreWrittenToTheMatchFile) {
         const chess::Headers& tags = games[k].headers;
         EXPECT_EQ(tags.value("Event"), "Engine Match");
         EXPECT_EQ(tags.value("Site"), "?");
-        EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(QString::fromStdString(tags.value("Date"))).hasMatch());
+        // PGN's own date form, as for every game the program saves.
+        EXPECT_TRUE(QRegularExpression("^\\d{4}\\.\\d{2}\\.\\d{2}$").match(QString::fromStdString(tags.value("Date"))).hasMatch());
         EXPECT_EQ(tags.value("Round"), std::to_string(k + 1));
         EXPECT_EQ(tags.value("Result"), "0-1");
         EXPECT_TRUE(games[k].errors.empty());
