@@ -113,6 +113,10 @@ void MainWindow::open_game_view(const Measurement& m, std::optional<std::int64_t
     host->setWindowTitle(QString::fromUtf8("Game Strength \u2014 %1 vs %2%3").arg(q(m.white), q(m.black), title_suffix));
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The panels side by side need more than the window's usual floor: the
+    // window follows what they need, so the splitters never cut their texts.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addStrut(host->minimumWidth());
     auto* view = new analysis::GameView(host, &prompts());
     layout->addWidget(view);
     host->view = view;

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -333,6 +334,54 @@ TEST_F(GameViewTest, TheAggregatesStripShowsEachSidesStanding) {
     view.set_measurement(analysed(GAME, "Gamma", "Delta"), white, std::nullopt);
     EXPECT_EQ(strip->cell(1, 0)->text(), "Delta");
     EXPECT_EQ(strip->cell(1, 2)->text(), "2000");
+}
+
+// The game view's window goes no smaller than its panels need, and at that
+// size every caption and figure of the player panels shows whole, a mate's
+// evaluation included.
+TEST_F(GameViewTest, TheSmallestGameWindowCutsNoTextOfThePlayerPanels) {
+    Measurement m = analysed(GAME);
+    m.plies[4].best_eval_pawns = -428.0;
+    m.plies[4].played_eval_pawns = -428.0;
+    m.plies[4].best_san = "Qxf7+";
+    MainWindow w;
+    w.set_prompts(&prompts);
+    w.open_game_view(m, std::nullopt, QString(), nullptr, false);
+    ASSERT_EQ(w.open_game_views.size(), 1);
+    QDialog* window = w.open_game_views[0];
+    auto* shown = window->findChild<GameView*>();
+    shown->go_to_ply(5);
+    QCoreApplication::processEvents();
+    const QSize smallest = window->minimumSize();
+    EXPECT_GE(smallest.width(), 1100);
+    EXPECT_EQ(smallest.expandedTo(shown->minimumSizeHint()), smallest) << "the window may squeeze the panels";
+    window->close();
+
+    // The test screen is smaller than that window: the view is laid out in a
+    // plain widget held at the window's smallest size.
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* view = new GameView(&host, &prompts);
+    layout->addWidget(view);
+    view->set_measurement(m);
+    host.setFixedSize(smallest);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    view->go_to_ply(5);
+    QCoreApplication::processEvents();
+    for (const char* side : {"white", "black"}) {
+        analysis::PlayerPanel* panel = view->player_panel(side);
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(panel) || label->text().isEmpty()) continue;
+            SCOPED_TRACE(label->text().toStdString());
+            const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect needed = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+            EXPECT_LE(needed.width(), label->contentsRect().width());
+            EXPECT_LE(needed.height(), label->contentsRect().height());
+        }
+    }
 }
 
 TEST_F(GameViewTest, AFailingMovesTableIsReported) {
