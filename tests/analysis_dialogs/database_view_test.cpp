@@ -31,6 +31,7 @@
 #include "chess_gui/analysis/dialogs/database_preview.h"
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
+#include "chess_gui/board_widget.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/isolated_dirs.h"
@@ -273,6 +274,42 @@ TEST_F(DatabaseViewTest, ThePreviewFollowsTheSelectionFeedsTheSearchesAndIsRelea
     fill(other, 1);
     view.switch_to(other);
     EXPECT_FALSE(view.preview->bound_game().has_value());
+}
+
+// A window over the browser (the game view, an analysis) may rewrite the game
+// the preview shows: the preview must not write its older copy back over it.
+TEST_F(DatabaseViewTest, AGameChangedByAWindowOverTheBrowserIsReloadedAndStaysSelected) {
+    const QString path = files.filePath("games.db");
+    fill(path, 3);
+    DatabaseView view(path, nullptr, &prompts);
+    view.set_served({true, true, true});
+    view.show();
+    ctrl_click(view, 1);
+    const GameId id = *view.selected_game();
+    const auto comment_in_store = [&](const char* comment) {
+        AnalysisDatabase db(path);
+        std::string text = db.get_pgn(id).value_or("");
+        text.insert(text.find("1. e4") + 5, std::string(" { ") + comment + " }");
+        db.set_pgn_text(id, text);
+    };
+    QObject::connect(&view, &DatabaseView::game_open_requested, [&] { comment_in_store("from the game view"); });
+    QObject::connect(&view, &DatabaseView::game_analyze_requested, [&] {
+        comment_in_store("after an analysis");
+        view.refresh();  // as the main window does once the analysis is stored
+    });
+    const auto add_side_line = [&](const char* san) {
+        view.preview->start_button->click();
+        emit view.preview->board_widget->move_made(*view.preview->board().parse_san(san));
+    };
+
+    view.open_selected();
+    add_side_line("d4");
+    view.analyze_selected();
+    EXPECT_EQ(view.selected_game(), id);
+    add_side_line("c4");
+    const std::string stored = AnalysisDatabase(path).get_pgn(id).value_or("");
+    for (const char* kept : {"from the game view", "after an analysis", "1. d4", "1. c4"})
+        EXPECT_NE(stored.find(kept), std::string::npos) << kept << " in:\n" << stored;
 }
 
 TEST_F(DatabaseViewTest, TheMetadataEditorRefreshesTheTableOnlyWhenSaved) {

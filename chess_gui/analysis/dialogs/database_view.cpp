@@ -399,8 +399,12 @@ BrowserForm DatabaseView::read_form() const {
 }
 
 void DatabaseView::refresh() {
+    const bool same_database = model_->db_path() == db_path_;
+    const std::optional<GameId> kept = selected_game();
+    const int kept_row = selection_order_.isEmpty() ? -1 : selection_order_.front();
     model_->set_db_path(db_path_);
     model_->set_filters(filters_from_form(read_form()));
+    if (same_database && kept && model_->game_id_at(kept_row) == kept) table->selectRow(kept_row);
     StatisticsLineInput line;
     line.shown = model_->rowCount();
     try {
@@ -460,13 +464,31 @@ std::optional<GameId> DatabaseView::selected_or_tell(const QString& title) {
 }
 
 void DatabaseView::on_selection_changed() {
-    if (const std::optional<GameId> id = selected_game()) preview->show_game(db_path_, *id);
+    // The game already shown keeps the preview's place (a refresh selects it again).
+    const std::optional<GameId> id = selected_game();
+    if (id && id != preview->bound_game()) preview->show_game(db_path_, *id);
+}
+
+// The preview writes its whole tree back on each edit, so after anything that
+// may have rewritten the stored game it must read that game again.
+void DatabaseView::reload_preview() {
+    if (const std::optional<GameId> id = preview->bound_game()) preview->show_game(db_path_, *id);
 }
 
 // ---- actions on the selection -----------------------------------------------------------
 
 void DatabaseView::open_selected() {
-    if (const std::optional<GameId> id = selected_or_tell("Open game")) emit game_open_requested(*id);
+    if (const std::optional<GameId> id = selected_or_tell("Open game")) request_open(*id);
+}
+
+void DatabaseView::request_open(GameId id) {
+    emit game_open_requested(id);
+    reload_preview();  // the game view writes comments and marks into the game
+}
+
+void DatabaseView::request_analysis(GameId id) {
+    emit game_analyze_requested(id);
+    reload_preview();  // the analysis may end in the game view
 }
 
 void DatabaseView::analyze_selected() {
@@ -476,7 +498,7 @@ void DatabaseView::analyze_selected() {
         return;
     }
     if (ids.size() == 1) {
-        emit game_analyze_requested(ids.front());
+        request_analysis(ids.front());
         return;
     }
     emit games_analyze_batch_requested(QList<GameId>(ids.begin(), ids.end()));
@@ -615,11 +637,11 @@ void DatabaseView::show_row_menu(const QPoint& pos, Qt::KeyboardModifiers modifi
         connect(action, &QAction::triggered, &menu, handler);
     };
     if (game->is_analyzed) {
-        add("Open game view", served_.open_game, [this, id] { emit game_open_requested(id); });
+        add("Open game view", served_.open_game, [this, id] { request_open(id); });
         add("View moves table...", served_.view_moves, [this, id] { emit game_view_moves_requested(id); });
-        add("Re-analyze game...", served_.analyze, [this, id] { emit game_analyze_requested(id); });
+        add("Re-analyze game...", served_.analyze, [this, id] { request_analysis(id); });
     } else {
-        add("Analyze game...", served_.analyze, [this, id] { emit game_analyze_requested(id); });
+        add("Analyze game...", served_.analyze, [this, id] { request_analysis(id); });
     }
     menu.addSeparator();
     add("Copy to database...", true, [this] { copy_selected_to_database(false); });

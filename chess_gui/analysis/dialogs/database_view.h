@@ -153,6 +153,9 @@ private:
     void on_combo_activated(int index);
     BrowserForm read_form() const;
     void on_selection_changed();
+    void reload_preview();
+    void request_open(GameId id);
+    void request_analysis(GameId id);
     void apply_lock();
     void restore_column_widths();
     void store_layout();
