@@ -154,6 +154,17 @@ TEST(PlayerPanelTest, ShowsTheSidesFiguresAndOnlyItsOwnPlies) {
     QTest::mouseClick(white.best_column(), Qt::LeftButton);
     ASSERT_EQ(best.count(), 1);
     EXPECT_EQ(best.at(0).at(0).toInt(), 3);
+    // The texts can be selected, yet a press on them is a click on their column too.
+    QTest::mouseClick(white.value_label("Best Move"), Qt::LeftButton);
+    QTest::mouseClick(white.detail_label("Played Move"), Qt::LeftButton);
+    QLabel* caption = nullptr;
+    for (QLabel* label : white.best_column()->findChildren<QLabel*>())
+        if (label->text() == "Best Move") caption = label;
+    ASSERT_NE(caption, nullptr);
+    QTest::mouseClick(caption, Qt::LeftButton);  // a plain label passes the press on to the frame
+    EXPECT_EQ(best.count(), 3);
+    EXPECT_EQ(played.count(), 1);
+    EXPECT_TRUE(white.value_label("Best Move")->textInteractionFlags() & Qt::TextSelectableByMouse);
 
     // A side without any counted move shows 0% in every row.
     analysis::PlayerPanel empty("white", "White");

@@ -86,6 +86,20 @@ void ClickableFrame::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
 }
 
+void ClickableFrame::childEvent(QChildEvent* event) {
+    if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+    QFrame::childEvent(event);
+}
+
+bool ClickableFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Only a selectable label keeps the press; any other child passes it on to the frame.
+    const auto* label = qobject_cast<QLabel*>(watched);
+    if (label && (label->textInteractionFlags() & Qt::TextSelectableByMouse) &&
+        event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        emit clicked();
+    return QFrame::eventFilter(watched, event);
+}
+
 int FontScaler::point_size(double base_pt, int tenths) {
     return std::max(MIN_POINT_SIZE, static_cast<int>(round_half_even(base_pt * tenths / 10.0)));
 }

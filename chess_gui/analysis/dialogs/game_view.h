@@ -53,6 +53,10 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // A selectable label takes the press itself, so presses on the frame's
+    // labels are watched as well (and still reach them).
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Sizes a panel's texts by one factor, counted in whole tenths (0.6 .. 2.5) so
