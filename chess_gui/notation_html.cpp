@@ -27,6 +27,9 @@ std::atomic<bool> g_figurines{false};
 
 QString esc(const QString& s) { return s.toHtmlEscaped(); }
 
+// A word joiner after each hyphen keeps "O-O" and "O-O-O" whole at a line's end.
+QString san_text(const QString& text) { return esc(text).replace('-', QString::fromUtf8("-\u2060")); }
+
 QString figurine_span(QChar letter) {
     return QStringLiteral("<span style=\"font-family:%1;\">%2</span>")
         .arg(QLatin1String(FIGURINE_FONT), FIGURINES.value(letter));
@@ -193,7 +196,7 @@ void set_figurines(bool on) { g_figurines = on; }
 bool figurines_enabled() { return g_figurines; }
 
 QString fan(const QString& san) {
-    if (!g_figurines || san.isEmpty()) return esc(san);
+    if (!g_figurines || san.isEmpty()) return san_text(san);
     QString out;
     int start = 0;
     if (FIGURINES.contains(san[0])) {
@@ -204,7 +207,7 @@ QString fan(const QString& san) {
     if (eq >= start && eq + 1 < san.size() && FIGURINES.contains(san[eq + 1])) {
         out += esc(san.mid(start, eq + 1 - start)) + figurine_span(san[eq + 1]) + esc(san.mid(eq + 2));
     } else {
-        out += esc(san.mid(start));
+        out += san_text(san.mid(start));
     }
     return out;
 }

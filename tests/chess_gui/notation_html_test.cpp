@@ -4,17 +4,20 @@
 #include "chess_gui/theme.h"
 #include "chesslib/game.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace notation;
 
+// The text as it reads: the word joiners inside moves show nothing.
 QString plain(const QString& html) {
     QTextDocument doc;
     doc.setHtml(html);
-    return doc.toPlainText().simplified();
+    return doc.toPlainText().remove(QChar(0x2060)).simplified();
 }
 
 chess::Move uci(const chess::Board& b, const char* text) { return *b.parse_uci(text); }
@@ -42,6 +45,35 @@ TEST(Fan, FigurinesReplaceThePieceLettersOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(plain(fan(c.san)), QString::fromUtf8(c.shown)) << c.san;
     EXPECT_TRUE(fan("Nf3").contains(QLatin1String(FIGURINE_FONT)));
+    set_figurines(false);
+}
+
+// A move is one word: at any panel width a line never ends inside "O-O-O".
+TEST(FlatHtml, CastlingIsNeverSplitAcrossLines) {
+    FlatMoves m;
+    m.moves = QStringList{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O", "Nf6", "d4", "O-O-O"};
+    m.evals = QStringList{"+0.39", "-0.42", "+0.55", "-0.23", "+0.10", "+0.10", "+0.17", "-0.02", "+0.11", "-2.09"};
+    for (int i = 0; i < m.moves.size(); ++i) {
+        m.comments << QString();
+        m.nags << NagSet{};
+    }
+    for (bool figurines : {false, true}) {
+        set_figurines(figurines);
+        QTextDocument doc;
+        doc.setHtml(flat_html(m, {}, 18));
+        for (int width = 160; width <= 480; width += 3) {
+            doc.setTextWidth(width);
+            doc.size();  // lays the lines out
+            for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+                const QTextLayout* layout = block.layout();
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    const QString text = block.text().mid(line.textStart(), line.textLength()).trimmed();
+                    EXPECT_FALSE(text.endsWith('-')) << "width " << width << ": " << text.toStdString();
+                }
+            }
+        }
+    }
     set_figurines(false);
 }
 
