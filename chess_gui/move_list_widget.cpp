@@ -6,6 +6,9 @@
 #include "chesslib/game.h"
 
 #include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QScrollBar>
 
 namespace {
@@ -131,6 +134,12 @@ void MoveListWidget::set_moves(const QList<MoveRecord>& records, std::optional<i
     _refresh();
 }
 
+QMimeData* MoveListWidget::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(textCursor().selection().toPlainText().remove(QChar(0x2060)));
+    return data;
+}
+
 void MoveListWidget::set_current_ply(int ply) {
     current_ply = ply;
     _refresh();
@@ -145,7 +154,27 @@ void MoveListWidget::_refresh() {
         return;
     }
     setHtml(notation::flat_html({moves, evals, comments, nags, current_ply}, heading, font_size_));
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    show_current_move();
+}
+
+// A game being played shows its newest move; one being stepped through keeps
+// its current move in view.
+void MoveListWidget::show_current_move() {
+    if (current_ply >= moves.size()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        return;
+    }
+    const QString href = QStringLiteral("ply:%1").arg(current_ply);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorHref() == href) {
+                QTextCursor at(document());
+                at.setPosition(it.fragment().position());
+                setTextCursor(at);
+                ensureCursorVisible();
+                return;
+            }
+    verticalScrollBar()->setValue(0);  // the start, before the first move
 }
 
 void MoveListWidget::handle_link(const QString& link) {

@@ -75,6 +75,10 @@ signals:
     void annotation_changed(int ply, QString comment, NagSet nags);
     void node_annotation_changed(chess::GameNode* node);
 
+protected:
+    // Copies the moves as they read, without the joiners that hold them together.
+    QMimeData* createMimeDataFromSelection() const override;
+
 private:
     // The move the menu acts on: its SAN, comment and NAGs, and how to store a change.
     struct Target {
@@ -83,6 +87,7 @@ private:
         std::function<void(const QString&, const NagSet&)> store;
     };
     std::optional<Target> annotation_target();
+    void show_current_move();
     void show_annotation_menu(const QPoint& pos);
 
     std::shared_ptr<chess::Game> game_;

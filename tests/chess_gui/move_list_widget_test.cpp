@@ -7,12 +7,14 @@
 #include "chess_gui/theme.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -87,6 +89,36 @@ TEST_F(MoveListTest, LinksReportPliesAndKnownNodesOnly) {
     EXPECT_FALSE(list.tree_mode());
     EXPECT_TRUE(list.moves.isEmpty());
     EXPECT_EQ(list.current_ply, 0);
+}
+
+TEST_F(MoveListTest, CopiedMovesReadAsTheyAreWritten) {
+    list.add_move("O-O-O");
+    list.selectAll();
+    list.copy();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains("O-O-O") && !copied.contains(QChar(0x2060))) << copied.toStdString();
+}
+
+TEST_F(MoveListTest, AGameSteppedThroughKeepsItsCurrentMoveInView) {
+    QList<MoveRecord> records;
+    for (int i = 0; i < 160; ++i) {
+        MoveRecord r;
+        r.san = i % 2 ? "Nf6" : "Nf3";
+        r.eval = "+0.10";
+        records.append(r);
+    }
+    list.resize(220, 160);
+    list.show();
+    list.set_moves(records);
+    QScrollBar* bar = list.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the newest move of a game being played";
+    list.set_current_ply(3);
+    EXPECT_EQ(bar->value(), 0);
+    list.set_current_ply(100);
+    const int middle = bar->value();
+    EXPECT_GT(middle, 0);
+    EXPECT_LT(middle, bar->maximum());
 }
 
 TEST_F(MoveListTest, MenuActsOnTheCurrentMoveAndTogglesNags) {
