@@ -19,8 +19,6 @@
 namespace {
 
 const char* const PGN_FILTER = "PGN Files (*.pgn);;All Files (*)";
-const QString SAVE_AS = QStringLiteral("Save As...");
-const QString OPEN_FOLDER = QStringLiteral("Open Folder");
 
 // An engine's label in the score line: the name it plays under, else its style.
 QString engine_label(const QString& name, const QString& style) { return name.isEmpty() ? style : name; }
@@ -109,16 +107,12 @@ void MainWindow::on_match_pgn_saved(const QString& path) {
         count = 0;
         for (const auto& pairing : c.tournament_results()) count += pairing.second.size();
     }
+    const match_panel::Notice notice = match_panel::games_saved_notice(tournament, count, path);
+    const QString pressed = prompts().choose(this, notice.title, notice.text, notice.buttons, notice.default_button,
+                                             notice.escape_button);
     const QString kind = tournament ? QStringLiteral("Tournament") : QStringLiteral("Match");
-    const QString text = QStringLiteral("All %1 game(s) have been auto-saved to:\n%2\n\n"
-                                        "Use 'Save As...' to copy them to a folder of your choice.")
-                             .arg(count)
-                             .arg(QDir::toNativeSeparators(path));
-    const QString close = QStringLiteral("Close");
-    const QString pressed =
-        prompts().choose(this, kind + QStringLiteral(" Games Saved"), text, {close, SAVE_AS, OPEN_FOLDER}, SAVE_AS, close);
-    if (pressed == OPEN_FOLDER) show_games_folder(path);
-    else if (pressed == SAVE_AS) save_games_copy(path, kind);
+    if (pressed == match_panel::OPEN_FOLDER_BUTTON) show_games_folder(path);
+    else if (pressed == match_panel::SAVE_AS_BUTTON) save_games_copy(path, kind);
 }
 
 void MainWindow::save_games_copy(const QString& path, const QString& kind) {
@@ -132,7 +126,7 @@ void MainWindow::save_games_copy(const QString& path, const QString& kind) {
     }
     const QString ok = QStringLiteral("OK");
     if (prompts().choose(this, QStringLiteral("Saved"), QStringLiteral("PGN saved to:\n") + QDir::toNativeSeparators(target),
-                         {ok, OPEN_FOLDER}, ok, ok) == OPEN_FOLDER)
+                         {ok, match_panel::OPEN_FOLDER_BUTTON}, ok, ok) == match_panel::OPEN_FOLDER_BUTTON)
         show_games_folder(target);
 }
 

@@ -1,5 +1,6 @@
 #include "chess_gui/match_panel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,6 +19,7 @@ constexpr int kMinHeaderSize = 7;
 constexpr int kTotalSize = 11;  // the points column keeps its size at every zoom
 
 // Fixed colours: the crosstable looks the same in every scheme.
+const char* const kGround = "#ffffff";
 const char* const kText = "#1a1a2e";
 const char* const kDim = "#999999";
 const char* const kRule = "#dcdcdc";
@@ -57,7 +59,11 @@ QString crosstable_html(const Crosstable& table, int games_per_pairing, int fini
 
     const QString title = running ? QString::fromUtf8("Round-Robin \u2014 pairing %1/%2").arg(finished_pairings + 1).arg(pairings)
                                   : QString::fromUtf8("Round-Robin \u2014 complete (%1 pairings)").arg(pairings);
-    QString html = QStringLiteral("<div style=\"font-family:'Segoe UI'; font-size:%1pt;\">").arg(body);
+    // The fixed colours are meant for a light ground: the table brings its own,
+    // or its dark text would vanish in a dark scheme.
+    QString html = QStringLiteral("<table width=\"100%\" cellpadding=\"6\" cellspacing=\"0\" bgcolor=\"%1\"><tr><td>")
+                       .arg(kGround);
+    html += QStringLiteral("<div style=\"font-family:'Segoe UI'; font-size:%1pt;\">").arg(body);
     html += QStringLiteral("<p style=\"color:%1; font-weight:bold; font-size:%2pt; margin-bottom:6px;\">%3</p>")
                 .arg(kText)
                 .arg(body + 1)
@@ -79,7 +85,9 @@ QString crosstable_html(const Crosstable& table, int games_per_pairing, int fini
         html += QStringLiteral("<td style=\"color:%1;\">%2</td>").arg(kDim).arg(row + 1);
         html += QStringLiteral("<td style=\"color:%1;\">%2</td>").arg(kText, table.participants[i].name.toHtmlEscaped());
         for (int j : order) {
-            if (j == i) html += QStringLiteral("<td align=\"center\" style=\"background-color:%1;\">-</td>").arg(kSelf);
+            if (j == i)
+                html += QStringLiteral("<td align=\"center\" style=\"color:%1; background-color:%2;\">-</td>")
+                            .arg(kText, kSelf);
             else html += score_cell(table.scores.value(i).value(j), games_per_pairing);
         }
         html += QStringLiteral("<td align=\"center\" style=\"color:%1; font-weight:bold; font-size:%2pt;\">%3</td></tr>")
@@ -87,7 +95,17 @@ QString crosstable_html(const Crosstable& table, int games_per_pairing, int fini
                     .arg(kTotalSize)
                     .arg(rules::points_shortest(table.totals.value(i)));
     }
-    return html + QStringLiteral("</table></div>");
+    return html + QStringLiteral("</table></div></td></tr></table>");
+}
+
+Notice games_saved_notice(bool tournament, int count, const QString& path) {
+    const QString kind = tournament ? QStringLiteral("Tournament") : QStringLiteral("Match");
+    const QString text = QStringLiteral("All %1 game(s) have been auto-saved to:\n%2\n\n"
+                                        "Use 'Save As...' to copy them to a folder of your choice.")
+                             .arg(count)
+                             .arg(QDir::toNativeSeparators(path));
+    return {kind + QStringLiteral(" Games Saved"), text, {CLOSE_BUTTON, SAVE_AS_BUTTON, OPEN_FOLDER_BUTTON},
+            SAVE_AS_BUTTON, CLOSE_BUTTON};
 }
 
 bool copy_games_file(const QString& source, const QString& target, QString* error) {

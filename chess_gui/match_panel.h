@@ -3,6 +3,7 @@
 // tournament state, the tournament crosstable as HTML, and the copy of a saved
 // games file the user asks for. Plain values in, text out: no widgets.
 #include <QString>
+#include <QStringList>
 
 #include "chess_gui/match_runner.h"
 
@@ -33,6 +34,18 @@ Choice choose(const State& state);
 // Its colours are fixed whatever the colour scheme; names are escaped.
 QString crosstable_html(const Crosstable& table, int games_per_pairing, int finished_pairings, int pairings,
                         bool running, int font_size);
+
+// The notice at the end of a match or tournament that its games were saved to
+// `path`, and its buttons.
+inline const QString SAVE_AS_BUTTON = QStringLiteral("Save As...");
+inline const QString OPEN_FOLDER_BUTTON = QStringLiteral("Open Folder");
+inline const QString CLOSE_BUTTON = QStringLiteral("Close");
+struct Notice {
+    QString title, text;
+    QStringList buttons;
+    QString default_button, escape_button;
+};
+Notice games_saved_notice(bool tournament, int count, const QString& path);
 
 // Copies the saved games file byte for byte to `target`, replacing a file there
 // only once the copy is complete. The file itself as target copies nothing and

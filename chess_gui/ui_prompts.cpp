@@ -52,18 +52,25 @@ std::optional<int> UiPrompts::get_int(QWidget* parent, const QString& title, con
     return chosen;
 }
 
-QString UiPrompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
-                         const QString& default_button, const QString& escape_button) {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
+std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
+                                             const QStringList& buttons, const QString& default_button,
+                                             const QString& escape_button) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
     for (const QString& label : buttons) {
         QPushButton* button =
-            box.addButton(label, label == escape_button ? QMessageBox::RejectRole : QMessageBox::ActionRole);
-        if (label == default_button) box.setDefaultButton(button);
-        if (label == escape_button) box.setEscapeButton(button);
+            box->addButton(label, label == escape_button ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        if (label == default_button) box->setDefaultButton(button);
+        if (label == escape_button) box->setEscapeButton(button);
     }
-    box.exec();
-    QAbstractButton* pressed = box.clickedButton();
+    return box;
+}
+
+QString UiPrompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
+                         const QString& default_button, const QString& escape_button) {
+    const std::unique_ptr<QMessageBox> box = make_choice_box(parent, title, text, buttons, default_button, escape_button);
+    box->exec();
+    QAbstractButton* pressed = box->clickedButton();
     return pressed ? pressed->text() : escape_button;
 }
 

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 class UiPrompts {
@@ -45,3 +47,10 @@ public:
 
 // Qt's standard dialogs.
 UiPrompts& standard_prompts();
+
+// The box the standard `choose` shows, not yet opened: plain text, the buttons
+// in the given order, `default_button` the default and `escape_button` what
+// closing the box presses.
+std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
+                                             const QStringList& buttons, const QString& default_button,
+                                             const QString& escape_button);

@@ -49,7 +49,6 @@ TournamentDialog::TournamentDialog(const QString& default_engine_path, QWidget* 
     : QDialog(parent), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Round-Robin Tournament"));
     setWindowModality(Qt::ApplicationModal);
-    setMinimumSize(500, 500);
     auto* column = new QVBoxLayout(this);
     const SavedEngineFields saved = saved_engine_fields(load_engine_settings());
 
@@ -137,6 +136,9 @@ TournamentDialog::TournamentDialog(const QString& default_engine_path, QWidget* 
     connect(remove_button, &QPushButton::clicked, this, &TournamentDialog::remove_selected);
     connect(games_spin, QOverload<int>::of(&QSpinBox::valueChanged), this, &TournamentDialog::update_summary);
     update_summary();
+    // At least 500 × 500, and never less than its rows need: an explicit minimum
+    // overrides the layout's, and a smaller one would let the rows overlap.
+    setMinimumSize(QSize(500, 500).expandedTo(column->totalMinimumSize()));
 }
 
 UiPrompts& TournamentDialog::prompts() const { return prompts_ ? *prompts_ : standard_prompts(); }

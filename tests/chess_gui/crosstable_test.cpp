@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 #include "chess_gui/match_panel.h"
@@ -29,6 +32,9 @@ Crosstable three_players(std::optional<std::pair<double, double>> b_vs_c) {
     return t;
 }
 
+// The crosstable itself, inside the table that gives it its ground.
+QString inner_table(const QString& html) { return html.mid(html.indexOf("<table", 1)); }
+
 // The cells of each body row: the text and the style of each <td>.
 struct Cell {
     QString text, style;
@@ -37,7 +43,7 @@ QList<QList<Cell>> body_rows(const QString& html) {
     QList<QList<Cell>> rows;
     static const QRegularExpression row_re("<tr[^>]*>(.*?)</tr>");
     static const QRegularExpression cell_re("<td([^>]*)>([^<]*)</td>");
-    auto it = row_re.globalMatch(html);
+    auto it = row_re.globalMatch(inner_table(html));
     while (it.hasNext()) {
         const QString row = it.next().captured(1);
         if (!row.contains("<td")) continue;
@@ -54,7 +60,7 @@ QList<QList<Cell>> body_rows(const QString& html) {
 
 QString row_open(const QString& html, int k) {
     static const QRegularExpression row_re("<tr[^>]*>");
-    auto it = row_re.globalMatch(html);
+    auto it = row_re.globalMatch(inner_table(html));
     QStringList opens;
     while (it.hasNext()) opens << it.next().captured(0);
     return opens.value(k + 1);  // after the header row
@@ -127,6 +133,8 @@ TEST(Crosstable, TitleOrderCellsAndColours) {
             names << rows[r][1].text;
             EXPECT_EQ(rows[r][2 + r].text, "-") << c.name << " own cell";
             EXPECT_TRUE(rows[r][2 + r].style.contains("#eee"));
+            // Its own dark text, not the scheme's, which may be light.
+            EXPECT_TRUE(rows[r][2 + r].style.contains("color:#1a1a2e"));
             EXPECT_TRUE(rows[r][5].style.contains("#d4a843") && rows[r][5].style.contains("11pt"));
         }
         EXPECT_EQ(names, c.order) << c.name;
@@ -154,6 +162,19 @@ TEST(Crosstable, TitleOrderCellsAndColours) {
             EXPECT_EQ(b[5].text, "1.5");
         }
     }
+}
+
+TEST(Crosstable, BringsTheLightGroundItsFixedColoursNeed) {
+    // Dark text on a dark scheme's ground would be unreadable: the whole table,
+    // title included, sits on white whatever the scheme.
+    QTextDocument doc;
+    doc.setHtml(match_panel::crosstable_html(three_players(std::nullopt), 2, 0, 3, true, 10));
+    const QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+    ASSERT_FALSE(frames.isEmpty());
+    auto* outer = qobject_cast<QTextTable*>(frames.first());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->format().background().color(), QColor("#ffffff"));
+    EXPECT_TRUE(outer->cellAt(0, 0).firstCursorPosition().block().text().startsWith("Round-Robin"));
 }
 
 TEST(Crosstable, SizesFollowTheTableFontButNotThePoints) {

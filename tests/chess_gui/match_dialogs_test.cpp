@@ -1,5 +1,6 @@
 // The engine match and round-robin tournament set-up dialogs.
 #include <QComboBox>
+#include <QLayout>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +247,9 @@ TEST_F(MatchDialogTest, TournamentDialogBuildsItsParticipantList) {
     EXPECT_EQ(dialog.windowTitle(), "Round-Robin Tournament");
     EXPECT_GE(dialog.minimumWidth(), 500);
     EXPECT_GE(dialog.minimumHeight(), 500);
+    // Never smaller than its rows need, or the list and its buttons overlap.
+    EXPECT_GE(dialog.minimumHeight(), dialog.layout()->totalMinimumSize().height());
+    EXPECT_GE(dialog.minimumWidth(), dialog.layout()->totalMinimumSize().width());
     EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(dialog.path_edit->text(), "/e/alpha");
     EXPECT_EQ(dialog.path_edit->placeholderText(), "Engine path...");

@@ -6,7 +6,10 @@
 // seconds), of the database browser's preview pane on a game with a side line
 // and of its metadata editor, of the analyse dialog (a free run, a stored
 // game, a batch), of the rating test (the school picker, feedback
-// on a move with Black to play, a school's result), and of the program's icon:
+// on a move with Black to play, a school's result), of the engine match and
+// tournament set-ups, the Match panel's score table in the middle of a match,
+// a tournament's crosstable in each colour scheme and the notice of the saved
+// games (the panel is fed a standing, no engine plays), and of the program's icon:
 //   screenshots OUTPUT_FOLDER [ENGINE]
 // Runs on the offscreen platform unless another is chosen, and keeps its
 // settings in a scratch folder so the user's own layout is never touched.
@@ -22,11 +25,16 @@
 #include "chess_gui/analysis/dialogs/database_view.h"
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/app_style.h"
+#include "chess_gui/dialogs/engine_match_dialog.h"
 #include "chess_gui/dialogs/opening_browser.h"
 #include "chess_gui/dialogs/setup_position_dialog.h"
+#include "chess_gui/dialogs/tournament_dialog.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/main_window.h"
+#include "chess_gui/match_panel.h"
+#include "chess_gui/match_table_widget.h"
+#include "chess_gui/panel_header.h"
 #include "chess_gui/paths.h"
 #include "chess_gui/theme.h"
 #include "chess_gui/training/puzzle_database.h"
@@ -34,6 +42,7 @@
 #include "chess_gui/training/sets_dialog.h"
 #include "chess_gui/training/tactics_dialog.h"
 #include "chess_gui/training/tactics_session.h"
+#include "chess_gui/ui_prompts.h"
 
 #include <QListWidget>
 #include <QApplication>
@@ -44,12 +53,16 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QMenu>
 #include <QMenuBar>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -380,6 +393,75 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "screenshots: rating test: %s\n", e.what());
         ++failures;
+    }
+    {
+        // Engine matches and tournaments: the main window's Match panel fed a
+        // standing (game 2 of a two-game match; the last pairing of a
+        // three-engine round robin), the two set-ups as a user leaves them
+        // before starting, and the notice of the saved games.
+        const QString own = engine.isEmpty() ? paths::app_dir() + "/marovant" : engine;
+        const QString marovant = QStringLiteral("Marovant (PeSTO)"), stockfish = QStringLiteral("Stockfish (PeSTO)");
+        const QList<MatchResultRow> played = {{1, QStringLiteral("1/2"), marovant, stockfish, 118}};
+        Crosstable table;
+        for (const char* name : {"marovant (PeSTO)", "marovant (Linear)", "stockfish (PeSTO)"})
+            table.participants.append(TournamentParticipant(own, QStringLiteral("PeSTO"), QString::fromUtf8(name)));
+        // Two pairings played: stockfish beat both marovant styles 1.5 and 2, the third is under way.
+        table.scores = {{std::nullopt, std::nullopt, 0.5}, {std::nullopt, std::nullopt, 0.0}, {1.5, 2.0, std::nullopt}};
+        table.totals = {0.5, 0.0, 3.5};
+        auto main_window = [&](MainWindow& window) {
+            window.showNormal();
+            window.resize(1120, 760);
+            window.controller->load_opening_line({"d2d4", "g8f6", "c2c4", "e7e6", "g1f3", "d7d5", "b1c3", "c7c5"});
+            window.engine2_panel->show();
+            window.match_panel->show();
+            // A split that shows the whole table, the same on every run.
+            window.main_splitter->setSizes({760, 360});
+            window.right_splitter->setSizes({150, 0, 110, 110, 260});
+        };
+        for (const char* scheme : {"dark", "light"}) {  // light last: the dialogs after it are drawn in it
+            layout_prefs::set_theme(scheme);
+            MainWindow window(engine);
+            main_window(window);
+            if (QString(scheme) == "light") {
+                window.on_engine_names(stockfish, marovant);
+                window.match_table->update_results(played, marovant, stockfish, 0.5, 0.5, 2, 2, true);
+                save(window, "match_score_table");
+            }
+            window.on_engine_names(QStringLiteral("marovant (Linear)"), QStringLiteral("stockfish (PeSTO)"));
+            window.match_table->setHtml(match_panel::crosstable_html(table, 2, 2, 3, true, window.match_table->font_size()));
+            save(window, QStringLiteral("crosstable_%1").arg(scheme));
+            window.close();
+        }
+        const QString other = QStringLiteral("/usr/games/stockfish");
+        EngineMatchDialog match(own);
+        match.engine2.path.edit->setText(other);
+        match.games_spin->setValue(2);
+        match.show();
+        save(match, "engine_match_dialog");
+        match.reject();
+
+        TournamentDialog tournament(own);
+        tournament.show();
+        for (const auto& [path, style] : {std::pair{own, 0}, std::pair{own, 1}, std::pair{other, 0}}) {
+            tournament.path_edit->setText(path);
+            tournament.style_combo->setCurrentIndex(style);
+            tournament.add_button->click();
+        }
+        tournament.path_edit->setText(own);
+        save(tournament, "tournament_dialog");
+        tournament.reject();
+
+        layout_prefs::set_theme("light");
+        // The folder a user with home /home/user has, so the picture is the same on every run.
+        QProcessEnvironment user;
+        user.insert("HOME", "/home/user");
+        const QString file = QDir(paths::data_dir_for(user)).filePath("matches/match_20261216_052412.pgn");
+        const match_panel::Notice saved = match_panel::games_saved_notice(false, 2, file);
+        const std::unique_ptr<QMessageBox> box = make_choice_box(nullptr, saved.title, saved.text, saved.buttons,
+                                                                 saved.default_button, saved.escape_button);
+        box->show();
+        save(*box, "match_games_saved");
+        box->reject();
     }
     return failures ? 1 : 0;
 }
