@@ -312,6 +312,23 @@ TEST_F(DatabaseViewTest, AGameChangedByAWindowOverTheBrowserIsReloadedAndStaysSe
         EXPECT_NE(stored.find(kept), std::string::npos) << kept << " in:\n" << stored;
 }
 
+// Out of its maximised state the browser cannot be made smaller than its
+// contents: no button loses its text and the steps stay under the board.
+TEST_F(DatabaseViewTest, AtItsSmallestNothingIsSqueezedOverOrCut) {
+    const QString path = files.filePath("games.db");
+    fill(path, 2);
+    DatabaseView view(path, nullptr, &prompts);
+    view.showNormal();
+    view.resize(1, 1);
+    QApplication::processEvents();
+    const QWidget* board = view.preview->board_widget;
+    const QWidget* step = view.preview->start_button;
+    EXPECT_GE(step->mapTo(&view, QPoint(0, 0)).y(), board->mapTo(&view, QPoint(0, board->height())).y());
+    for (const QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->isVisible())
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+}
+
 TEST_F(DatabaseViewTest, TheMetadataEditorRefreshesTheTableOnlyWhenSaved) {
     const QString path = files.filePath("games.db");
     fill(path, 2);

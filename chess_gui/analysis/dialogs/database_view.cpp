@@ -90,6 +90,8 @@ DatabaseView::DatabaseView(const QString& db_path, QWidget* parent, UiPrompts* p
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     layout_prefs::restore_window(SCREEN, this, true);
     build();
+    // The floor set above must not let the window go below what its contents need.
+    setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));
     refresh();
     restore_column_widths();
     layout_prefs::restore_splitter(SCREEN, "body", body_splitter);
