@@ -1,6 +1,7 @@
 #pragma once
 // The caption bar over a side panel: its title in capitals and the two zoom
-// buttons that call the panel's zoom_out and zoom_in.
+// buttons that call the panel's zoom_out and zoom_in. A title wider than the
+// room beside the buttons ends in an ellipsis and shows whole as a tooltip.
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,8 @@ public:
                          std::function<void()> zoom_out = {}, QWidget* parent = nullptr);
 
     void setText(const QString& text);
+    // The whole title, upper-cased, however much of it fits.
+    QString text() const { return text_; }
     // Re-applies the colours of the current scheme.
     void refresh_theme();
 
@@ -22,7 +25,13 @@ public:
     QPushButton* zoom_in_button() const { return zoom_in_; }
     QPushButton* zoom_out_button() const { return zoom_out_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fit_title();
+
+    QString text_;
     QLabel* label_;
     QPushButton* zoom_out_;
     QPushButton* zoom_in_;

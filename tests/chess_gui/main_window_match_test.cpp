@@ -168,8 +168,8 @@ TEST_F(MatchWindowTest, AMatchFromItsDialogShowsScoresCaptionsAndTheSavedNotice)
     const QString table = window->match_table->toPlainText();
     EXPECT_TRUE(table.contains("Alpha (PeSTO) 1 - 1 <i>Beta</i> & co (Linear) (complete)")) << table.toStdString();
     // Game 2 had engine 2 as White; names with markup stay text.
-    EXPECT_EQ(window->engine1_header->label()->text(), "<I>BETA</I> & CO (LINEAR)");
-    EXPECT_EQ(window->engine2_header->label()->text(), "ALPHA (PESTO)");
+    EXPECT_EQ(window->engine1_header->text(), "<I>BETA</I> & CO (LINEAR)");
+    EXPECT_EQ(window->engine2_header->text(), "ALPHA (PESTO)");
     EXPECT_EQ(window->engine1_header->label()->textFormat(), Qt::PlainText);
 }
 

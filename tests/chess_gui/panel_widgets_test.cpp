@@ -121,6 +121,23 @@ TEST(PanelHeaderTest, ButtonsCallTheirCallbacksAndTitleIsUpperCase) {
     EXPECT_EQ(out, 1);
 }
 
+TEST(PanelHeaderTest, ALongTitleEndsInAnEllipsisBesideTheButtons) {
+    PanelHeader header("Stockfish 15.1 (PeSTO)");
+    header.resize(150, 24);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    const QString whole = "STOCKFISH 15.1 (PESTO)";
+    EXPECT_EQ(header.text(), whole);
+    EXPECT_TRUE(header.label()->text().endsWith(QChar(0x2026))) << header.label()->text().toStdString();
+    EXPECT_EQ(header.label()->toolTip(), whole);
+    EXPECT_LE(header.label()->geometry().right(), header.zoom_out_button()->geometry().left());
+    // Room enough: the whole title, no tooltip.
+    header.resize(600, 24);
+    QTest::qWaitFor([&] { return header.label()->text() == whole; }, 2000);
+    EXPECT_EQ(header.label()->text(), whole);
+    EXPECT_TRUE(header.label()->toolTip().isEmpty());
+}
+
 TEST(PanelHeaderTest, EngineNamesInTheTitleAreShownAsWritten) {
     PanelHeader header("Engine 1");
     header.setText("<b>Evil</b> engine");
