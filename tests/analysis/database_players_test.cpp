@@ -176,7 +176,7 @@ TEST(Players, ListsCountGamesOnceAndKeepEloUntilCleared) {
 TEST(Players, TheDateRangeSpansEveryKnownYear) {
     ScratchFolder dir;
     AnalysisDatabase db(dir.file("analysis.db"));
-    for (const char* date : {"1912-05-01", "1858", "1750-?\?-?\?", "????-?\?-?\?", "?\?50-01-01", "1999-12-31", ""})
+    for (const char* date : {"1912-05-01", "1858", "1750-?\?-?\?", "?\?\?\?-?\?-?\?", "?\?50-01-01", "1999-12-31", ""})
         store(db, "Anderssen", "Morphy", "*", date, {}, {});
     const DatabaseStats stats = db.database_stats();
     EXPECT_EQ(stats.date_min.substr(0, 4), "1750");

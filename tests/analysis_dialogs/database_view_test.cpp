@@ -324,9 +324,11 @@ TEST_F(DatabaseViewTest, AtItsSmallestNothingIsSqueezedOverOrCut) {
     const QWidget* board = view.preview->board_widget;
     const QWidget* step = view.preview->start_button;
     EXPECT_GE(step->mapTo(&view, QPoint(0, 0)).y(), board->mapTo(&view, QPoint(0, board->height())).y());
-    for (const QPushButton* button : view.findChildren<QPushButton*>())
-        if (button->isVisible())
+    for (const QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->isVisible()) {
             EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+        }
+    }
 }
 
 TEST_F(DatabaseViewTest, TheMetadataEditorRefreshesTheTableOnlyWhenSaved) {

@@ -133,7 +133,7 @@ TEST(PanelHeaderTest, ALongTitleEndsInAnEllipsisBesideTheButtons) {
     EXPECT_LE(header.label()->geometry().right(), header.zoom_out_button()->geometry().left());
     // Room enough: the whole title, no tooltip.
     header.resize(600, 24);
-    QTest::qWaitFor([&] { return header.label()->text() == whole; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return header.label()->text() == whole; }, 2000));
     EXPECT_EQ(header.label()->text(), whole);
     EXPECT_TRUE(header.label()->toolTip().isEmpty());
 }
