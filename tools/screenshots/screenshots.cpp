@@ -70,6 +70,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -252,11 +253,19 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    {
+    // The demo game, read once for the pictures below.
+    std::optional<analysis::Measurement> demo_game;
+    try {
+        demo_game = analysis::read_arena_log_file(analysis::demo_log_candidates().front(),
+                                                  analysis::ANALYSIS_ENGINE_RATING);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "screenshots: %s\n", e.what());
+        failures += 2;
+    }
+    if (demo_game) {
         // The demo game up close at White's eleventh move.
         try {
-            const analysis::Measurement demo = analysis::read_arena_log_file(analysis::demo_log_candidates().front(),
-                                                                             analysis::ANALYSIS_ENGINE_RATING);
+            const analysis::Measurement& demo = *demo_game;
             analysis::GameView view;
             view.resize(1600, 900);
             view.show();
@@ -268,12 +277,11 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    {
+    if (demo_game) {
         // The demo game stored twice, as a one-line and an eight-line run: its
         // moves table, its players and the two runs compared.
         try {
-            analysis::Measurement demo = analysis::read_arena_log_file(analysis::demo_log_candidates().front(),
-                                                                       analysis::ANALYSIS_ENGINE_RATING);
+            analysis::Measurement demo = *demo_game;
             const QString db_path = scratch.filePath("views.db");
             analysis::AnalysisDatabase db(db_path);
             demo.engine_multipv = 1;
