@@ -161,12 +161,14 @@ struct PgnImportResult {
     std::vector<GameId> new_ids;
     int skipped = 0;
     std::vector<std::string> errors;  // at most MAX_IMPORT_MESSAGES
+    bool cancelled = false;           // stopped by its progress callback; the rest of the file was not read
 };
 
 struct CopyGamesResult {
     int copied = 0;
     int skipped_duplicates = 0;
     std::vector<std::string> errors;
+    bool cancelled = false;  // stopped by its progress callback; the remaining games were not copied
 };
 
 struct ReindexResult {
@@ -203,9 +205,16 @@ inline constexpr std::array<const char*, 16> ALLOWED_ORDER_COLS{
 inline constexpr std::array<const char*, 8> METADATA_FIELDS{"black", "date",   "eco",    "event",
                                                             "opening", "result", "site", "white"};
 
-// Called as (games done, games in total); an exception thrown here ends the
-// whole run (games done before stay done).
+// Called as (done, total) after the first game of a long run, after every
+// 50th game from there and after the last: games, or for an import the KiB of
+// the file's text read so far. An exception thrown here ends the whole run
+// (games done before stay done). Cancelled thrown here ends an import or a
+// copy after the game in hand, which then returns what it did, marked
+// cancelled; the position index rebuild lets it through.
 using ProgressCallback = std::function<void(int, int)>;
+
+// True after the games a long run reports at (besides its last one).
+inline bool progress_due(int games_done) { return games_done % 50 == 1; }
 
 class AnalysisDatabase {
 public:
@@ -259,7 +268,7 @@ public:
 
     // --- PGN files -------------------------------------------------------------------
     // Imports every game of a PGN file as an unanalysed row, committing per game.
-    PgnImportResult import_pgn_file(const QString& path);
+    PgnImportResult import_pgn_file(const QString& path, const ProgressCallback& progress = {});
     // Writes the games' PGN texts (rebuilt from the plies where none is stored)
     // in the given order; returns how many were written.
     int export_pgns_to_file(const std::vector<GameId>& ids, const QString& destination);
@@ -282,9 +291,10 @@ public:
     int backfill_dup_hashes();
     // Copies games with their plies into another database (created when
     // missing); with skip_duplicates a game whose hash the target holds is
-    // left out. A game that fails leaves nothing in the target.
+    // left out. A game that fails leaves nothing in the target. Games are
+    // copied in ascending id order.
     CopyGamesResult copy_games_to(const QString& target_path, const std::vector<GameId>& ids,
-                                  bool skip_duplicates = true);
+                                  bool skip_duplicates = true, const ProgressCallback& progress = {});
 
     // --- Players and statistics -----------------------------------------------------
     DatabaseStats database_stats();

@@ -79,12 +79,13 @@ std::set<std::string> existing_hashes(AnalysisDatabase& target) {
 }  // namespace
 
 CopyGamesResult AnalysisDatabase::copy_games_to(const QString& target_path, const std::vector<GameId>& ids,
-                                                bool skip_duplicates) {
+                                                bool skip_duplicates, const ProgressCallback& progress) {
     CopyGamesResult result;
     if (ids.empty()) return result;
     std::vector<GameId> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const int total = static_cast<int>(sorted.size());
 
     AnalysisDatabase target(target_path);
     std::set<std::string> hashes;
@@ -98,55 +99,65 @@ CopyGamesResult AnalysisDatabase::copy_games_to(const QString& target_path, cons
                                                " FROM moves WHERE game_id = ? ORDER BY ply, id");
         SQLite::Statement insert_move(out, "INSERT INTO moves (game_id, " + column_list(COPY_MOVES_COLUMNS) +
                                                ") VALUES (" + db::placeholders(COPY_MOVES_COLUMNS.size() + 1) + ")");
+        const auto copy_row = [&](const SourceRow& row) {
+            const auto* pgn = std::get_if<std::string>(&row.values[PGN_COLUMN]);
+            if (!pgn) {
+                result.errors.push_back("game " + std::to_string(row.id) + ": no PGN stored");
+                return;
+            }
+            const std::optional<chess::Game> game = db::first_readable_game(*pgn);
+            // A text that holds no game has no hash and is never a duplicate.
+            const std::optional<std::string> hash = game ? std::optional(game_dup_hash(*game)) : std::nullopt;
+            if (skip_duplicates && hash && hashes.count(*hash)) {
+                ++result.skipped_duplicates;
+                return;
+            }
+            try {
+                db::guarded([&] {
+                    db::WriteTransaction tx(out);
+                    insert_game.tryReset();  // a failed step of the game before must not fail this one
+                    db::bind_all(insert_game, row.values);
+                    db::bind_value(insert_game, static_cast<int>(COPY_GAMES_COLUMNS.size() + 1),
+                                   hash ? Value{*hash} : Value{});
+                    insert_game.exec();
+                    const GameId new_id = out.getLastInsertRowid();
+                    read_moves.tryReset();
+                    read_moves.bind(1, static_cast<int64_t>(row.id));
+                    while (read_moves.executeStep()) {
+                        insert_move.tryReset();
+                        insert_move.bind(1, static_cast<int64_t>(new_id));
+                        for (std::size_t c = 0; c < COPY_MOVES_COLUMNS.size(); ++c)
+                            db::bind_value(insert_move, static_cast<int>(c + 2),
+                                           db::column_value(read_moves.getColumn(static_cast<int>(c))));
+                        insert_move.exec();
+                    }
+                    for (std::size_t side : {std::size_t{0}, std::size_t{1}})
+                        if (const auto* name = std::get_if<std::string>(&row.values[side]))
+                            target.ensure_player(*name);
+                    if (game) target.index_positions_for_game(new_id, *game);
+                    tx.commit();
+                });
+                ++result.copied;
+                if (hash) hashes.insert(*hash);
+            } catch (const std::exception& e) {
+                result.errors.push_back("game " + std::to_string(row.id) + ": " + e.what());
+            }
+        };
+        int handled = 0;
         for (std::size_t first = 0; first < sorted.size(); first += IDS_PER_READ) {
             const std::vector<GameId> chunk(sorted.begin() + first,
                                             sorted.begin() + std::min(sorted.size(), first + IDS_PER_READ));
             for (const SourceRow& row : read_rows(db(), chunk)) {
-                const auto* pgn = std::get_if<std::string>(&row.values[PGN_COLUMN]);
-                if (!pgn) {
-                    result.errors.push_back("game " + std::to_string(row.id) + ": no PGN stored");
-                    continue;
-                }
-                const std::optional<chess::Game> game = db::first_readable_game(*pgn);
-                // A text that holds no game has no hash and is never a duplicate.
-                const std::optional<std::string> hash = game ? std::optional(game_dup_hash(*game)) : std::nullopt;
-                if (skip_duplicates && hash && hashes.count(*hash)) {
-                    ++result.skipped_duplicates;
-                    continue;
-                }
-                try {
-                    db::guarded([&] {
-                        db::WriteTransaction tx(out);
-                        insert_game.tryReset();  // a failed step of the game before must not fail this one
-                        db::bind_all(insert_game, row.values);
-                        db::bind_value(insert_game, static_cast<int>(COPY_GAMES_COLUMNS.size() + 1),
-                                       hash ? Value{*hash} : Value{});
-                        insert_game.exec();
-                        const GameId new_id = out.getLastInsertRowid();
-                        read_moves.tryReset();
-                        read_moves.bind(1, static_cast<int64_t>(row.id));
-                        while (read_moves.executeStep()) {
-                            insert_move.tryReset();
-                            insert_move.bind(1, static_cast<int64_t>(new_id));
-                            for (std::size_t c = 0; c < COPY_MOVES_COLUMNS.size(); ++c)
-                                db::bind_value(insert_move, static_cast<int>(c + 2),
-                                               db::column_value(read_moves.getColumn(static_cast<int>(c))));
-                            insert_move.exec();
-                        }
-                        for (std::size_t side : {std::size_t{0}, std::size_t{1}})
-                            if (const auto* name = std::get_if<std::string>(&row.values[side]))
-                                target.ensure_player(*name);
-                        if (game) target.index_positions_for_game(new_id, *game);
-                        tx.commit();
-                    });
-                    ++result.copied;
-                    if (hash) hashes.insert(*hash);
-                } catch (const std::exception& e) {
-                    result.errors.push_back("game " + std::to_string(row.id) + ": " + e.what());
+                copy_row(row);
+                // Outside the per-game handling: a cancel ends the copy after this game.
+                if (progress_due(++handled) && !db::report_progress(progress, handled, total)) {
+                    result.cancelled = true;
+                    return;
                 }
             }
         }
     });
+    if (!result.cancelled) result.cancelled = !db::report_progress(progress, total, total);
     target.close();
     return result;
 }

@@ -68,18 +68,19 @@ QString scratch_database_path(const QString& pgn_path) {
     return folder + "/marovant_browse_" + info.fileName() + "_" + QString::fromLatin1(key) + ".db";
 }
 
-ScratchDatabase open_scratch_database(const QString& pgn_path) {
+ScratchDatabase open_scratch_database(const QString& pgn_path, const ProgressCallback& progress) {
     ScratchDatabase scratch;
     scratch.path = scratch_database_path(pgn_path);
     if (QFileInfo::exists(scratch.path) && AnalysisDatabase::is_valid_database(scratch.path)) return scratch;
     remove_with_side_files(scratch.path);
     try {
         AnalysisDatabase db(scratch.path);
-        scratch.import = db.import_pgn_file(pgn_path);
+        scratch.import = db.import_pgn_file(pgn_path, progress);
     } catch (...) {
         remove_with_side_files(scratch.path);
         throw;
     }
+    if (scratch.import.cancelled) remove_with_side_files(scratch.path);
     scratch.imported = true;
     return scratch;
 }

@@ -33,7 +33,8 @@ struct ScratchDatabase {
     PgnImportResult import;   // when imported
 };
 // The scratch database of the file, imported when there is no valid one yet.
-// A failed import leaves no file behind (the error is rethrown).
-ScratchDatabase open_scratch_database(const QString& pgn_path);
+// A failed import leaves no file behind (the error is rethrown), nor does a
+// cancelled one, so that the next browse imports the whole file.
+ScratchDatabase open_scratch_database(const QString& pgn_path, const ProgressCallback& progress = {});
 
 }  // namespace analysis

@@ -37,6 +37,10 @@ std::string read_pgn_text(const QString& path) {
     return QString::fromLatin1(bytes).toStdString();
 }
 
+// An import reports its progress in KiB of text, so that a file beyond 2 GiB
+// still fits the callback's numbers.
+int kib(std::uint64_t bytes) { return static_cast<int>((bytes + 1023) / 1024); }
+
 std::string dotted_to_dashed(std::string date) {
     std::replace(date.begin(), date.end(), '.', '-');
     return date;
@@ -44,8 +48,10 @@ std::string dotted_to_dashed(std::string date) {
 
 }  // namespace
 
-PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path) {
+PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const ProgressCallback& progress) {
     chess::pgn::Reader reader(read_pgn_text(path));
+    const int total = kib(reader.size());
+    int games_read = 0;
     PgnImportResult result;
     auto note = [&](const std::string& message) {
         if (result.errors.size() < MAX_IMPORT_MESSAGES) result.errors.push_back(db::cut_message(message));
@@ -108,7 +114,13 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path) {
         // The reader passes over what it cannot read and goes on with the next
         // game; only a reader that stands still ends the import early.
         if (reader.tell() <= before) break;
+        // Outside the per-game handling: a cancel ends the import after this game.
+        if (progress_due(++games_read) && !db::report_progress(progress, kib(reader.tell()), total)) {
+            result.cancelled = true;
+            return result;
+        }
     }
+    result.cancelled = !db::report_progress(progress, total, total);
     return result;
 }
 

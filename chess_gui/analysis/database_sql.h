@@ -118,6 +118,18 @@ decltype(auto) guarded(F&& f) {
     }
 }
 
+// Reports to a progress callback (when there is one); false when the callback
+// stopped the run by throwing Cancelled.
+inline bool report_progress(const ProgressCallback& progress, int done, int total) {
+    if (!progress) return true;
+    try {
+        progress(done, total);
+    } catch (const Cancelled&) {
+        return false;
+    }
+    return true;
+}
+
 // The kind name a message reports for an error.
 std::string error_kind(const std::exception& e);
 // At most MAX_MESSAGE_LENGTH characters (not bytes).

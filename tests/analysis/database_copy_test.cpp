@@ -5,6 +5,7 @@
 
 #include <numeric>
 
+#include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/database.h"
 #include "database_support.h"
 
@@ -109,4 +110,34 @@ TEST(DatabaseCopy, LongIdListsAreReadInPartsAndNoIdsTouchNothing) {
     const CopyGamesResult none = source.copy_games_to(untouched, {});
     EXPECT_EQ(none.copied + none.skipped_duplicates, 0);
     EXPECT_FALSE(QFileInfo::exists(untouched));
+}
+
+TEST(DatabaseCopy, ProgressFollowsTheGamesAndACancelKeepsWhatWasCopied) {
+    ScratchFolder dir;
+    AnalysisDatabase source(dir.file("source.db"));
+    std::string text;
+    for (int i = 1; i <= 120; ++i) text += "[White \"P" + std::to_string(i) + "\"]\n\n1. e4 e5 *\n\n";
+    const QString pgn = dir.file("games.pgn");
+    dbtest::write_file(pgn, text);
+    std::vector<GameId> ids = source.import_pgn_file(pgn).new_ids;
+    ASSERT_EQ(ids.size(), 120u);
+
+    std::vector<std::pair<int, int>> calls;
+    const CopyGamesResult all =
+        source.copy_games_to(dir.file("all.db"), ids, true, [&](int done, int total) { calls.emplace_back(done, total); });
+    EXPECT_EQ(all.copied, 120);
+    EXPECT_FALSE(all.cancelled);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 120}, {51, 120}, {101, 120}, {120, 120}}));
+
+    const QString cut = dir.file("cut.db");
+    const CopyGamesResult r = source.copy_games_to(cut, ids, true, [](int done, int) {
+        if (done == 51) throw Cancelled("cancelled");
+    });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.copied, 51);
+    SQLite::Database raw = dbtest::raw(cut);
+    EXPECT_EQ(dbtest::text_of(raw, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(dbtest::text_of(raw, "SELECT COUNT(*) FROM games"), "51");
+    EXPECT_EQ(dbtest::text_of(raw, "SELECT COUNT(*) FROM games WHERE white = 'P51'"), "1");
+    EXPECT_EQ(dbtest::text_of(raw, "SELECT COUNT(*) FROM games WHERE white = 'P52'"), "0");
 }

@@ -1,6 +1,8 @@
 // Importing PGN files as unanalysed games and exporting stored games as PGN.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <SQLiteCpp/Statement.h>
 
 #include "chess_gui/analysis/analysis_errors.h"
@@ -24,6 +26,15 @@ PgnImportResult import_text(AnalysisDatabase& db, const ScratchFolder& dir, cons
     const QString path = dir.file("import.pgn");
     dbtest::write_file(path, text);
     return db.import_pgn_file(path);
+}
+
+// A file of `n` games told apart by White's name ("P1" to "Pn").
+QString numbered_games(const ScratchFolder& dir, int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += tagged("P" + std::to_string(i), "Q", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *");
+    const QString path = dir.file("numbered.pgn");
+    dbtest::write_file(path, text);
+    return path;
 }
 
 }  // namespace
@@ -134,6 +145,62 @@ TEST(DatabaseImport, AFailingIndexKeepsTheGame) {
     EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM positions"), "0");
     EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM position_structures"), "0");
     EXPECT_EQ(db.get_game(1).n_plies, 7);
+}
+
+TEST(DatabaseImport, ProgressReportsTheTextReadAfterTheFirstGameEveryFiftiethAndTheEnd) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const QString pgn = numbered_games(dir, 300);
+    std::vector<std::pair<int, int>> calls;
+    const PgnImportResult r = db.import_pgn_file(pgn, [&](int done, int total) { calls.emplace_back(done, total); });
+    EXPECT_EQ(r.new_ids.size(), 300u);
+    EXPECT_FALSE(r.cancelled);
+    const int kib = static_cast<int>((QFileInfo(pgn).size() + 1023) / 1024);
+    // After games 1, 51, ..., 251 and after the last.
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls.back(), std::make_pair(kib, kib));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].second, kib);
+        if (i > 0) {
+            EXPECT_GT(calls[i].first, calls[i - 1].first);
+        }
+    }
+    EXPECT_LT(calls[5].first, kib);
+}
+
+TEST(DatabaseImport, ACancelFromTheCallbackKeepsExactlyTheCommittedGamesInAnIntactFile) {
+    const struct Case {
+        int cancelling_call;  // 1-based; the 7th is the one after the last game
+        int games_kept;
+    } cases[] = {{1, 1}, {2, 51}, {7, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelling_call);
+        ScratchFolder dir;
+        const QString path = dir.file("analysis.db");
+        PgnImportResult r;
+        {
+            AnalysisDatabase db(path);
+            int calls = 0;
+            r = db.import_pgn_file(numbered_games(dir, 300), [&](int, int) {
+                if (++calls == c.cancelling_call) throw Cancelled("cancelled");
+            });
+        }
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(r.new_ids.size(), static_cast<std::size_t>(c.games_kept));
+        SQLite::Database raw = dbtest::raw(path);
+        EXPECT_EQ(dbtest::text_of(raw, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(dbtest::text_of(raw, "SELECT COUNT(*) FROM games"), std::to_string(c.games_kept));
+        EXPECT_EQ(dbtest::text_of(raw, "SELECT white FROM games ORDER BY id DESC LIMIT 1"),
+                  "P" + std::to_string(c.games_kept));
+        EXPECT_EQ(dbtest::text_of(raw, "SELECT COUNT(DISTINCT game_id) FROM positions"), std::to_string(c.games_kept));
+    }
+
+    // Any other failure of the callback ends the import as an error.
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    EXPECT_THROW(db.import_pgn_file(numbered_games(dir, 3), [](int, int) { throw std::runtime_error("broken"); }),
+                 std::runtime_error);
+    EXPECT_EQ(db.count_games(), 1);
 }
 
 TEST(DatabaseImport, AFileThatCannotBeReadIsAnError) {
