@@ -3,11 +3,9 @@
 // position index) and the demo game.
 #include "chess_gui/main_window.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
 #include "chess_gui/analysis/dialogs/game_view.h"
 #include "chess_gui/analysis/dialogs/moves_view.h"
+#include "chess_gui/analysis/dialogs/work_progress.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/i18n.h"
 #include "chess_gui/layout_prefs.h"
@@ -32,6 +31,7 @@
 using analysis::AnalysisDatabase;
 using analysis::GameId;
 using analysis::Measurement;
+using analysis::WorkProgress;
 
 namespace {
 
@@ -186,13 +186,16 @@ void MainWindow::on_import_pgn_to_database() {
     const QString path = prompts().open_file(this, "Import PGN to database", QString(), PGN_FILTER);
     if (path.isEmpty()) return;
     analysis::PgnImportResult result;
+    WorkProgress progress(this, QString::fromUtf8("Importing games\u2026"), WorkProgress::Unit::kib);
     try {
         AnalysisDatabase db(current_database());
-        result = db.import_pgn_file(path);
+        result = db.import_pgn_file(path, progress.callback());
     } catch (const std::exception& e) {
+        progress.close();
         prompts().critical(this, "Import failed", q(e.what()));
         return;
     }
+    progress.close();
     QString text = QString("Imported %1 game(s) into the database.\nSkipped %2 game(s).\n\n"
                            "Successful imports appear in Analysis \u2192 Browse database... with status "
                            "\"Imported\". Select one and click Analyze... to run.")
@@ -203,7 +206,7 @@ void MainWindow::on_import_pgn_to_database() {
         for (std::size_t i = 0; i < result.errors.size() && i < LISTED_SKIP_REASONS; ++i)
             text += "\n" + bullet() + q(result.errors[i]);
     }
-    prompts().information(this, "Import complete", text);
+    prompts().information(this, "Import complete", analysis::marked_cancelled(result.cancelled, text));
 }
 
 void MainWindow::on_open_database() {
@@ -280,20 +283,24 @@ void MainWindow::on_merge_database() {
         return;
     }
     analysis::CopyGamesResult result;
+    WorkProgress progress(this, QString::fromUtf8("Copying games\u2026"));
     try {
         AnalysisDatabase db(source);
         std::vector<GameId> ids;
         for (const analysis::GameSummary& game : db.list_games({}, MERGE_LIST_LIMIT)) ids.push_back(game.game_id);
-        result = db.copy_games_to(target, ids, true);
+        result = db.copy_games_to(target, ids, true, progress.callback());
     } catch (const std::exception& e) {
+        progress.close();
         prompts().critical(this, "Merge", q(e.what()));
         return;
     }
+    progress.close();
     prompts().information(this, "Merge complete",
-                          QString("Copied %1 game(s) from %2.\nSkipped %3 duplicate(s).")
-                              .arg(result.copied)
-                              .arg(QFileInfo(source).fileName())
-                              .arg(result.skipped_duplicates));
+                          analysis::marked_cancelled(result.cancelled,
+                                                     QString("Copied %1 game(s) from %2.\nSkipped %3 duplicate(s).")
+                                                         .arg(result.copied)
+                                                         .arg(QFileInfo(source).fileName())
+                                                         .arg(result.skipped_duplicates)));
 }
 
 void MainWindow::on_find_duplicates() {
@@ -318,8 +325,12 @@ void MainWindow::on_find_duplicates() {
                                  .arg(extras);
     if (!prompts().question_default_no(this, "Find duplicates", question)) return;
     int deleted = 0;
+    bool cancelled = false;
+    WorkProgress progress(this, QString::fromUtf8("Deleting duplicates\u2026"));
     try {
         AnalysisDatabase db(current_database());
+        const int total = static_cast<int>(extras);
+        int done = 0;
         for (const auto& group : groups)
             for (std::size_t i = 1; i < group.size(); ++i) {
                 try {
@@ -328,12 +339,19 @@ void MainWindow::on_find_duplicates() {
                 } catch (const std::exception&) {
                     // one copy that will not go does not stop the others
                 }
+                ++done;
+                if (analysis::progress_due(done) || done == total) progress.report(done, total);
             }
+    } catch (const analysis::Cancelled&) {
+        cancelled = true;
     } catch (const std::exception& e) {
+        progress.close();
         prompts().critical(this, "Find duplicates", q(e.what()));
         return;
     }
-    prompts().information(this, "Find duplicates", QString("Deleted %1 duplicate game(s).").arg(deleted));
+    progress.close();
+    prompts().information(this, "Find duplicates",
+                          analysis::marked_cancelled(cancelled, QString("Deleted %1 duplicate game(s).").arg(deleted)));
 }
 
 void MainWindow::on_set_main_database() {
@@ -351,27 +369,12 @@ void MainWindow::on_clear_main_database() {
 }
 
 void MainWindow::on_rebuild_position_index() {
-    const QString title = QString::fromUtf8("Indexing positions\u2026");
-    QProgressDialog progress(title, "Cancel", 0, 100, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.show();
-    QCoreApplication::processEvents();
+    WorkProgress progress(this, QString::fromUtf8("Indexing positions\u2026"));
     bool cancelled = false;
     analysis::ReindexResult result;
     try {
         AnalysisDatabase db(current_database());
-        result = db.reindex_all_positions([&](int done, int total) {
-            if (progress.wasCanceled()) {
-                cancelled = true;
-                throw analysis::Cancelled("cancelled");
-            }
-            if (total == 0) return;
-            progress.setRange(0, total);
-            progress.setValue(done);
-            progress.setLabelText(title + QString(" %1/%2").arg(done).arg(total));
-            QCoreApplication::processEvents();
-        });
+        result = db.reindex_all_positions(progress.callback());
     } catch (const analysis::Cancelled&) {
         cancelled = true;
     } catch (const std::exception& e) {
@@ -385,6 +388,5 @@ void MainWindow::on_rebuild_position_index() {
     QString text = QString("Indexed %1 game(s), %2 positions.").arg(games, positions);
     if (cancelled || result.skipped != 0)
         text += "\nSkipped: " + (cancelled ? QString("?") : QString::number(result.skipped));
-    if (cancelled) text = "Cancelled. " + text;
-    prompts().information(this, "Position index", text);
+    prompts().information(this, "Position index", analysis::marked_cancelled(cancelled, text));
 }

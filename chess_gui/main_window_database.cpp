@@ -5,10 +5,13 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_files.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
+#include "chess_gui/analysis/dialogs/work_progress.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/ui_prompts.h"
 
@@ -47,16 +50,28 @@ void MainWindow::on_browse_pgn_file() {
     const QString pgn = prompts().open_file(this, "Browse PGN", QString(), "PGN files (*.pgn);;All files (*)");
     if (pgn.isEmpty()) return;
     analysis::ScratchDatabase scratch;
+    // Only a first browse imports, so the window comes with the first report:
+    // reopening a scratch database is quick and shows none.
+    std::optional<analysis::WorkProgress> progress;
+    const auto report = [&](int done, int total) {
+        if (!progress) progress.emplace(this, q("Importing games\u2026"), analysis::WorkProgress::Unit::kib);
+        progress->report(done, total);
+    };
     try {
-        scratch = analysis::open_scratch_database(pgn);
+        scratch = analysis::open_scratch_database(pgn, report);
     } catch (const std::exception& e) {
+        progress.reset();
         prompts().critical(this, "Browse PGN", "Could not open PGN:\n" + q(e.what()));
         return;
     }
-    if (scratch.imported && scratch.import.skipped > 0)
-        prompts().information(this, "Browse PGN", QString("Loaded %1 game(s); %2 skipped.")
-                                                      .arg(scratch.import.new_ids.size())
-                                                      .arg(scratch.import.skipped));
+    progress.reset();
+    if (scratch.imported && (scratch.import.skipped > 0 || scratch.import.cancelled))
+        prompts().information(this, "Browse PGN",
+                              analysis::marked_cancelled(scratch.import.cancelled,
+                                                         QString("Loaded %1 game(s); %2 skipped.")
+                                                             .arg(scratch.import.new_ids.size())
+                                                             .arg(scratch.import.skipped)));
+    if (scratch.import.cancelled) return;  // its scratch database is gone
     db_manager::instance().set_current(scratch.path);
     on_browse_database();
 }

@@ -103,11 +103,13 @@ QString copy_report(const CopyTally& tally) {
     return text;
 }
 
+QString marked_cancelled(bool cancelled, const QString& text) { return cancelled ? "Cancelled. " + text : text; }
+
 QString import_report(const PgnImportResult& result) {
     QString text = QString("Imported %1 game(s).").arg(result.new_ids.size());
     if (result.skipped > 0) text += QString("\nSkipped: %1").arg(result.skipped);
     if (!result.errors.empty()) text += "\n\nFirst errors:\n" + first_errors(result.errors);
-    return text;
+    return marked_cancelled(result.cancelled, text);
 }
 
 int result_entry_index(const std::string& stored) {

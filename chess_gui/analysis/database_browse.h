@@ -72,7 +72,11 @@ struct CopyTally {
 // "Copied {n} game(s).", the duplicates and the first five errors.
 QString copy_report(const CopyTally& tally);
 
-// "Imported {n} game(s).", the skipped count and the first five errors.
+// The closing text of a long run, "Cancelled. " in front when it was cut short.
+QString marked_cancelled(bool cancelled, const QString& text);
+
+// "Imported {n} game(s).", the skipped count and the first five errors
+// ("Cancelled. " in front of a cancelled import).
 QString import_report(const PgnImportResult& result);
 
 // The metadata editor's result list and what it saves: the seven texts

@@ -13,12 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <SQLiteCpp/Database.h>
@@ -480,6 +482,25 @@ TEST_F(DatabaseViewTest, ImportExportAndAnUnreadableDatabase) {
     EXPECT_EQ(prompts.shown.last().title, "Database error");
     EXPECT_EQ(view.stats_label->text(), line);
     EXPECT_EQ(view.db_path(), path);
+}
+
+TEST_F(DatabaseViewTest, AnImportShowsItsProgressAndACancelKeepsTheGamesBeforeIt) {
+    const QString path = files.filePath("games.db");
+    fill(path, 2);
+    DatabaseView view(path, nullptr, &prompts);
+    view.show();
+    QString label;
+    QTimer::singleShot(0, &view, [&view, &label] {
+        if (auto* progress = view.findChild<QProgressDialog*>()) {
+            label = progress->labelText();
+            progress->cancel();
+        }
+    });
+    prompts.file_answers = QStringList{write("more.pgn", game_pgn(7) + game_pgn(8) + game_pgn(9))};
+    view.import_pgn();
+    EXPECT_EQ(label, QString::fromUtf8("Importing games\u2026"));
+    EXPECT_EQ(prompts.last_box(), "Import complete|Cancelled. Imported 1 game(s).");
+    EXPECT_EQ(view.model()->rowCount(), 3);
 }
 
 TEST_F(DatabaseViewTest, ABigTableScrolledToItsEndReadsOnlyThePagesItShows) {

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 #include "analysis/database_support.h"
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_files.h"
@@ -40,7 +43,23 @@ protected:
         for (int i = 0; i < copies; ++i) db.import_pgn_file(pgn);
         return path;
     }
+    // Runs `action` with Cancel pressed in the first progress window it shows;
+    // the window's text when it came, or nothing when none came.
+    static std::optional<QString> cancelling_at_once(QWidget& owner, const std::function<void()>& action) {
+        std::optional<QString> label;
+        QTimer::singleShot(0, &owner, [&owner, &label] {
+            if (auto* progress = owner.findChild<QProgressDialog*>()) {
+                label = progress->labelText();
+                progress->cancel();
+            }
+        });
+        action();
+        return label;
+    }
 };
+
+const QByteArray THREE_GAMES = ONE_GAME + "\n[White \"C\"]\n[Black \"D\"]\n\n1. d4 d5 *\n\n"
+                                          "[White \"E\"]\n[Black \"F\"]\n\n1. c4 c5 *\n";
 
 TEST_F(MainWindowAnalysisTest, RenameRefusesBadNamesAndMovesSideFilesAndTheMainPin) {
     const QString path = database_with("old.db", 1);
@@ -131,6 +150,40 @@ TEST_F(MainWindowAnalysisTest, ImportReportsCountsAndSkipReasons) {
     EXPECT_EQ(prompts.shown.last().title, "Import complete");
     EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported ")) << prompts.shown.last().text.toStdString();
     EXPECT_TRUE(prompts.shown.last().text.contains(QString::fromUtf8("Analysis \u2192 Browse database...")));
+}
+
+// Each long action shows its progress window at once; Cancel stops it after
+// the game in hand and its closing box says so, with what was done.
+TEST_F(MainWindowAnalysisTest, CancelledDatabaseWorkKeepsWhatWasDoneAndSaysSo) {
+    const QString games = files.filePath("games.db");
+    db_manager::instance().set_current(games);
+    MainWindow w;
+    w.set_prompts(&prompts);
+
+    prompts.file_answers = QStringList{write("three.pgn", THREE_GAMES)};
+    EXPECT_EQ(cancelling_at_once(w, [&w] { w.on_import_pgn_to_database(); }).value_or("none"),
+              QString::fromUtf8("Importing games\u2026"));
+    EXPECT_TRUE(prompts.last_box().startsWith("Import complete|Cancelled. Imported 1 game(s) into the database.\n"
+                                              "Skipped 0 game(s).\n\nSuccessful imports"))
+        << prompts.last_box().toStdString();
+    EXPECT_EQ(AnalysisDatabase(games).count_games(), 1);
+    SQLite::Database raw = dbtest::raw(games);
+    EXPECT_EQ(dbtest::text_of(raw, "PRAGMA integrity_check"), "ok");
+
+    const QString other = files.filePath("other.db");
+    AnalysisDatabase(other).import_pgn_file(write("other.pgn", THREE_GAMES));
+    prompts.file_answers = QStringList{other};
+    EXPECT_EQ(cancelling_at_once(w, [&w] { w.on_merge_database(); }).value_or("none"),
+              QString::fromUtf8("Copying games\u2026"));
+    EXPECT_EQ(prompts.last_box(), "Merge complete|Cancelled. Copied 0 game(s) from other.db.\nSkipped 1 duplicate(s).");
+    EXPECT_EQ(AnalysisDatabase(games).count_games(), 1);
+
+    db_manager::instance().set_current(database_with("dups.db", 3));
+    prompts.yes = true;
+    EXPECT_EQ(cancelling_at_once(w, [&w] { w.on_find_duplicates(); }).value_or("none"),
+              QString::fromUtf8("Deleting duplicates\u2026"));
+    EXPECT_EQ(prompts.last_box(), "Find duplicates|Cancelled. Deleted 1 duplicate game(s).");
+    EXPECT_EQ(AnalysisDatabase(db_manager::instance().current()).count_games(), 2);
 }
 
 TEST_F(MainWindowAnalysisTest, TheDemoIsShownFromEitherFolderAndNeverStored) {

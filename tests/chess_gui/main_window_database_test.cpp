@@ -5,12 +5,15 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "analysis/database_support.h"
 #include "chess_gui/analysis/database.h"
@@ -101,6 +104,31 @@ TEST_F(MainWindowDatabaseTest, BrowsingAPgnFileImportsItOnceUntilTheFileChanges)
     w.on_browse_pgn_file();
     EXPECT_TRUE(prompts.last_box().startsWith("Browse PGN|Could not open PGN:\n")) << prompts.last_box().toStdString();
     EXPECT_EQ(browsed.size(), 3);
+}
+
+TEST_F(MainWindowDatabaseTest, ACancelledFirstBrowseLeavesNoScratchDatabaseSoTheNextOneImportsAgain) {
+    const QString pgn = write("two.pgn", TWO_GAMES);
+    const QString before = db_manager::instance().current();
+    bool progress_shown = false;
+    QTimer::singleShot(0, &w, [this, &progress_shown] {
+        if (auto* progress = w.findChild<QProgressDialog*>()) {
+            progress_shown = progress->isVisible();
+            progress->cancel();
+        }
+    });
+    prompts.file_answers = QStringList{pgn};
+    w.on_browse_pgn_file();
+    EXPECT_TRUE(progress_shown);
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Cancelled. Loaded 1 game(s); 0 skipped.");
+    EXPECT_TRUE(browsed.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(analysis::scratch_database_path(pgn)));
+    EXPECT_EQ(db_manager::instance().current(), before);
+
+    prompts.file_answers = QStringList{pgn};
+    w.on_browse_pgn_file();
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Loaded 2 game(s); 1 skipped.");
+    ASSERT_EQ(browsed.size(), 1);
+    EXPECT_EQ(browsed[0], std::make_pair(analysis::scratch_database_path(pgn), 2));
 }
 
 TEST_F(MainWindowDatabaseTest, OpenAndNewContinueIntoTheBrowserAndAnAnalysedGameIsListed) {

@@ -26,6 +26,7 @@
 #include "chess_gui/analysis/dialogs/database_model.h"
 #include "chess_gui/analysis/dialogs/database_preview.h"
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
+#include "chess_gui/analysis/dialogs/work_progress.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/theme.h"
@@ -601,13 +602,16 @@ void DatabaseView::import_pgn() {
     const QString path = prompts().open_file(this, "Import PGN", QString(), PGN_FILTER);
     if (path.isEmpty()) return;
     PgnImportResult result;
+    WorkProgress progress(this, q("Importing games\u2026"), WorkProgress::Unit::kib);
     try {
         AnalysisDatabase db(db_path_);
-        result = db.import_pgn_file(path);
+        result = db.import_pgn_file(path, progress.callback());
     } catch (const std::exception& e) {
+        progress.close();
         prompts().critical(this, "Import failed", q(e.what()));
         return;
     }
+    progress.close();
     prompts().information(this, "Import complete", import_report(result));
     refresh();
 }
