@@ -65,13 +65,16 @@ void MainWindow::on_browse_pgn_file() {
         return;
     }
     progress.reset();
-    if (scratch.imported && (scratch.import.skipped > 0 || scratch.import.cancelled))
+    const QString loaded =
+        QString("Loaded %1 game(s); %2 skipped.").arg(scratch.import.new_ids.size()).arg(scratch.import.skipped);
+    if (scratch.import.cancelled) {
+        // The games read so far went with the scratch database.
         prompts().information(this, "Browse PGN",
-                              analysis::marked_cancelled(scratch.import.cancelled,
-                                                         QString("Loaded %1 game(s); %2 skipped.")
-                                                             .arg(scratch.import.new_ids.size())
-                                                             .arg(scratch.import.skipped)));
-    if (scratch.import.cancelled) return;  // its scratch database is gone
+                              analysis::marked_cancelled(true, loaded) +
+                                  "\nNothing was kept: browsing the file again reads all of it.");
+        return;
+    }
+    if (scratch.imported && scratch.import.skipped > 0) prompts().information(this, "Browse PGN", loaded);
     db_manager::instance().set_current(scratch.path);
     on_browse_database();
 }

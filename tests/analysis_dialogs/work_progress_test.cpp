@@ -29,11 +29,13 @@ TEST(WorkProgress, ReportsMoveTheBarAndCountGamesOrMegabytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         QWidget owner;
+        owner.setWindowTitle("Owner");
         owner.show();
         WorkProgress progress(&owner, QString::fromUtf8("Working\u2026"), c.unit);
         QProgressDialog* window = window_of(owner);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), "Owner");
         EXPECT_EQ(window->windowModality(), Qt::WindowModal);
         progress.report(c.done, c.total);
         EXPECT_EQ(window->labelText(), QString::fromUtf8(c.label));

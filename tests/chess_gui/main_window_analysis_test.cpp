@@ -184,6 +184,8 @@ TEST_F(MainWindowAnalysisTest, CancelledDatabaseWorkKeepsWhatWasDoneAndSaysSo) {
               QString::fromUtf8("Deleting duplicates\u2026"));
     EXPECT_EQ(prompts.last_box(), "Find duplicates|Cancelled. Deleted 1 duplicate game(s).");
     EXPECT_EQ(AnalysisDatabase(db_manager::instance().current()).count_games(), 2);
+    SQLite::Database after_deletions = dbtest::raw(db_manager::instance().current());
+    EXPECT_EQ(dbtest::text_of(after_deletions, "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(MainWindowAnalysisTest, TheDemoIsShownFromEitherFolderAndNeverStored) {

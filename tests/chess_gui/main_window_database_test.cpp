@@ -119,7 +119,8 @@ TEST_F(MainWindowDatabaseTest, ACancelledFirstBrowseLeavesNoScratchDatabaseSoThe
     prompts.file_answers = QStringList{pgn};
     w.on_browse_pgn_file();
     EXPECT_TRUE(progress_shown);
-    EXPECT_EQ(prompts.last_box(), "Browse PGN|Cancelled. Loaded 1 game(s); 0 skipped.");
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Cancelled. Loaded 1 game(s); 0 skipped.\n"
+                                  "Nothing was kept: browsing the file again reads all of it.");
     EXPECT_TRUE(browsed.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(analysis::scratch_database_path(pgn)));
     EXPECT_EQ(db_manager::instance().current(), before);

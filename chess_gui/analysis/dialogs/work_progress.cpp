@@ -1,6 +1,7 @@
 #include "chess_gui/analysis/dialogs/work_progress.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 
 #include "chess_gui/analysis/analysis_errors.h"
 
@@ -14,6 +15,8 @@ QString megabytes(int kib) { return QString::number(kib / 1024.0, 'f', 1); }
 
 WorkProgress::WorkProgress(QWidget* parent, const QString& title, Unit unit)
     : dialog_(title, "Cancel", 0, 100, parent), title_(title), unit_(unit) {
+    // Named as the window whose work it shows, not as the program file.
+    if (parent) dialog_.setWindowTitle(parent->window()->windowTitle());
     dialog_.setWindowModality(Qt::WindowModal);
     dialog_.setMinimumDuration(0);
     // The last report fills the bar; the window stays until the closing message.
