@@ -44,10 +44,16 @@ bool is_delimiter(char c) {
            c == '$' || c == '"';
 }
 
+// Offset of the text's last "}", npos when it has none. A "{" after it cannot be closed, and
+// knowing that spares a search to the end of the text for every such comment.
+std::uint64_t last_closing_brace(std::string_view text) { return text.rfind('}'); }
+
 struct Lexer {
-    Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
+    Lexer(std::string_view t, std::uint64_t p, std::uint64_t last_close)
+        : text(t), pos(p), last_close(last_close) {}
     std::string_view text;
     std::uint64_t pos;
+    std::uint64_t last_close;
     // The suffix of the last move ("!?" of "e4!?"), handed out as the next token.
     std::uint64_t pending_offset = 0;
     std::string_view pending_suffix;
@@ -76,6 +82,18 @@ struct Lexer {
 
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) {
         return normalize_newlines(trim(std::string_view(text).substr(begin, end - begin)));
+    }
+
+    // Where a "{" comment opened at `begin` ends: its "}", or, when the text holds no
+    // "}" after it, the first later line that opens a game's Event tag (else the end),
+    // so one broken comment cannot swallow the games that follow it.
+    std::uint64_t comment_end(std::uint64_t begin, bool& unterminated) const {
+        unterminated = last_close == std::string_view::npos || last_close < begin;
+        if (!unterminated) return text.find('}', begin);
+        constexpr std::string_view EVENT_TAG = "[Event \"";
+        for (auto at = text.find(EVENT_TAG, begin); at != std::string_view::npos; at = text.find(EVENT_TAG, at + 1))
+            if (at_line_start(at)) return at;
+        return text.size();
     }
 
     // Tag pair: [Name "value"]; a broken one ends at its line's end.
@@ -149,9 +167,7 @@ struct Lexer {
                 return t;
             case '{': {
                 std::uint64_t begin = ++pos;
-                auto close = text.find('}', pos);
-                t.unterminated = close == std::string_view::npos;
-                std::uint64_t end = t.unterminated ? text.size() : close;
+                std::uint64_t end = comment_end(begin, t.unterminated);
                 t.type = Tok::Comment;
                 t.value = read_comment_body(begin, end);
                 pos = t.unterminated ? end : end + 1;
@@ -230,7 +246,7 @@ struct Lexer {
 
 } // namespace
 
-Reader::Reader(std::string text) : text_(std::move(text)) {
+Reader::Reader(std::string text) : text_(std::move(text)), last_close_(last_closing_brace(text_)) {
     if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
 }
 
@@ -255,7 +271,7 @@ void Reader::seek(std::uint64_t offset) {
 }
 
 bool Reader::at_end() const {
-    Lexer lx(text_, pos_);
+    Lexer lx(text_, pos_, last_close_);
     return lx.next().type == Tok::End;
 }
 
@@ -411,9 +427,10 @@ struct ParseResult {
 // One game from `pos`: its tags, then movetext up to a result outside variations, a tag that
 // follows movetext (or a blank line), or the end of the text. Stray text between games that
 // holds no tag, move or result is passed over.
-ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers, Game* game) {
+ParseResult parse_one(std::string_view text, std::uint64_t last_close, std::uint64_t pos, Headers& headers,
+                      Game* game) {
     for (;;) {
-        Lexer lx(text, pos);
+        Lexer lx(text, pos, last_close);
         GameBuilder builder(game);
         ParseResult r;
         Token t = lx.next();
@@ -494,7 +511,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
 
 std::optional<Headers> Reader::read_headers() {
     Headers h;
-    ParseResult r = parse_one(text_, pos_, h, nullptr);
+    ParseResult r = parse_one(text_, last_close_, pos_, h, nullptr);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -507,7 +524,7 @@ std::optional<Headers> Reader::read_headers() {
 std::optional<Game> Reader::read_game() {
     Game g;
     Headers h;
-    ParseResult r = parse_one(text_, pos_, h, &g);
+    ParseResult r = parse_one(text_, last_close_, pos_, h, &g);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;

@@ -148,6 +148,53 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     EXPECT_EQ(games[7].end()->comment, "this comment never ends");
 }
 
+// A "{" never closed would swallow every game after it; it ends where a line opens the next
+// game's Event tag instead. A comment that is closed keeps everything up to its "}".
+TEST(PgnRead, AnUnclosedCommentEndsWhereTheNextGameBegins) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> events;   // of the games read, in order
+        std::string first_comment;         // on the first game's last move
+        bool first_unterminated;
+    };
+    const std::string next = "[Event \"Next\"]\n[White \"W\"]\n\n1. d4 d5 *\n";
+    const std::vector<Case> cases = {
+        {"unclosed, then a game", "[Event \"Open\"]\n\n1. e4 {never closed 2. d4\n\n" + next, {"Open", "Next"},
+         "never closed 2. d4", true},
+        {"unclosed, CR line ends", "[Event \"Open\"]\r\r1. e4 {never closed\r" + next, {"Open", "Next"},
+         "never closed", true},
+        {"unclosed, an Event tag inside a line does not end it",
+         "[Event \"Open\"]\n\n1. e4 {quoting [Event \"X\"] here\n  [Event \"Indented\"]\n" + next, {"Open", "Next"},
+         "quoting [Event \"X\"] here\n  [Event \"Indented\"]", true},
+        {"unclosed to the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n", {"Open"},
+         "never closed\n[Site \"S\"]", true},
+        {"closed over an Event line", "[Event \"Open\"]\n\n1. e4 {a game quoted:\n[Event \"Q\"]\n1. f4} e5 *\n\n" + next,
+         {"Open", "Next"}, "a game quoted:\n[Event \"Q\"]\n1. f4", false},
+    };
+    for (const Case& c : cases) {
+        const auto games = chess::pgn::read_games(c.text);
+        std::vector<std::string> events;
+        for (const Game& g : games) events.push_back(g.headers.value("Event"));
+        EXPECT_EQ(events, c.events) << c.what;
+        if (games.empty()) continue;
+        EXPECT_EQ(games[0].next()->comment, c.first_comment) << c.what;
+        EXPECT_EQ(games[0].errors, c.first_unterminated ? std::vector<std::string>{"unterminated comment"}
+                                                        : std::vector<std::string>{})
+            << c.what;
+        if (games.size() > 1) {
+            EXPECT_EQ(line_san(&games[1]), "d4 d5") << c.what;
+            EXPECT_TRUE(games[1].errors.empty()) << c.what;
+        }
+        // The index finds the same games, at offsets a full read starts from.
+        const auto index = chess::pgn::scan(c.text);
+        ASSERT_EQ(index.size(), games.size()) << c.what;
+        if (index.size() > 1) {
+            EXPECT_EQ(c.text.substr(index[1].offset, 14), "[Event \"Next\"]") << c.what;
+        }
+    }
+}
+
 TEST(PgnRead, StrayCommentsBetweenGamesBelongToNoGame) {
     const std::string text = "1. e4 *\n{ stray remark }\n[Event \"B\"]\n\n1. d4 *\n; trailing line comment\n";
     auto games = chess::pgn::read_games(text);
