@@ -34,7 +34,8 @@ std::string read_pgn_text(const QString& path) {
     QTextCodec::ConverterState state;
     QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars == 0 && state.remainingChars == 0) return bytes.toStdString();
-    return QString::fromLatin1(bytes).toStdString();
+    // With its size: Qt 5 reads a QByteArray as Latin-1 only up to its first NUL byte.
+    return QString::fromLatin1(bytes.constData(), bytes.size()).toStdString();
 }
 
 std::string dotted_to_dashed(std::string date) {
@@ -49,6 +50,11 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path) {
     PgnImportResult result;
     auto note = [&](const std::string& message) {
         if (result.errors.size() < MAX_IMPORT_MESSAGES) result.errors.push_back(db::cut_message(message));
+    };
+    // Numbered as the games are counted: imported plus skipped, this one included.
+    auto note_game = [&](const std::string& message) {
+        const std::size_t n = result.new_ids.size() + static_cast<std::size_t>(result.skipped);
+        note("game " + std::to_string(n) + ": " + message);
     };
     for (;;) {
         const std::uint64_t before = reader.tell();
@@ -99,10 +105,11 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path) {
                     tx.commit();
                     result.new_ids.push_back(id);
                 });
+                // Stored as far as it reads, but the user must hear what was lost.
+                if (!game->errors.empty()) note_game("PgnError: " + game->errors.front());
             } catch (const std::exception& e) {
                 ++result.skipped;
-                const std::size_t n = result.new_ids.size() + static_cast<std::size_t>(result.skipped);
-                note("game " + std::to_string(n) + ": " + db::error_kind(e) + ": " + e.what());
+                note_game(db::error_kind(e) + ": " + e.what());
             }
         }
         // The reader passes over what it cannot read and goes on with the next

@@ -97,10 +97,41 @@ TEST(DatabaseImport, AnUnreadableGameIsSkippedWithItsReasonAndTheImportGoesOn) {
             tagged("C", "D", "1. d4 d5 2. Kd3 Nf6 *") + tagged("E", "F", "1. c4 *"));
     EXPECT_EQ(r.new_ids.size(), 3u);
     EXPECT_EQ(r.skipped, 1);
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"parse error: PgnError: 1. Ke2: illegal move"}));
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"parse error: PgnError: 1. Ke2: illegal move",
+                                                  "game 3: PgnError: 2. Kd3: illegal move"}));
     EXPECT_EQ(db.get_game(2).white, "C");
     EXPECT_EQ(db.get_game(2).n_plies, 2);
     EXPECT_EQ(db.get_game(3).white, "E");
+}
+
+// Games the reader could read only in part are stored as far as they go, each with its first
+// fault among the messages; a comment left open does not take the games after it along.
+TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNothing) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const std::string noise("\x00\x01\xFF \xFF\x00\x01\x01", 8);
+    const PgnImportResult r =
+        import_text(db, dir,
+                    tagged("Good", "One", SCHOLAR) + tagged("Illegal", "King", "1. e4 e5 2. Ke3 Qh4 3. Zz9 *") +
+                        tagged("Open", "Comment", "1. e4 {unterminated comment 2. d4") +
+                        tagged("Good", "Two", "1. d4 d5 2. c4 e6 *") + tagged("Noise", "Bytes", noise) +
+                        tagged("Good", "Three", "1. c4 e5 2. Nc3 *"));
+    EXPECT_EQ(r.new_ids.size() + static_cast<std::size_t>(r.skipped), 6u);
+    EXPECT_EQ(r.skipped, 1);
+    ASSERT_EQ(r.errors.size(), 3u);
+    EXPECT_EQ(r.errors[0], "game 2: PgnError: 2. Ke3: illegal move");
+    EXPECT_EQ(r.errors[1], "game 3: PgnError: unterminated comment");
+    EXPECT_EQ(r.errors[2].substr(0, 25), "parse error: PgnError: 1.");
+
+    std::vector<std::string> stored;
+    for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))
+        stored.push_back(g.white + " " + std::to_string(g.n_plies));
+    EXPECT_EQ(stored, (std::vector<std::string>{"Good 7", "Illegal 2", "Open 1", "Good 4", "Good 3"}));
+    EXPECT_EQ(db.get_game(4).black, "Two");
+    EXPECT_EQ(db.get_game(5).black, "Three");
+    const std::string open = db.get_pgn(3).value();
+    EXPECT_NE(open.find("{ unterminated comment 2. d4 }"), std::string::npos) << open;
+    EXPECT_EQ(open.find("Good"), std::string::npos) << "the next game's tags are no comment";
 }
 
 TEST(DatabaseImport, FailedGamesAreCountedNumberedAndAtMostTenAreDescribed) {
