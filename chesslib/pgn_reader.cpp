@@ -422,6 +422,8 @@ struct ParseResult {
     bool found = false;
     std::uint64_t offset = 0; // first token of the game
     std::uint64_t end = 0;    // where the next game's search starts
+    std::optional<std::uint64_t> result_offset; // the result token that ended the movetext
+    std::string_view result_text;
 };
 
 // One game from `pos`: its tags, then movetext up to a result outside variations, a tag that
@@ -488,6 +490,8 @@ ParseResult parse_one(std::string_view text, std::uint64_t last_close, std::uint
             }
             if (t.type == Tok::Result && depth == 0) {
                 r.end = lx.pos;
+                r.result_offset = t.offset;
+                r.result_text = t.text;
                 break;
             }
         }
@@ -550,6 +554,26 @@ std::optional<std::vector<IndexEntry>> scan_file(const std::string& path, std::s
     std::vector<IndexEntry> out;
     while (auto h = reader->read_headers()) out.push_back({reader->game_offset(), std::move(*h)});
     return out;
+}
+
+std::optional<GameLayout> game_layout(std::string_view text) {
+    Headers headers;
+    const std::uint64_t last_close = last_closing_brace(text);
+    const std::uint64_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const ParseResult r = parse_one(text, last_close, start, headers, nullptr);
+    if (!r.found) return std::nullopt;
+    GameLayout layout;
+    layout.offset = r.offset;
+    layout.result = r.result_offset;
+    layout.result_text = std::string(r.result_text);
+    // The tag section as parse_one reads it: tags up to the first other token, or up to a
+    // blank line that parts two tags.
+    Lexer lx(text, r.offset, last_close);
+    for (Token t = lx.next(); t.type == Tok::Tag; t = lx.next()) {
+        if (t.offset > r.offset && t.blank_line_before) break;
+        if (!t.text.empty()) layout.tags.push_back({std::string(t.text), std::move(t.value), t.offset, lx.pos});
+    }
+    return layout;
 }
 
 std::optional<Game> read_game(std::string_view text) { return Reader{std::string(text)}.read_game(); }

@@ -353,6 +353,53 @@ TEST(PgnWrite, OutputIsAcceptedByPgnExtract) {
     for (const char* bad : {"Illegal", "Failed", "Missing", "No "}) EXPECT_EQ(report.find(bad), std::string::npos) << report;
 }
 
+TEST(PgnTagEdit, SetsTagsInPlaceAndLeavesEveryOtherByte) {
+    // Spacing no writer of ours would make, so that any rewrite beyond the edit shows.
+    const std::string game = "[Event  \"Casual\"]\n[Date \"1851.06.21\"]\n[White \"A\"]\n[WhiteElo \"2100\"]\n\n"
+                             "1. e4 {a comment 1-0}   e5 (1... c5) 2. Nf3 $1   *\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> tags;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"an equal value", game, {{"Event", "Casual"}}, game},
+        {"a new value, escaped", game, {{"White", "Ann \"the\" Rook \\ B"}},
+         "[Event  \"Casual\"]\n[Date \"1851.06.21\"]\n[White \"Ann \\\"the\\\" Rook \\\\ B\"]\n[WhiteElo \"2100\"]\n\n"
+         "1. e4 {a comment 1-0}   e5 (1... c5) 2. Nf3 $1   *\n"},
+        {"missing roster tags follow the roster tag before them", game, {{"Site", "London"}, {"Black", "B"}},
+         "[Event  \"Casual\"]\n[Site \"London\"]\n[Date \"1851.06.21\"]\n[White \"A\"]\n[Black \"B\"]\n"
+         "[WhiteElo \"2100\"]\n\n1. e4 {a comment 1-0}   e5 (1... c5) 2. Nf3 $1   *\n"},
+        {"a missing first roster tag goes first, other tags last", "[Date \"?\"]\n[Round \"1\"]\n\n1. d4 *",
+         {{"Event", "E"}, {"ECO", "D00"}, {"Opening", "Queen's pawn"}},
+         "[Event \"E\"]\n[Date \"?\"]\n[Round \"1\"]\n[ECO \"D00\"]\n[Opening \"Queen's pawn\"]\n\n1. d4 *"},
+        {"a new result replaces the final token only", game, {{"Result", "1-0"}},
+         "[Event  \"Casual\"]\n[Date \"1851.06.21\"]\n[White \"A\"]\n[Result \"1-0\"]\n[WhiteElo \"2100\"]\n\n"
+         "1. e4 {a comment 1-0}   e5 (1... c5) 2. Nf3 $1   1-0\n"},
+        {"a result that is no token ends the movetext as unknown", "[Result \"1-0\"]\n\n1. e4 1-0",
+         {{"Result", "1/2"}}, "[Result \"1/2\"]\n\n1. e4 *"},
+        {"no result token: the tag alone", "[Result \"*\"]\n\n1. e4", {{"Result", "0-1"}},
+         "[Result \"0-1\"]\n\n1. e4"},
+        {"a game without tags gets a tag section", "1. e4 e5 *", {{"White", "W"}, {"Result", "0-1"}},
+         "[White \"W\"]\n[Result \"0-1\"]\n\n1. e4 e5 0-1"},
+        {"no game", "{ just a note }", {{"White", "W"}}, "{ just a note }"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = chess::pgn::with_tags(c.text, c.tags);
+        EXPECT_EQ(out, c.expected) << c.what;
+        // What was set reads back, and the moves are the ones before.
+        const auto before = chess::pgn::read_game(c.text);
+        const auto after = chess::pgn::read_game(out);
+        ASSERT_EQ(before.has_value(), after.has_value()) << c.what;
+        if (!after) continue;
+        for (const auto& [name, value] : c.tags) EXPECT_EQ(after->headers.value(name), value) << c.what;
+        Game moves_before = *before;
+        moves_before.headers.set("Result", after->headers.value("Result"));
+        EXPECT_EQ(chess::pgn::write(*after, {false}), chess::pgn::write(moves_before, {false})) << c.what;
+    }
+}
+
 TEST(GameTree, EditingNodes) {
     Game g;
     GameNode* e4 = g.add_variation(*chess::Move::from_uci("e2e4"));
