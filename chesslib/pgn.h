@@ -1,9 +1,10 @@
 // PGN reading and writing.
 //
 // The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
-// lines, ";" and "{...}" comments (an unterminated one runs to the end of the text), games
-// without tags, games from a FEN/SetUp position, null moves ("--"), NAGs ("$n") and suffix
-// annotations ("!", "?", "!!", "??", "!?", "?!" read as NAGs 1 to 6). A move that is illegal or
+// lines, ";" and "{...}" comments (one that no later "}" closes ends where a line opens the
+// next game's Event tag, else at the end of the text), games without tags, games from a
+// FEN/SetUp position, null moves ("--"), NAGs ("$n") and suffix annotations ("!", "?", "!!",
+// "??", "!?", "?!" read as NAGs 1 to 6). A move that is illegal or
 // unreadable is recorded in Game::errors and the rest of that variation is skipped; the game up
 // to there, its other variations and the games after it are still read. A tag section that
 // follows movetext starts the next game.
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace chess::pgn {
@@ -53,6 +55,7 @@ public:
 
 private:
     std::string text_;
+    std::uint64_t last_close_; // offset of the text's last "}", or npos
     std::uint64_t pos_ = 0;
     std::uint64_t game_offset_ = 0;
 };
@@ -66,6 +69,32 @@ struct IndexEntry {
 std::vector<IndexEntry> scan(std::string_view text);
 // As scan() over a file; nullopt (and `error`) if it cannot be read.
 std::optional<std::vector<IndexEntry>> scan_file(const std::string& path, std::string* error = nullptr);
+
+// A tag pair of a game's text: its name and value as the reader reads them, and the bytes
+// [begin, end) the whole pair takes in the text.
+struct TagSpan {
+    std::string name;
+    std::string value;
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// Where the parts of the first game of a text stand, for edits that keep every other byte.
+struct GameLayout {
+    std::uint64_t offset = 0;              // the game's first byte
+    std::vector<TagSpan> tags;             // its tag section, in order
+    std::optional<std::uint64_t> result;   // offset of the result token that ends the movetext
+    std::string result_text;               // that token
+};
+// nullopt when the text holds no game.
+std::optional<GameLayout> game_layout(std::string_view text);
+
+// The first game of a text with each of `tags` (name, value) set and every other byte left
+// as it is. A pair that holds another value gets the new one; a missing tag is added after
+// the last tag that comes before it in the seven-tag roster, a tag outside the roster after
+// the last tag. A new Result also replaces the result token that ends the movetext ("*" for
+// a value that is no result token). A text that holds no game comes back unchanged.
+std::string with_tags(std::string_view text, const std::vector<std::pair<std::string, std::string>>& tags);
 
 // The position a game with these tags starts from: the FEN tag's, else the standard start.
 // nullopt when the FEN tag does not parse, with `error` the text the reader records for it.

@@ -44,10 +44,16 @@ bool is_delimiter(char c) {
            c == '$' || c == '"';
 }
 
+// Offset of the text's last "}", npos when it has none. A "{" after it cannot be closed, and
+// knowing that spares a search to the end of the text for every such comment.
+std::uint64_t last_closing_brace(std::string_view text) { return text.rfind('}'); }
+
 struct Lexer {
-    Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
+    Lexer(std::string_view t, std::uint64_t p, std::uint64_t last_close)
+        : text(t), pos(p), last_close(last_close) {}
     std::string_view text;
     std::uint64_t pos;
+    std::uint64_t last_close;
     // The suffix of the last move ("!?" of "e4!?"), handed out as the next token.
     std::uint64_t pending_offset = 0;
     std::string_view pending_suffix;
@@ -76,6 +82,18 @@ struct Lexer {
 
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) {
         return normalize_newlines(trim(std::string_view(text).substr(begin, end - begin)));
+    }
+
+    // Where a "{" comment opened at `begin` ends: its "}", or, when the text holds no
+    // "}" after it, the first later line that opens a game's Event tag (else the end),
+    // so one broken comment cannot swallow the games that follow it.
+    std::uint64_t comment_end(std::uint64_t begin, bool& unterminated) const {
+        unterminated = last_close == std::string_view::npos || last_close < begin;
+        if (!unterminated) return text.find('}', begin);
+        constexpr std::string_view EVENT_TAG = "[Event \"";
+        for (auto at = text.find(EVENT_TAG, begin); at != std::string_view::npos; at = text.find(EVENT_TAG, at + 1))
+            if (at_line_start(at)) return at;
+        return text.size();
     }
 
     // Tag pair: [Name "value"]; a broken one ends at its line's end.
@@ -149,9 +167,7 @@ struct Lexer {
                 return t;
             case '{': {
                 std::uint64_t begin = ++pos;
-                auto close = text.find('}', pos);
-                t.unterminated = close == std::string_view::npos;
-                std::uint64_t end = t.unterminated ? text.size() : close;
+                std::uint64_t end = comment_end(begin, t.unterminated);
                 t.type = Tok::Comment;
                 t.value = read_comment_body(begin, end);
                 pos = t.unterminated ? end : end + 1;
@@ -230,7 +246,7 @@ struct Lexer {
 
 } // namespace
 
-Reader::Reader(std::string text) : text_(std::move(text)) {
+Reader::Reader(std::string text) : text_(std::move(text)), last_close_(last_closing_brace(text_)) {
     if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
 }
 
@@ -255,7 +271,7 @@ void Reader::seek(std::uint64_t offset) {
 }
 
 bool Reader::at_end() const {
-    Lexer lx(text_, pos_);
+    Lexer lx(text_, pos_, last_close_);
     return lx.next().type == Tok::End;
 }
 
@@ -406,14 +422,17 @@ struct ParseResult {
     bool found = false;
     std::uint64_t offset = 0; // first token of the game
     std::uint64_t end = 0;    // where the next game's search starts
+    std::optional<std::uint64_t> result_offset; // the result token that ended the movetext
+    std::string_view result_text;
 };
 
 // One game from `pos`: its tags, then movetext up to a result outside variations, a tag that
 // follows movetext (or a blank line), or the end of the text. Stray text between games that
 // holds no tag, move or result is passed over.
-ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers, Game* game) {
+ParseResult parse_one(std::string_view text, std::uint64_t last_close, std::uint64_t pos, Headers& headers,
+                      Game* game) {
     for (;;) {
-        Lexer lx(text, pos);
+        Lexer lx(text, pos, last_close);
         GameBuilder builder(game);
         ParseResult r;
         Token t = lx.next();
@@ -471,6 +490,8 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
             }
             if (t.type == Tok::Result && depth == 0) {
                 r.end = lx.pos;
+                r.result_offset = t.offset;
+                r.result_text = t.text;
                 break;
             }
         }
@@ -494,7 +515,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
 
 std::optional<Headers> Reader::read_headers() {
     Headers h;
-    ParseResult r = parse_one(text_, pos_, h, nullptr);
+    ParseResult r = parse_one(text_, last_close_, pos_, h, nullptr);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -507,7 +528,7 @@ std::optional<Headers> Reader::read_headers() {
 std::optional<Game> Reader::read_game() {
     Game g;
     Headers h;
-    ParseResult r = parse_one(text_, pos_, h, &g);
+    ParseResult r = parse_one(text_, last_close_, pos_, h, &g);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -533,6 +554,26 @@ std::optional<std::vector<IndexEntry>> scan_file(const std::string& path, std::s
     std::vector<IndexEntry> out;
     while (auto h = reader->read_headers()) out.push_back({reader->game_offset(), std::move(*h)});
     return out;
+}
+
+std::optional<GameLayout> game_layout(std::string_view text) {
+    Headers headers;
+    const std::uint64_t last_close = last_closing_brace(text);
+    const std::uint64_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const ParseResult r = parse_one(text, last_close, start, headers, nullptr);
+    if (!r.found) return std::nullopt;
+    GameLayout layout;
+    layout.offset = r.offset;
+    layout.result = r.result_offset;
+    layout.result_text = std::string(r.result_text);
+    // The tag section as parse_one reads it: tags up to the first other token, or up to a
+    // blank line that parts two tags.
+    Lexer lx(text, r.offset, last_close);
+    for (Token t = lx.next(); t.type == Tok::Tag; t = lx.next()) {
+        if (t.offset > r.offset && t.blank_line_before) break;
+        if (!t.text.empty()) layout.tags.push_back({std::string(t.text), std::move(t.value), t.offset, lx.pos});
+    }
+    return layout;
 }
 
 std::optional<Game> read_game(std::string_view text) { return Reader{std::string(text)}.read_game(); }

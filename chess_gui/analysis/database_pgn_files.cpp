@@ -34,7 +34,8 @@ std::string read_pgn_text(const QString& path) {
     QTextCodec::ConverterState state;
     QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars == 0 && state.remainingChars == 0) return bytes.toStdString();
-    return QString::fromLatin1(bytes).toStdString();
+    // With its size: Qt 5 reads a QByteArray as Latin-1 only up to its first NUL byte.
+    return QString::fromLatin1(bytes.constData(), bytes.size()).toStdString();
 }
 
 // An import reports its progress in KiB of text, so that a file beyond 2 GiB
@@ -46,6 +47,49 @@ std::string dotted_to_dashed(std::string date) {
     return date;
 }
 
+std::string dashed_to_dotted(std::string date) {
+    std::replace(date.begin(), date.end(), '-', '.');
+    return date;
+}
+
+// A game's header columns as stored; an empty column reads as empty.
+struct RowTags {
+    std::string event, site, date, white, black, result, eco, opening;
+};
+
+std::optional<RowTags> row_tags(SQLite::Database& conn, GameId id) {
+    SQLite::Statement st(conn, "SELECT event, site, date, white, black, result, eco, opening FROM games WHERE id = ?");
+    st.bind(1, static_cast<int64_t>(id));
+    if (!st.executeStep()) return std::nullopt;
+    auto column = [&](int i) { return db::text_or_empty(st.getColumn(i)); };
+    return RowTags{column(0), column(1), column(2), column(3), column(4), column(5), column(6), column(7)};
+}
+
+// The game's text with the header columns written into its tags where they differ
+// from it (as after an edit of the metadata), so an export carries what the table
+// shows. An empty column says nothing and leaves its tag; the stored dashed date
+// is the tag's dotted one.
+std::string with_row_tags(std::string_view text, const RowTags& row) {
+    const std::optional<chess::pgn::GameLayout> layout = chess::pgn::game_layout(text);
+    if (!layout) return std::string(text);
+    auto stored = [&](std::string_view name) -> std::optional<std::string> {
+        for (const chess::pgn::TagSpan& t : layout->tags)
+            if (t.name == name) return t.value;
+        return std::nullopt;
+    };
+    std::vector<std::pair<std::string, std::string>> changes;
+    for (auto [name, value] : {std::pair<const char*, const std::string*>{"Event", &row.event}, {"Site", &row.site},
+                               {"Date", &row.date}, {"White", &row.white}, {"Black", &row.black},
+                               {"Result", &row.result}, {"ECO", &row.eco}, {"Opening", &row.opening}}) {
+        if (value->empty()) continue;
+        const std::optional<std::string> now = stored(name);
+        const bool is_date = std::string_view(name) == "Date";
+        if (now && (is_date ? dotted_to_dashed(*now) : *now) == *value) continue;
+        changes.emplace_back(name, is_date ? dashed_to_dotted(*value) : *value);
+    }
+    return changes.empty() ? std::string(text) : chess::pgn::with_tags(text, changes);
+}
+
 }  // namespace
 
 PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const ProgressCallback& progress) {
@@ -55,6 +99,11 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
     PgnImportResult result;
     auto note = [&](const std::string& message) {
         if (result.errors.size() < MAX_IMPORT_MESSAGES) result.errors.push_back(db::cut_message(message));
+    };
+    // Numbered as the games are counted: imported plus skipped, this one included.
+    auto note_game = [&](const std::string& message) {
+        const std::size_t n = result.new_ids.size() + static_cast<std::size_t>(result.skipped);
+        note("game " + std::to_string(n) + ": " + message);
     };
     for (;;) {
         const std::uint64_t before = reader.tell();
@@ -105,10 +154,11 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
                     tx.commit();
                     result.new_ids.push_back(id);
                 });
+                // Stored as far as it reads, but the user must hear what was lost.
+                if (!game->errors.empty()) note_game("PgnError: " + game->errors.front());
             } catch (const std::exception& e) {
                 ++result.skipped;
-                const std::size_t n = result.new_ids.size() + static_cast<std::size_t>(result.skipped);
-                note("game " + std::to_string(n) + ": " + db::error_kind(e) + ": " + e.what());
+                note_game(db::error_kind(e) + ": " + e.what());
             }
         }
         // The reader passes over what it cannot read and goes on with the next
@@ -140,7 +190,8 @@ int AnalysisDatabase::export_pgns_to_file(const std::vector<GameId>& ids, const 
         }
         const std::string_view body = text ? trimmed(*text) : std::string_view();
         if (body.empty()) continue;
-        const std::string block = std::string(body) + "\n\n";
+        const std::optional<RowTags> row = db::guarded([&] { return row_tags(db(), id); });
+        const std::string block = (row ? with_row_tags(body, *row) : std::string(body)) + "\n\n";
         file.write(block.data(), static_cast<qint64>(block.size()));
         ++written;
     }

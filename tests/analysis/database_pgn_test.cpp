@@ -7,6 +7,8 @@
 
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/database.h"
+#include "chesslib/pgn.h"
+#include "common/pgn_extract.h"
 #include "database_support.h"
 
 using namespace analysis;
@@ -108,10 +110,41 @@ TEST(DatabaseImport, AnUnreadableGameIsSkippedWithItsReasonAndTheImportGoesOn) {
             tagged("C", "D", "1. d4 d5 2. Kd3 Nf6 *") + tagged("E", "F", "1. c4 *"));
     EXPECT_EQ(r.new_ids.size(), 3u);
     EXPECT_EQ(r.skipped, 1);
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"parse error: PgnError: 1. Ke2: illegal move"}));
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"parse error: PgnError: 1. Ke2: illegal move",
+                                                  "game 3: PgnError: 2. Kd3: illegal move"}));
     EXPECT_EQ(db.get_game(2).white, "C");
     EXPECT_EQ(db.get_game(2).n_plies, 2);
     EXPECT_EQ(db.get_game(3).white, "E");
+}
+
+// Games the reader could read only in part are stored as far as they go, each with its first
+// fault among the messages; a comment left open does not take the games after it along.
+TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNothing) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const std::string noise("\x00\x01\xFF \xFF\x00\x01\x01", 8);
+    const PgnImportResult r =
+        import_text(db, dir,
+                    tagged("Good", "One", SCHOLAR) + tagged("Illegal", "King", "1. e4 e5 2. Ke3 Qh4 3. Zz9 *") +
+                        tagged("Open", "Comment", "1. e4 {unterminated comment 2. d4") +
+                        tagged("Good", "Two", "1. d4 d5 2. c4 e6 *") + tagged("Noise", "Bytes", noise) +
+                        tagged("Good", "Three", "1. c4 e5 2. Nc3 *"));
+    EXPECT_EQ(r.new_ids.size() + static_cast<std::size_t>(r.skipped), 6u);
+    EXPECT_EQ(r.skipped, 1);
+    ASSERT_EQ(r.errors.size(), 3u);
+    EXPECT_EQ(r.errors[0], "game 2: PgnError: 2. Ke3: illegal move");
+    EXPECT_EQ(r.errors[1], "game 3: PgnError: unterminated comment");
+    EXPECT_EQ(r.errors[2].substr(0, 25), "parse error: PgnError: 1.");
+
+    std::vector<std::string> stored;
+    for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))
+        stored.push_back(g.white + " " + std::to_string(g.n_plies));
+    EXPECT_EQ(stored, (std::vector<std::string>{"Good 7", "Illegal 2", "Open 1", "Good 4", "Good 3"}));
+    EXPECT_EQ(db.get_game(4).black, "Two");
+    EXPECT_EQ(db.get_game(5).black, "Three");
+    const std::string open = db.get_pgn(3).value();
+    EXPECT_NE(open.find("{ unterminated comment 2. d4 }"), std::string::npos) << open;
+    EXPECT_EQ(open.find("Good"), std::string::npos) << "the next game's tags are no comment";
 }
 
 TEST(DatabaseImport, FailedGamesAreCountedNumberedAndAtMostTenAreDescribed) {
@@ -251,4 +284,65 @@ TEST(DatabaseExport, ExportedGamesImportElsewhereAsTheSameGames) {
     std::vector<std::string> theirs = hashes(other, "dup_hash");
     for (const std::string& h : mine) EXPECT_NE(std::find(theirs.begin(), theirs.end(), h), theirs.end()) << h;
     EXPECT_EQ(other.get_pgn(1).value(), db.get_pgn(2).value());
+}
+
+// What the metadata editor changed reaches the exported file; every other byte of the stored
+// text, and every game nobody edited, is exported as stored.
+TEST(DatabaseExport, EditedHeaderFieldsReachTheFileAndNothingElseChanges) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const std::string annotated =
+        "[Event \"Vienna\"]\n[Site \"Wien\"]\n[Date \"1873.07.21\"]\n[Round \"3\"]\n[White \"Steinitz\"]\n"
+        "[Black \"Blackburne\"]\n[Result \"*\"]\n[WhiteElo \"2700\"]\n[Annotator \"Me\"]\n\n"
+        "1. e4 {[%clk 0:10:00] main} e5 (1... c5 $2) 2. Nf3 Nc6 *\n\n";
+    // A date written with dashes stays so while the game is not edited.
+    import_text(db, dir, annotated + tagged("C", "D", SCHOLAR, "1851-06-21"));
+    const std::string stored = db.get_pgn(1).value();
+    const std::string untouched = db.get_pgn(2).value();
+    db.update_game_metadata(1, {{"event", "Vienna \"EDITED\" \\ B"},
+                                {"site", ""},
+                                {"date", "1873-07-??"},
+                                {"white", "Steinitz, W."},
+                                {"black", "Blackburne"},
+                                {"eco", "C44"},
+                                {"opening", "King's knight"},
+                                {"result", "1-0"}});
+    const QString file = dir.file("out.pgn");
+    ASSERT_EQ(db.export_pgns_to_file({1, 2}, file), 2);
+    const std::string text = dbtest::read_file(file);
+
+    std::string expected = stored;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("[Event \"Vienna\"]", "[Event \"Vienna \\\"EDITED\\\" \\\\ B\"]");
+    replace("[Date \"1873.07.21\"]", "[Date \"1873.07.??\"]");
+    replace("[White \"Steinitz\"]", "[White \"Steinitz, W.\"]");
+    replace("[Result \"*\"]", "[Result \"1-0\"]");
+    replace("[Annotator \"Me\"]", "[Annotator \"Me\"]\n[ECO \"C44\"]\n[Opening \"King's knight\"]");
+    ASSERT_EQ(expected.back(), '*');
+    expected.replace(expected.size() - 1, 1, "1-0");
+    EXPECT_EQ(text, expected + "\n\n" + untouched + "\n\n");
+
+    const std::vector<chess::Game> games = chess::pgn::read_games(text);
+    ASSERT_EQ(games.size(), 2u);
+    const chess::Headers& h = games[0].headers;
+    EXPECT_EQ(h.value("Event"), "Vienna \"EDITED\" \\ B");
+    EXPECT_EQ(h.value("Site"), "Wien") << "an emptied field leaves the tag";
+    EXPECT_EQ(h.value("Date"), "1873.07.??");
+    EXPECT_EQ(h.value("Round"), "3");
+    EXPECT_EQ(h.value("WhiteElo"), "2700");
+    EXPECT_EQ(h.value("Result"), "1-0");
+    EXPECT_EQ(h.value("Opening"), "King's knight");
+    EXPECT_EQ(games[0].next()->comment, "[%clk 0:10:00] main");
+    EXPECT_TRUE(games[0].errors.empty());
+
+    const QByteArray extracted = test_tools::pgn_extract(file);
+    if (extracted.isEmpty()) GTEST_SKIP() << "pgn-extract is not installed";
+    for (const char* tag : {"[Event \"Vienna \\\"EDITED\\\" \\\\ B\"]", "[Site \"Wien\"]", "[Date \"1873.07.??\"]",
+                            "[White \"Steinitz, W.\"]", "[Result \"1-0\"]", "[ECO \"C44\"]", "[Date \"1851-06-21\"]"})
+        EXPECT_TRUE(extracted.contains(tag)) << tag << "\n" << extracted.constData();
+    EXPECT_TRUE(extracted.contains("2. Nf3 Nc6 1-0")) << extracted.constData();
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <functional>
 #include <random>
@@ -11,6 +10,7 @@
 #include "chess_gui/pgn_index_model.h"
 #include "chess_gui/uci_engine.h"
 #include "chesslib/pgn.h"
+#include "common/pgn_extract.h"
 #include "controller_harness.h"
 #include "fake_engine_dir.h"
 
@@ -286,16 +286,6 @@ TEST(RecordSave, ResultAndCommentsComeFromThePlayedRecord) {
     }
 }
 
-// pgn-extract's reading of a file, as its own PGN output; empty when it is not installed.
-QByteArray pgn_extract(const QString& path) {
-    const QString tool = QStringLiteral("/usr/games/pgn-extract");
-    if (!QFile::exists(tool)) return {};
-    QProcess p;
-    p.start(tool, {"-s", path});
-    if (!p.waitForFinished(20000)) return {};
-    return p.readAllStandardOutput();
-}
-
 TEST(RecordSave, AGameEndedByResignationOrFlagFallKeepsItsResultAndAPgnDate) {
     FakeEngineDir dir("name Fake\nline e2e4 e7e5 g1f3 b8c6\n");
     if (!dir.available()) GTEST_SKIP() << "fake engine not built";
@@ -328,7 +318,7 @@ TEST(RecordSave, AGameEndedByResignationOrFlagFallKeepsItsResultAndAPgnDate) {
                         .match(QString::fromStdString(game->headers.value("Date")))
                         .hasMatch())
             << game->headers.value("Date");
-        const QByteArray extracted = pgn_extract(out);
+        const QByteArray extracted = test_tools::pgn_extract(out);
         if (extracted.isEmpty()) continue;  // pgn-extract (Debian package) not installed
         EXPECT_TRUE(extracted.contains(QByteArray("[Result \"") + k.result + "\"]")) << extracted.constData();
         EXPECT_TRUE(extracted.contains("[Date \"" + QByteArray::fromStdString(game->headers.value("Date")) + "\"]"));

@@ -148,6 +148,53 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     EXPECT_EQ(games[7].end()->comment, "this comment never ends");
 }
 
+// A "{" never closed would swallow every game after it; it ends where a line opens the next
+// game's Event tag instead. A comment that is closed keeps everything up to its "}".
+TEST(PgnRead, AnUnclosedCommentEndsWhereTheNextGameBegins) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> events;   // of the games read, in order
+        std::string first_comment;         // on the first game's last move
+        bool first_unterminated;
+    };
+    const std::string next = "[Event \"Next\"]\n[White \"W\"]\n\n1. d4 d5 *\n";
+    const std::vector<Case> cases = {
+        {"unclosed, then a game", "[Event \"Open\"]\n\n1. e4 {never closed 2. d4\n\n" + next, {"Open", "Next"},
+         "never closed 2. d4", true},
+        {"unclosed, CR line ends", "[Event \"Open\"]\r\r1. e4 {never closed\r" + next, {"Open", "Next"},
+         "never closed", true},
+        {"unclosed, an Event tag inside a line does not end it",
+         "[Event \"Open\"]\n\n1. e4 {quoting [Event \"X\"] here\n  [Event \"Indented\"]\n" + next, {"Open", "Next"},
+         "quoting [Event \"X\"] here\n  [Event \"Indented\"]", true},
+        {"unclosed to the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n", {"Open"},
+         "never closed\n[Site \"S\"]", true},
+        {"closed over an Event line", "[Event \"Open\"]\n\n1. e4 {a game quoted:\n[Event \"Q\"]\n1. f4} e5 *\n\n" + next,
+         {"Open", "Next"}, "a game quoted:\n[Event \"Q\"]\n1. f4", false},
+    };
+    for (const Case& c : cases) {
+        const auto games = chess::pgn::read_games(c.text);
+        std::vector<std::string> events;
+        for (const Game& g : games) events.push_back(g.headers.value("Event"));
+        EXPECT_EQ(events, c.events) << c.what;
+        if (games.empty()) continue;
+        EXPECT_EQ(games[0].next()->comment, c.first_comment) << c.what;
+        EXPECT_EQ(games[0].errors, c.first_unterminated ? std::vector<std::string>{"unterminated comment"}
+                                                        : std::vector<std::string>{})
+            << c.what;
+        if (games.size() > 1) {
+            EXPECT_EQ(line_san(&games[1]), "d4 d5") << c.what;
+            EXPECT_TRUE(games[1].errors.empty()) << c.what;
+        }
+        // The index finds the same games, at offsets a full read starts from.
+        const auto index = chess::pgn::scan(c.text);
+        ASSERT_EQ(index.size(), games.size()) << c.what;
+        if (index.size() > 1) {
+            EXPECT_EQ(c.text.substr(index[1].offset, 14), "[Event \"Next\"]") << c.what;
+        }
+    }
+}
+
 TEST(PgnRead, StrayCommentsBetweenGamesBelongToNoGame) {
     const std::string text = "1. e4 *\n{ stray remark }\n[Event \"B\"]\n\n1. d4 *\n; trailing line comment\n";
     auto games = chess::pgn::read_games(text);
@@ -304,6 +351,53 @@ TEST(PgnWrite, OutputIsAcceptedByPgnExtract) {
     EXPECT_NE(report.find(std::to_string(games) + " games matched out of " + std::to_string(games)), std::string::npos)
         << report;
     for (const char* bad : {"Illegal", "Failed", "Missing", "No "}) EXPECT_EQ(report.find(bad), std::string::npos) << report;
+}
+
+TEST(PgnTagEdit, SetsTagsInPlaceAndLeavesEveryOtherByte) {
+    // Spacing no writer of ours would make, so that any rewrite beyond the edit shows.
+    const std::string game = "[Event  \"Casual\"]\n[Date \"1851.06.21\"]\n[White \"A\"]\n[WhiteElo \"2100\"]\n\n"
+                             "1. e4 {a comment 1-0}   e5 (1... c5) 2. Nf3 $1   *\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> tags;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"an equal value", game, {{"Event", "Casual"}}, game},
+        {"a new value, escaped", game, {{"White", "Ann \"the\" Rook \\ B"}},
+         "[Event  \"Casual\"]\n[Date \"1851.06.21\"]\n[White \"Ann \\\"the\\\" Rook \\\\ B\"]\n[WhiteElo \"2100\"]\n\n"
+         "1. e4 {a comment 1-0}   e5 (1... c5) 2. Nf3 $1   *\n"},
+        {"missing roster tags follow the roster tag before them", game, {{"Site", "London"}, {"Black", "B"}},
+         "[Event  \"Casual\"]\n[Site \"London\"]\n[Date \"1851.06.21\"]\n[White \"A\"]\n[Black \"B\"]\n"
+         "[WhiteElo \"2100\"]\n\n1. e4 {a comment 1-0}   e5 (1... c5) 2. Nf3 $1   *\n"},
+        {"a missing first roster tag goes first, other tags last", "[Date \"?\"]\n[Round \"1\"]\n\n1. d4 *",
+         {{"Event", "E"}, {"ECO", "D00"}, {"Opening", "Queen's pawn"}},
+         "[Event \"E\"]\n[Date \"?\"]\n[Round \"1\"]\n[ECO \"D00\"]\n[Opening \"Queen's pawn\"]\n\n1. d4 *"},
+        {"a new result replaces the final token only", game, {{"Result", "1-0"}},
+         "[Event  \"Casual\"]\n[Date \"1851.06.21\"]\n[White \"A\"]\n[Result \"1-0\"]\n[WhiteElo \"2100\"]\n\n"
+         "1. e4 {a comment 1-0}   e5 (1... c5) 2. Nf3 $1   1-0\n"},
+        {"a result that is no token ends the movetext as unknown", "[Result \"1-0\"]\n\n1. e4 1-0",
+         {{"Result", "1/2"}}, "[Result \"1/2\"]\n\n1. e4 *"},
+        {"no result token: the tag alone", "[Result \"*\"]\n\n1. e4", {{"Result", "0-1"}},
+         "[Result \"0-1\"]\n\n1. e4"},
+        {"a game without tags gets a tag section", "1. e4 e5 *", {{"White", "W"}, {"Result", "0-1"}},
+         "[White \"W\"]\n[Result \"0-1\"]\n\n1. e4 e5 0-1"},
+        {"no game", "{ just a note }", {{"White", "W"}}, "{ just a note }"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = chess::pgn::with_tags(c.text, c.tags);
+        EXPECT_EQ(out, c.expected) << c.what;
+        // What was set reads back, and the moves are the ones before.
+        const auto before = chess::pgn::read_game(c.text);
+        const auto after = chess::pgn::read_game(out);
+        ASSERT_EQ(before.has_value(), after.has_value()) << c.what;
+        if (!after) continue;
+        for (const auto& [name, value] : c.tags) EXPECT_EQ(after->headers.value(name), value) << c.what;
+        Game moves_before = *before;
+        moves_before.headers.set("Result", after->headers.value("Result"));
+        EXPECT_EQ(chess::pgn::write(*after, {false}), chess::pgn::write(moves_before, {false})) << c.what;
+    }
 }
 
 TEST(GameTree, EditingNodes) {
