@@ -1,8 +1,8 @@
 // PGN reading and writing.
 //
 // The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
-// lines, ";" and "{...}" comments (one that no later "}" closes ends where a line opens the
-// next game's Event tag, else at the end of the text), games without tags, games from a
+// lines, ";" and "{...}" comments (one that a line opening the next game's Event tag reaches
+// before its "}" ends there, and is recorded as unterminated), games without tags, games from a
 // FEN/SetUp position, null moves ("--"), NAGs ("$n") and suffix annotations ("!", "?", "!!",
 // "??", "!?", "?!" read as NAGs 1 to 6). A move that is illegal or
 // unreadable is recorded in Game::errors and the rest of that variation is skipped; the game up
@@ -55,7 +55,6 @@ public:
 
 private:
     std::string text_;
-    std::uint64_t last_close_; // offset of the text's last "}", or npos
     std::uint64_t pos_ = 0;
     std::uint64_t game_offset_ = 0;
 };

@@ -44,16 +44,10 @@ bool is_delimiter(char c) {
            c == '$' || c == '"';
 }
 
-// Offset of the text's last "}", npos when it has none. A "{" after it cannot be closed, and
-// knowing that spares a search to the end of the text for every such comment.
-std::uint64_t last_closing_brace(std::string_view text) { return text.rfind('}'); }
-
 struct Lexer {
-    Lexer(std::string_view t, std::uint64_t p, std::uint64_t last_close)
-        : text(t), pos(p), last_close(last_close) {}
+    Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
     std::string_view text;
     std::uint64_t pos;
-    std::uint64_t last_close;
     // The suffix of the last move ("!?" of "e4!?"), handed out as the next token.
     std::uint64_t pending_offset = 0;
     std::string_view pending_suffix;
@@ -84,15 +78,21 @@ struct Lexer {
         return normalize_newlines(trim(std::string_view(text).substr(begin, end - begin)));
     }
 
-    // Where a "{" comment opened at `begin` ends: its "}", or, when the text holds no
-    // "}" after it, the first later line that opens a game's Event tag (else the end),
-    // so one broken comment cannot swallow the games that follow it.
+    // Where a "{" comment opened at `begin` ends: its "}", unless a line that opens a game's
+    // Event tag comes first. A comment never runs into the next game, so one brace left open
+    // cannot swallow the games after it; such a comment, like one the text ends in, counts as
+    // unterminated. One forward pass, so many open braces in a large file stay linear.
     std::uint64_t comment_end(std::uint64_t begin, bool& unterminated) const {
-        unterminated = last_close == std::string_view::npos || last_close < begin;
-        if (!unterminated) return text.find('}', begin);
         constexpr std::string_view EVENT_TAG = "[Event \"";
-        for (auto at = text.find(EVENT_TAG, begin); at != std::string_view::npos; at = text.find(EVENT_TAG, at + 1))
-            if (at_line_start(at)) return at;
+        unterminated = true;
+        for (auto at = text.find_first_of("}[", begin); at != std::string_view::npos;
+             at = text.find_first_of("}[", at + 1)) {
+            if (text[at] == '}') {
+                unterminated = false;
+                return at;
+            }
+            if (at_line_start(at) && text.substr(at, EVENT_TAG.size()) == EVENT_TAG) return at;
+        }
         return text.size();
     }
 
@@ -246,7 +246,7 @@ struct Lexer {
 
 } // namespace
 
-Reader::Reader(std::string text) : text_(std::move(text)), last_close_(last_closing_brace(text_)) {
+Reader::Reader(std::string text) : text_(std::move(text)) {
     if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
 }
 
@@ -271,7 +271,7 @@ void Reader::seek(std::uint64_t offset) {
 }
 
 bool Reader::at_end() const {
-    Lexer lx(text_, pos_, last_close_);
+    Lexer lx(text_, pos_);
     return lx.next().type == Tok::End;
 }
 
@@ -429,10 +429,9 @@ struct ParseResult {
 // One game from `pos`: its tags, then movetext up to a result outside variations, a tag that
 // follows movetext (or a blank line), or the end of the text. Stray text between games that
 // holds no tag, move or result is passed over.
-ParseResult parse_one(std::string_view text, std::uint64_t last_close, std::uint64_t pos, Headers& headers,
-                      Game* game) {
+ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers, Game* game) {
     for (;;) {
-        Lexer lx(text, pos, last_close);
+        Lexer lx(text, pos);
         GameBuilder builder(game);
         ParseResult r;
         Token t = lx.next();
@@ -515,7 +514,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t last_close, std::uint
 
 std::optional<Headers> Reader::read_headers() {
     Headers h;
-    ParseResult r = parse_one(text_, last_close_, pos_, h, nullptr);
+    ParseResult r = parse_one(text_, pos_, h, nullptr);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -528,7 +527,7 @@ std::optional<Headers> Reader::read_headers() {
 std::optional<Game> Reader::read_game() {
     Game g;
     Headers h;
-    ParseResult r = parse_one(text_, last_close_, pos_, h, &g);
+    ParseResult r = parse_one(text_, pos_, h, &g);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -558,9 +557,8 @@ std::optional<std::vector<IndexEntry>> scan_file(const std::string& path, std::s
 
 std::optional<GameLayout> game_layout(std::string_view text) {
     Headers headers;
-    const std::uint64_t last_close = last_closing_brace(text);
     const std::uint64_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    const ParseResult r = parse_one(text, last_close, start, headers, nullptr);
+    const ParseResult r = parse_one(text, start, headers, nullptr);
     if (!r.found) return std::nullopt;
     GameLayout layout;
     layout.offset = r.offset;
@@ -568,7 +566,7 @@ std::optional<GameLayout> game_layout(std::string_view text) {
     layout.result_text = std::string(r.result_text);
     // The tag section as parse_one reads it: tags up to the first other token, or up to a
     // blank line that parts two tags.
-    Lexer lx(text, r.offset, last_close);
+    Lexer lx(text, r.offset);
     for (Token t = lx.next(); t.type == Tok::Tag; t = lx.next()) {
         if (t.offset > r.offset && t.blank_line_before) break;
         if (!t.text.empty()) layout.tags.push_back({std::string(t.text), std::move(t.value), t.offset, lx.pos});

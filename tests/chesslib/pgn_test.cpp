@@ -148,8 +148,8 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     EXPECT_EQ(games[7].end()->comment, "this comment never ends");
 }
 
-// A "{" never closed would swallow every game after it; it ends where a line opens the next
-// game's Event tag instead. A comment that is closed keeps everything up to its "}".
+// A "{" left open would swallow the games after it, up to the next "}" anywhere; it ends where
+// a line opens the next game's Event tag instead. Any other comment keeps everything up to its "}".
 TEST(PgnRead, AnUnclosedCommentEndsWhereTheNextGameBegins) {
     struct Case {
         const char* what;
@@ -169,8 +169,11 @@ TEST(PgnRead, AnUnclosedCommentEndsWhereTheNextGameBegins) {
          "quoting [Event \"X\"] here\n  [Event \"Indented\"]", true},
         {"unclosed to the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n", {"Open"},
          "never closed\n[Site \"S\"]", true},
-        {"closed over an Event line", "[Event \"Open\"]\n\n1. e4 {a game quoted:\n[Event \"Q\"]\n1. f4} e5 *\n\n" + next,
-         {"Open", "Next"}, "a game quoted:\n[Event \"Q\"]\n1. f4", false},
+        {"unclosed, a later game's closed comment does not reach back",
+         "[Event \"Open\"]\n\n1. e4 {never closed\n" + next + "\n[Event \"Third\"]\n\n1. c4 {closed} c5 *\n",
+         {"Open", "Next", "Third"}, "never closed", true},
+        {"closed on its own line", "[Event \"Open\"]\n\n1. e4 {spread\n[Site \"not a tag\"]\n} e5 *\n\n" + next,
+         {"Open", "Next"}, "spread\n[Site \"not a tag\"]", false},
     };
     for (const Case& c : cases) {
         const auto games = chess::pgn::read_games(c.text);
