@@ -1,9 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "uci_log.h"
 #include "uci_pipe.h"
@@ -45,6 +53,113 @@ TEST(UciLog, RecordsTheDialogueAndAppendsRuns) {
                                 " <<< perft 1\n" + TS + " <<< isready\n" + TS + " <<< quit\n=== Session end ===\n\n";
     const std::string second = TS + " <<< isready\n=== Session end ===\n\n";
     EXPECT_TRUE(std::regex_match(text, std::regex(SESSION_START + session + SESSION_START + second))) << text;
+    std::filesystem::remove_all(dir);
+}
+
+// The milliseconds since midnight of a "hh:mm:ss.mmm" stamp, or -1 when the
+// text does not start with one.
+long stamp_ms(const std::string& line) {
+    int h, m, s, ms;
+    char blank;
+    if (line.size() < 13 || std::sscanf(line.c_str(), "%2d:%2d:%2d.%3d%c", &h, &m, &s, &ms, &blank) != 5 ||
+        blank != ' ')
+        return -1;
+    return ((h * 60L + m) * 60 + s) * 1000 + ms;
+}
+
+long local_ms_now() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return ((parts.tm_hour * 60L + parts.tm_min) * 60 + parts.tm_sec) * 1000 + ms;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The log is a pipe that nobody reads until the engine has answered, as a
+// disk that holds writes back would be: the answers still come, and once the
+// pipe is read every line is there, in order, stamped when it was made.
+TEST(UciLog, AStalledLogHoldsUpNoAnswerAndLosesNoLine) {
+    const std::string dir = make_temp_dir();
+    const std::string fifo = dir + "/marovant_uci.log";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // Open for reading first, so that the engine's open for writing succeeds.
+    const int log = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(log, 0);
+    const std::unique_ptr<const int, void (*)(const int*)> closes_log(&log, [](const int* fd) { close(*fd); });
+    // The smallest pipe, so that a few lines fill it while the engine's
+    // input still takes them all.
+    ASSERT_GT(fcntl(log, F_SETPIPE_SZ, 4096), 0);
+
+    // Three lines, each larger than the log's pipe holds.
+    const std::vector<std::string> long_lines = {std::string(8000, 'a'), std::string(8000, 'b'),
+                                                 std::string(8000, 'c')};
+    std::string bestmove;
+    long answered_ms = 0;
+    {
+        UciPipe engine({}, dir);
+        for (const std::string& line : long_lines) engine.send(line);
+        engine.send("position startpos");
+        engine.send("go depth 4");
+        const std::vector<std::string> search = engine.read_until("bestmove");
+        ASSERT_FALSE(search.empty());
+        bestmove = search.back();
+        ASSERT_EQ(0u, bestmove.rfind("bestmove ", 0)) << bestmove;
+        engine.send("isready");
+        ASSERT_EQ(std::vector<std::string>{"readyok"}, engine.read_until("readyok"));
+
+        // Every line so far was made before this moment; the log has taken
+        // a few of them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        answered_ms = local_ms_now();
+        engine.send("quit");
+        ASSERT_EQ(0, fcntl(log, F_SETFL, 0));
+        std::string text;
+        char chunk[65536];
+        for (ssize_t n; (n = read(log, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+        EXPECT_EQ(0, engine.wait_exit());
+
+        std::vector<std::string> lines = split_lines(text);
+        ASSERT_GE(lines.size(), 4u) << text.substr(0, 300);
+        EXPECT_EQ("", lines[0]);
+        EXPECT_EQ(0u, lines[1].rfind("=== Session start ", 0)) << lines[1];
+        EXPECT_EQ((std::vector<std::string>{"=== Session end ===", ""}),
+                  std::vector<std::string>(lines.end() - 2, lines.end()));
+        // The stamps are checked unless the run went past midnight.
+        const bool same_day = stamp_ms(lines[2]) <= answered_ms;
+        std::vector<std::string> said;
+        long previous = -1;
+        for (std::size_t i = 2; i + 2 < lines.size(); ++i) {
+            const long at = stamp_ms(lines[i]);
+            ASSERT_GE(at, 0) << lines[i].substr(0, 80);
+            said.push_back(lines[i].substr(13));
+            if (same_day) {
+                EXPECT_GE(at, previous) << lines[i].substr(0, 80);
+                if (said.back() != "<<< quit") {
+                    EXPECT_LT(at, answered_ms) << lines[i].substr(0, 80);
+                }
+            }
+            previous = at;
+        }
+        std::vector<std::string> expected;
+        for (const std::string& line : long_lines) expected.push_back("<<< " + line);
+        expected.push_back("<<< position startpos");
+        expected.push_back("<<< go depth 4");
+        std::size_t next = 0;
+        for (; next < expected.size() && next < said.size(); ++next) EXPECT_EQ(expected[next], said[next]);
+        std::size_t infos = 0;
+        while (next < said.size() && said[next].rfind(">>> info depth ", 0) == 0) ++next, ++infos;
+        EXPECT_EQ(4u, infos);
+        const std::vector<std::string> tail(said.begin() + static_cast<long>(std::min(next, said.size())), said.end());
+        EXPECT_EQ((std::vector<std::string>{">>> " + bestmove, "<<< isready", "<<< quit"}), tail);
+    }
     std::filesystem::remove_all(dir);
 }
 

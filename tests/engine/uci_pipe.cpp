@@ -22,7 +22,8 @@ long long elapsed_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-UciPipe::UciPipe(const std::vector<std::string>& args, const std::string& cwd, const std::string& program) {
+UciPipe::UciPipe(const std::vector<std::string>& args, const std::string& cwd, const std::string& program,
+                 const std::vector<std::string>& environment) {
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -32,6 +33,7 @@ UciPipe::UciPipe(const std::vector<std::string>& args, const std::string& cwd, c
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

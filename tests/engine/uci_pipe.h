@@ -6,9 +6,11 @@
 
 class UciPipe {
 public:
-    // Starts `program` with `args` in the folder `cwd` (the current one when empty).
+    // Starts `program` with `args` in the folder `cwd` (the current one when empty),
+    // with the "NAME=value" entries of `environment` added to its environment.
     explicit UciPipe(const std::vector<std::string>& args = {}, const std::string& cwd = "",
-                     const std::string& program = MAROVANT_ENGINE_BIN);
+                     const std::string& program = MAROVANT_ENGINE_BIN,
+                     const std::vector<std::string>& environment = {});
     ~UciPipe();
     UciPipe(const UciPipe&) = delete;
     UciPipe& operator=(const UciPipe&) = delete;
@@ -29,6 +31,7 @@ public:
     // threads), or -1 when it cannot be read. Unlike the time on the wall, a loaded
     // machine never makes it grow.
     long cpu_ms() const;
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
