@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
 #include "chess_gui/board_widget.h"
+#include "chess_gui/move_list_widget.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/isolated_dirs.h"
@@ -73,6 +75,9 @@ protected:
     }
     static void ctrl_click(DatabaseView& view, int row) {
         QTest::mouseClick(view.table->viewport(), Qt::LeftButton, Qt::ControlModifier, row_point(view, row));
+    }
+    static void click(DatabaseView& view, int row) {
+        QTest::mouseClick(view.table->viewport(), Qt::LeftButton, Qt::NoModifier, row_point(view, row));
     }
     static QStringList menu_texts(QMenu& menu) {
         QStringList texts;
@@ -480,6 +485,42 @@ TEST_F(DatabaseViewTest, ImportExportAndAnUnreadableDatabase) {
     EXPECT_EQ(prompts.shown.last().title, "Database error");
     EXPECT_EQ(view.stats_label->text(), line);
     EXPECT_EQ(view.db_path(), path);
+}
+
+// The divider between table and preview stays where it was put, whatever the
+// games shown in the preview.
+TEST_F(DatabaseViewTest, SelectingGamesLeavesTheDividerWhereItWasPut) {
+    const QString path = files.filePath("games.db");
+    fill(path, 3);
+    {
+        AnalysisDatabase db(path);
+        db.import_pgn_file(write("long.pgn", "[White \"Xiangzhi Bu-Hernandez Alejandro Ramirez Longname\"]\n"
+                                             "[Black \"Maximilian Alexander von Oppenheim-Schwarzenberg\"]\n"
+                                             "[Date \"2019.12.28\"]\n[ECO \"C65\"]\n[Opening \"Ruy Lopez, Berlin "
+                                             "defence, Beverwijk variation with a long name\"]\n\n"
+                                             "1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 4. O-O Bc5 1/2-1/2\n"));
+    }
+    DatabaseView view(path, nullptr, &prompts);
+    view.showNormal();
+    view.resize(1366, 740);
+    QApplication::processEvents();
+    const int total = view.body_splitter->sizes().value(0) + view.body_splitter->sizes().value(1);
+    view.body_splitter->setSizes({total * 3 / 4, total - total * 3 / 4});
+    QApplication::processEvents();
+    const QList<int> put = view.body_splitter->sizes();
+    for (int row : {0, 1, 2, 3, 0, 2}) {
+        click(view, row);
+        QApplication::processEvents();
+        EXPECT_EQ(view.body_splitter->sizes(), put) << "row " << row << ": "
+                                                     << view.preview->header_text().toStdString();
+    }
+    // The long title is shortened in its middle and shows whole as a tooltip.
+    click(view, 0);
+    const QLabel* header = view.preview->header_label;
+    EXPECT_TRUE(header->text().startsWith("Xiangzhi") && header->text().endsWith(", *)"))
+        << header->text().toStdString();
+    EXPECT_LT(header->text().size(), view.preview->header_text().size());
+    EXPECT_EQ(header->toolTip(), view.preview->header_text());
 }
 
 TEST_F(DatabaseViewTest, ABigTableScrolledToItsEndReadsOnlyThePagesItShows) {

@@ -41,6 +41,8 @@ public:
     // Plays the analysed best move of the current position, as a move on the board.
     void insert_engine_best();
 
+    // The header's whole text, however much of it the pane's width shows.
+    QString header_text() const;
     // The position on the board (the standard start until a game is shown).
     const chess::Board& board() const;
     // The board above the move list; the browser locks it with its layout.
@@ -65,6 +67,7 @@ private:
     QPushButton* step_button(const QString& text, const QString& tip);
     void connect_cursor();
     void on_tree_changed();
+    void set_header(const QString& text);
     void write_back();
     UiPrompts& prompts() const;
 
