@@ -298,12 +298,13 @@ SQLite::Database& AnalysisDatabase::db() {
 void AnalysisDatabase::create_database(const QString& path) { open_and_upgrade(path, Upgrade::Always); }
 
 bool AnalysisDatabase::is_valid_database(const QString& path) {
-    if (!QFileInfo(path).isFile()) return false;
+    const QFileInfo info(path);
+    if (!info.isFile()) return false;
     try {
-        // Read-write without OPEN_CREATE: nothing is created, and the last
-        // connection removes the journal files it made (a read-only one would
-        // leave them behind).
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE, db::BUSY_TIMEOUT_MS);
+        // Never OPEN_CREATE: nothing is created.
+        const db::InspectionOpen open =
+            db::inspection_open(path, info.isWritable(), QFileInfo(info.absolutePath()).isWritable());
+        SQLite::Database db(open.name, open.flags, db::BUSY_TIMEOUT_MS);
         SQLite::Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'games'");
         return st.executeStep();
     } catch (const std::exception&) {

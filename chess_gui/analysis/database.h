@@ -210,7 +210,8 @@ using ProgressCallback = std::function<void(int, int)>;
 class AnalysisDatabase {
 public:
     // Opens the file, creating it and its folder when missing, and brings it
-    // up to date. DatabaseError when the folder or the file cannot be opened.
+    // up to date. DatabaseError when the folder or the file cannot be opened,
+    // and "The database file {path} is read-only." when it cannot be written.
     explicit AnalysisDatabase(const QString& path);
     ~AnalysisDatabase();
     AnalysisDatabase(const AnalysisDatabase&) = delete;
@@ -227,8 +228,8 @@ public:
 
     // Creates (or upgrades) the database at the path and closes it again.
     static void create_database(const QString& path);
-    // True when a file there opens as a database with a games table. Creates
-    // nothing and changes nothing.
+    // True when a file there opens as a database with a games table, whether
+    // or not it can be written. Creates nothing and changes nothing.
     static bool is_valid_database(const QString& path);
 
     // --- Single games and lists -----------------------------------------------------
