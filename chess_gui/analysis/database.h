@@ -207,12 +207,22 @@ inline constexpr std::array<const char*, 8> METADATA_FIELDS{"black", "date",   "
 // whole run (games done before stay done).
 using ProgressCallback = std::function<void(int, int)>;
 
+// What opening a path where no file stands does.
+enum class MissingFile {
+    // Makes a new, empty database there: for the places that create one.
+    Create,
+    // FileNotFoundError "The database file {path} no longer exists." and
+    // nothing is made: for windows on a database the user already opened.
+    Refuse,
+};
+
 class AnalysisDatabase {
 public:
-    // Opens the file, creating it and its folder when missing, and brings it
-    // up to date. DatabaseError when the folder or the file cannot be opened,
-    // and "The database file {path} is read-only." when it cannot be written.
-    explicit AnalysisDatabase(const QString& path);
+    // Opens the file (and with MissingFile::Create its folder and the file,
+    // when missing) and brings it up to date. DatabaseError when the folder or
+    // the file cannot be opened, and "The database file {path} is read-only."
+    // when it cannot be written.
+    explicit AnalysisDatabase(const QString& path, MissingFile missing = MissingFile::Create);
     ~AnalysisDatabase();
     AnalysisDatabase(const AnalysisDatabase&) = delete;
     AnalysisDatabase& operator=(const AnalysisDatabase&) = delete;

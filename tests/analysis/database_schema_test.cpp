@@ -1,6 +1,6 @@
 // The analysis database file: its tables and indexes, the connection settings,
-// upgrades of files made by older versions, the validity check, a file that
-// cannot be written, and two objects working on one file at once.
+// upgrades of files made by older versions, the validity check, a file that is
+// gone or cannot be written, and two objects working on one file at once.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -222,7 +222,20 @@ TEST(DatabaseValidity, APathThatCannotBeAFileFailsTheConstructor) {
     EXPECT_EQ(dbtest::read_file(file), "text");
 }
 
-// --- A file that cannot be written -----------------------------------------------------------
+// --- A file that is gone, a file that cannot be written -----------------------------------
+
+TEST(DatabaseOpening, AnOpenThatRefusesAMissingFileMakesNothing) {
+    ScratchFolder dir;
+    const QString path = dir.file("sub/games.db");
+    EXPECT_EQ(failure_of([&] { AnalysisDatabase db(path, MissingFile::Refuse); }),
+              "FileNotFoundError: The database file " + path.toStdString() + " no longer exists.");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("sub")));
+    {
+        AnalysisDatabase made(path);  // the places that create databases still do
+        made.insert_measurement(dbtest::analysed_game({"e4"}));
+    }
+    EXPECT_EQ(AnalysisDatabase(path, MissingFile::Refuse).count_games(), 1);
+}
 
 TEST(DatabaseReadOnly, AConnectionThatCanOnlyReadIsRefusedBeforeItRunsAnything) {
     ScratchFolder dir;

@@ -487,6 +487,42 @@ TEST_F(DatabaseViewTest, ImportExportAndAnUnreadableDatabase) {
     EXPECT_EQ(view.db_path(), path);
 }
 
+// A database file removed under an open browser is made again by nothing:
+// what the user does says the file is gone, and the browser stays on it.
+TEST_F(DatabaseViewTest, AFileRemovedUnderTheBrowserIsSaidToBeGoneAndIsNeverMadeAgain) {
+    const QString path = files.filePath("games.db");
+    const std::vector<GameId> ids = fill(path, 3);
+    DatabaseView view(path, nullptr, &prompts);
+    view.show();
+    click(view, 0);
+    for (const QString& file : {path, path + "-wal", path + "-shm"}) QFile::remove(file);
+    const QString gone = "The database file " + path + " no longer exists.";
+
+    click(view, 2);  // the table still holds its rows
+    EXPECT_EQ(view.selected_game(), ids[0]);
+    EXPECT_EQ(view.preview->header_text(), gone);
+    EXPECT_EQ(view.preview->bound_game(), ids[2]) << "the pane keeps the game it showed";
+    bool editor_shown = false;
+    view.run_dialog = [&](QDialog&) {
+        editor_shown = true;
+        return int(QDialog::Rejected);
+    };
+    view.edit_metadata_selected();
+    EXPECT_FALSE(editor_shown);
+    EXPECT_EQ(prompts.last_box(), "Load failed|" + gone);
+    view.delete_selected();
+    EXPECT_EQ(prompts.last_box(), "Delete failed|" + gone);
+    prompts.file_answers = QStringList{write("more.pgn", game_pgn(7))};
+    view.import_pgn();
+    EXPECT_EQ(prompts.last_box(), "Import failed|" + gone);
+    view.refresh();
+    EXPECT_EQ(prompts.last_box(), "Database error|" + gone);
+
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(view.db_path(), path);
+    EXPECT_TRUE(view.isVisible());
+}
+
 // The divider between table and preview stays where it was put, whatever the
 // games shown in the preview.
 TEST_F(DatabaseViewTest, SelectingGamesLeavesTheDividerWhereItWasPut) {

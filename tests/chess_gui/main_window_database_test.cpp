@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -101,6 +102,31 @@ TEST_F(MainWindowDatabaseTest, BrowsingAPgnFileImportsItOnceUntilTheFileChanges)
     w.on_browse_pgn_file();
     EXPECT_TRUE(prompts.last_box().startsWith("Browse PGN|Could not open PGN:\n")) << prompts.last_box().toStdString();
     EXPECT_EQ(browsed.size(), 3);
+}
+
+// The program's own database is made on first use; a database the user chose
+// and that is gone since is not made again: its windows say it is gone.
+TEST_F(MainWindowDatabaseTest, OnlyTheProgramsOwnDatabaseIsMadeWhenItsWindowsFindItMissing) {
+    const QString own = db_manager::default_database_path();
+    ASSERT_FALSE(QFileInfo::exists(own));
+    db_manager::instance().set_current(own);
+    w.on_browse_database();
+    EXPECT_TRUE(AnalysisDatabase::is_valid_database(own));
+    ASSERT_EQ(browsed.size(), 1);
+    EXPECT_EQ(browsed[0].first, own);
+
+    const QString gone = files.filePath("gone.db");
+    db_manager::instance().set_current(gone);
+    const QString box = "Database error|The database file " + gone + " no longer exists.";
+    w.on_browse_database();
+    EXPECT_EQ(prompts.last_box(), box);
+    prompts.shown.clear();
+    w.on_players();
+    EXPECT_EQ(prompts.last_box(), box);
+    prompts.shown.clear();
+    w.on_compare_modes();
+    EXPECT_EQ(prompts.last_box(), box);
+    EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
 TEST_F(MainWindowDatabaseTest, OpenAndNewContinueIntoTheBrowserAndAnAnalysedGameIsListed) {

@@ -6,6 +6,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/game_preview.h"
 #include "chess_gui/board_widget.h"
 #include "chess_gui/move_list_widget.h"
@@ -102,8 +103,10 @@ void DatabasePreviewPane::connect_cursor() {
 
 void DatabasePreviewPane::show_game(const QString& db_path, GameId id) {
     StoredGamePreview preview = read_stored_game_preview(db_path, id);
-    if (preview.outcome == PreviewOutcome::BadPgn) {
-        set_header(preview_bad_pgn_title(id));
+    // Neither leaves anything to show: the pane keeps what it showed.
+    if (preview.outcome == PreviewOutcome::BadPgn || preview.outcome == PreviewOutcome::DatabaseGone) {
+        set_header(preview.outcome == PreviewOutcome::BadPgn ? preview_bad_pgn_title(id)
+                                                             : QString::fromStdString(preview.message));
         return;
     }
     release();
@@ -138,7 +141,12 @@ void DatabasePreviewPane::on_tree_changed() {
 }
 
 void DatabasePreviewPane::write_back() {
-    if (bound_id_) write_back_pgn(bound_path_, *bound_id_, cursor_.to_pgn());
+    if (!bound_id_) return;
+    try {
+        write_back_pgn(bound_path_, *bound_id_, cursor_.to_pgn());
+    } catch (const FileNotFoundError& e) {
+        set_header(QString::fromStdString(e.what()));
+    }
 }
 
 void DatabasePreviewPane::insert_engine_best() {
@@ -161,7 +169,7 @@ void DatabasePreviewPane::insert_engine_best() {
     }
 }
 
-// However long the players' names, the header never widens
+// However long the players' names or the file's path, the header never widens
 // the pane, which would move the browser's divider at each selection; both
 // ends of the text stay in sight.
 void DatabasePreviewPane::set_header(const QString& text) { show_fitted_text(header_label, text, Qt::ElideMiddle); }

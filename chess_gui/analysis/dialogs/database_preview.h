@@ -33,7 +33,8 @@ public:
     explicit DatabasePreviewPane(QWidget* parent = nullptr, UiPrompts* prompts = nullptr);
 
     // Shows a game of the database and binds the pane to it; a game without
-    // PGN unbinds it, one whose PGN cannot be read leaves everything as it was.
+    // PGN unbinds it, one whose PGN cannot be read, or whose database file is
+    // gone, leaves everything as it was but the header's text.
     void show_game(const QString& db_path, GameId id);
     // Unbinds: the pane keeps showing its game and writes nothing until the
     // next game is shown.

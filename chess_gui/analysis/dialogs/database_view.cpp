@@ -410,7 +410,7 @@ void DatabaseView::refresh() {
     StatisticsLineInput line;
     line.shown = model_->rowCount();
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         line.stats = db.database_stats();
     } catch (const std::exception& e) {
         prompts().critical(this, "Database error", q(e.what()));
@@ -521,7 +521,7 @@ void DatabaseView::edit_metadata_selected() {
 void DatabaseView::delete_game_asking(GameId id, const QString& question) {
     if (!prompts().question_default_no(this, "Delete game", question)) return;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         db.delete_game(id);
     } catch (const std::exception& e) {
         prompts().critical(this, "Delete failed", q(e.what()));
@@ -549,7 +549,7 @@ void DatabaseView::export_selected() {
     if (path.isEmpty()) return;
     int written = 0;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         written = db.export_pgns_to_file(ids, path);
     } catch (const std::exception& e) {
         prompts().critical(this, "Export failed", q(e.what()));
@@ -577,7 +577,7 @@ void DatabaseView::copy_selected_to_database(bool move) {
     }
     CopyTally tally;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         // One game per call, so each game's outcome is known.
         for (GameId id : ids) tally.add(id, db.copy_games_to(target, {id}, true));
         if (move)
@@ -602,7 +602,7 @@ void DatabaseView::import_pgn() {
     if (path.isEmpty()) return;
     PgnImportResult result;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         result = db.import_pgn_file(path);
     } catch (const std::exception& e) {
         prompts().critical(this, "Import failed", q(e.what()));
