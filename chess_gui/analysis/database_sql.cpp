@@ -55,10 +55,11 @@ std::string read_only_text(const QString& path) { return "The database file " + 
 
 InspectionOpen inspection_open(const QString& path, bool file_writable, bool folder_writable) {
     // Read-write where it may: the last such connection removes the side files
-    // it made, where a read-only one leaves them behind.
+    // it made.
     if (file_writable && folder_writable) return {path.toStdString(), SQLite::OPEN_READWRITE};
-    if (folder_writable) return {path.toStdString(), SQLite::OPEN_READONLY};
-    // Without its side files SQLite cannot read a write-ahead file at all; an
+    // A read-only connection would leave its side files behind (read-only
+    // themselves, in the way of a later writer), and in a read-only folder it
+    // cannot make them and so cannot read a write-ahead file at all. An
     // immutable file is read without them.
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
     return {uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI};

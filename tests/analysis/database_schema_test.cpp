@@ -257,7 +257,7 @@ TEST(DatabaseReadOnly, TheValidityCheckReadsAFileItMayNotWriteAndOneInAFolderItM
     };
     const Case cases[] = {
         {true, true, SQLite::OPEN_READWRITE, false},
-        {false, true, SQLite::OPEN_READONLY, false},
+        {false, true, SQLite::OPEN_READONLY | SQLite::OPEN_URI, true},
         {true, false, SQLite::OPEN_READONLY | SQLite::OPEN_URI, true},
         {false, false, SQLite::OPEN_READONLY | SQLite::OPEN_URI, true},
     };
@@ -305,9 +305,10 @@ TEST(DatabaseReadOnly, AFileThisUserCannotWriteIsValidAndItsOpenSaysItIsReadOnly
         EXPECT_TRUE(AnalysisDatabase::is_valid_database(path));
         EXPECT_EQ(failure_of([&] { AnalysisDatabase db(path); }), read_only);
     }
-    // A read-only connection leaves the log's side files behind; a file closed
-    // cleanly has none, and then SQLite cannot make them in a read-only folder.
-    for (const QString& side : {path + "-wal", path + "-shm"}) QFile::remove(side);
+    // Neither left the log's side files behind, which a file closed cleanly
+    // does not have, and which SQLite cannot make in a read-only folder.
+    for (const QString& side : {path + "-wal", path + "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(side)) << side.toStdString();
     {
         const Permissions folder(QFileInfo(path).absolutePath(), READ_ONLY_FOLDER);
         EXPECT_TRUE(AnalysisDatabase::is_valid_database(path));
