@@ -501,6 +501,7 @@ TEST_F(DatabaseViewTest, AFileRemovedUnderTheBrowserIsSaidToBeGoneAndIsNeverMade
     click(view, 2);  // the table still holds its rows
     EXPECT_EQ(view.selected_game(), ids[0]);
     EXPECT_EQ(view.preview->header_text(), gone);
+    EXPECT_TRUE(view.preview->header_label->text().endsWith("no longer exists.")) << "the path gives way first";
     EXPECT_EQ(view.preview->bound_game(), ids[2]) << "the pane keeps the game it showed";
     bool editor_shown = false;
     view.run_dialog = [&](QDialog&) {
@@ -550,12 +551,11 @@ TEST_F(DatabaseViewTest, SelectingGamesLeavesTheDividerWhereItWasPut) {
         EXPECT_EQ(view.body_splitter->sizes(), put) << "row " << row << ": "
                                                      << view.preview->header_text().toStdString();
     }
-    // The long title is shortened in its middle and shows whole as a tooltip.
+    // The long title is shortened and shows whole as a tooltip.
     click(view, 0);
     const QLabel* header = view.preview->header_label;
-    EXPECT_TRUE(header->text().startsWith("Xiangzhi") && header->text().endsWith(", *)"))
+    EXPECT_TRUE(header->text().startsWith("Xiangzhi") && header->text().endsWith(QString::fromUtf8("\u2026")))
         << header->text().toStdString();
-    EXPECT_LT(header->text().size(), view.preview->header_text().size());
     EXPECT_EQ(header->toolTip(), view.preview->header_text());
 }
 

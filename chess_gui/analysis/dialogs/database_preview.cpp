@@ -104,9 +104,12 @@ void DatabasePreviewPane::connect_cursor() {
 void DatabasePreviewPane::show_game(const QString& db_path, GameId id) {
     StoredGamePreview preview = read_stored_game_preview(db_path, id);
     // Neither leaves anything to show: the pane keeps what it showed.
-    if (preview.outcome == PreviewOutcome::BadPgn || preview.outcome == PreviewOutcome::DatabaseGone) {
-        set_header(preview.outcome == PreviewOutcome::BadPgn ? preview_bad_pgn_title(id)
-                                                             : QString::fromStdString(preview.message));
+    if (preview.outcome == PreviewOutcome::BadPgn) {
+        set_header(preview_bad_pgn_title(id));
+        return;
+    }
+    if (preview.outcome == PreviewOutcome::DatabaseGone) {
+        show_database_gone(preview.message);
         return;
     }
     release();
@@ -145,7 +148,7 @@ void DatabasePreviewPane::write_back() {
     try {
         write_back_pgn(bound_path_, *bound_id_, cursor_.to_pgn());
     } catch (const FileNotFoundError& e) {
-        set_header(QString::fromStdString(e.what()));
+        show_database_gone(e.what());
     }
 }
 
@@ -170,9 +173,15 @@ void DatabasePreviewPane::insert_engine_best() {
 }
 
 // However long the players' names or the file's path, the header never widens
-// the pane, which would move the browser's divider at each selection; both
-// ends of the text stay in sight.
-void DatabasePreviewPane::set_header(const QString& text) { show_fitted_text(header_label, text, Qt::ElideMiddle); }
+// the pane, which would move the browser's divider at each selection.
+void DatabasePreviewPane::set_header(const QString& text, Qt::TextElideMode mode) {
+    show_fitted_text(header_label, text, mode);
+}
+
+// The path gives way first: "no longer exists" is what the user must read.
+void DatabasePreviewPane::show_database_gone(const std::string& message) {
+    set_header(QString::fromStdString(message), Qt::ElideLeft);
+}
 
 QString DatabasePreviewPane::header_text() const { return fitted_text(header_label); }
 

@@ -68,7 +68,9 @@ private:
     QPushButton* step_button(const QString& text, const QString& tip);
     void connect_cursor();
     void on_tree_changed();
-    void set_header(const QString& text);
+    // Names come first in a title, so a long one is shortened at its end.
+    void set_header(const QString& text, Qt::TextElideMode mode = Qt::ElideRight);
+    void show_database_gone(const std::string& message);
     void write_back();
     UiPrompts& prompts() const;
 
