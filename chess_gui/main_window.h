@@ -248,6 +248,10 @@ public:
     static constexpr const char* DEMO_ENTRY = "View demo (Fischer vs Larsen, 1958)";
 
     // ---- the database browser (main_window_database.cpp) ----
+    // The windows on the current database never make its file again. The
+    // program's own database, though, is made here on first use; false (after
+    // a box) when that fails.
+    bool make_default_database_if_missing();
     void on_browse_database();
     void on_browse_pgn_file();
     // Runs a browser modally, its requests connected to the handlers below.

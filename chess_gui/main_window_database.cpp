@@ -4,10 +4,12 @@
 #include "chess_gui/main_window.h"
 
 #include <QDialog>
+#include <QFileInfo>
 
 #include <optional>
 
 #include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_browse.h"
 #include "chess_gui/analysis/database_files.h"
 #include "chess_gui/analysis/dialogs/analyze_dialog.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
@@ -26,7 +28,21 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
+bool MainWindow::make_default_database_if_missing() {
+    const QString path = db_manager::instance().current();
+    if (QFileInfo(path).isFile() || !analysis::same_database_file(path, db_manager::default_database_path()))
+        return true;
+    try {
+        AnalysisDatabase::create_database(path);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Database error", "Could not create database:\n" + q(e.what()));
+        return false;
+    }
+    return true;
+}
+
 void MainWindow::on_browse_database() {
+    if (!make_default_database_if_missing()) return;
     DatabaseView view(db_manager::instance().current(), this, &prompts());
     run_database_view(view);
 }
@@ -82,7 +98,7 @@ void MainWindow::on_browse_pgn_file() {
 void MainWindow::on_open_stored_game(GameId id, QWidget* browser) {
     Measurement m;
     try {
-        AnalysisDatabase db(db_manager::instance().current());
+        AnalysisDatabase db(db_manager::instance().current(), analysis::MissingFile::Refuse);
         m = db.get_game(id);
     } catch (const std::exception& e) {
         prompts().critical(browser ? browser : this, "Open game", q(e.what()));

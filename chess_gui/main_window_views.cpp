@@ -18,6 +18,7 @@ void MainWindow::show_game_moves(std::int64_t game_id, QWidget* parent) {
 }
 
 void MainWindow::on_players() {
+    if (!make_default_database_if_missing()) return;
     std::optional<QString> player;
     {
         analysis::PlayerView view(db_manager::instance().current(), this, prompts());
@@ -30,6 +31,7 @@ void MainWindow::on_players() {
 }
 
 void MainWindow::browse_player_games(const QString& name) {
+    if (!make_default_database_if_missing()) return;
     analysis::DatabaseView view(db_manager::instance().current(), this, &prompts());
     view.player_edit->setText(name);
     view.refresh();
@@ -37,6 +39,7 @@ void MainWindow::browse_player_games(const QString& name) {
 }
 
 void MainWindow::on_compare_modes() {
+    if (!make_default_database_if_missing()) return;
     analysis::CompareView view(db_manager::instance().current(), this, prompts());
     run_modal_dialog(view);
 }

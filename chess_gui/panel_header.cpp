@@ -1,8 +1,8 @@
 #include "chess_gui/panel_header.h"
 
 #include "chess_gui/theme.h"
+#include "chess_gui/widget_utils.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -31,9 +31,6 @@ PanelHeader::PanelHeader(const QString& text, std::function<void()> zoom_in, std
     label_->setFont(font);
     // Engine panels are captioned with engine names, which are outside text.
     label_->setTextFormat(Qt::PlainText);
-    // The title takes the room the buttons leave, however long it is.
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label_->installEventFilter(this);
     setText(text);
 
     zoom_out_ = zoom_button(QStringLiteral("A\u2212"), zoom_out, this);
@@ -45,22 +42,11 @@ PanelHeader::PanelHeader(const QString& text, std::function<void()> zoom_in, std
 }
 
 void PanelHeader::setText(const QString& text) {
-    text_ = text.toUpper();
-    fit_title();
+    // The title takes the room the buttons leave, however long it is.
+    show_fitted_text(label_, text.toUpper());
 }
 
-bool PanelHeader::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == label_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) fit_title();
-    return QWidget::eventFilter(watched, event);
-}
-
-void PanelHeader::fit_title() {
-    // Before the label has its place there is no width to fit to.
-    const QString shown =
-        label_->isVisible() ? label_->fontMetrics().elidedText(text_, Qt::ElideRight, label_->width()) : text_;
-    label_->setText(shown);
-    label_->setToolTip(shown == text_ ? QString() : text_);
-}
+QString PanelHeader::text() const { return fitted_text(label_); }
 
 void PanelHeader::refresh_theme() {
     label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::get("section")));

@@ -17,7 +17,7 @@ public:
 
     void setText(const QString& text);
     // The whole title, upper-cased, however much of it fits.
-    QString text() const { return text_; }
+    QString text() const;
     // Re-applies the colours of the current scheme.
     void refresh_theme();
 
@@ -25,13 +25,7 @@ public:
     QPushButton* zoom_in_button() const { return zoom_in_; }
     QPushButton* zoom_out_button() const { return zoom_out_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void fit_title();
-
-    QString text_;
     QLabel* label_;
     QPushButton* zoom_out_;
     QPushButton* zoom_in_;

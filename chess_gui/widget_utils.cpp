@@ -32,9 +32,56 @@ public:
     }
 };
 
+// The whole text of a label that shows as much of it as fits.
+class FittedText : public QObject {
+public:
+    explicit FittedText(QLabel* label) : QObject(label), label_(label) {
+        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        label->installEventFilter(this);
+    }
+    void set(const QString& text, Qt::TextElideMode mode) {
+        text_ = text;
+        mode_ = mode;
+        fit();
+    }
+    const QString& text() const { return text_; }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        // Before the label has its place there is no width to fit to.
+        const int room = label_->contentsRect().width();
+        const QString shown = label_->isVisible() ? label_->fontMetrics().elidedText(text_, mode_, room) : text_;
+        label_->setText(shown);
+        label_->setToolTip(shown == text_ ? QString() : text_);
+    }
+
+    QLabel* label_;
+    Qt::TextElideMode mode_ = Qt::ElideRight;
+    QString text_;
+};
+
+FittedText* fitted_of(const QLabel* label) {
+    return label->findChild<FittedText*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 }  // namespace
 
 }  // namespace widget_utils_detail
+
+void show_fitted_text(QLabel* label, const QString& text, Qt::TextElideMode mode) {
+    widget_utils_detail::FittedText* fitted = widget_utils_detail::fitted_of(label);
+    if (!fitted) fitted = new widget_utils_detail::FittedText(label);
+    fitted->set(text, mode);
+}
+
+QString fitted_text(const QLabel* label) {
+    const widget_utils_detail::FittedText* fitted = widget_utils_detail::fitted_of(label);
+    return fitted ? fitted->text() : QString();
+}
 
 void keep_wrapped_text_whole(QLabel* label) {
     label->installEventFilter(new widget_utils_detail::WrappedTextHeight(label));

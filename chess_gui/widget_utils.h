@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the dialogs.
+#include <Qt>
+
 class QAbstractButton;
 class QLabel;
 class QString;
@@ -38,6 +40,14 @@ QLabel* data_label(QWidget* parent, const QString& text);
 // so without this a window shown at its own size (or made small) cuts the text
 // and squeezes the rows around it.
 void keep_wrapped_text_whole(QLabel* label);
+
+// Shows `text` in a one-line label that takes only the width its layout gives
+// it, so a long text neither widens its window nor moves a splitter. A text
+// wider than the label is shortened as `mode` says and shows whole as the
+// label's tooltip; the label fits it again whenever it is resized.
+void show_fitted_text(QLabel* label, const QString& text, Qt::TextElideMode mode = Qt::ElideRight);
+// The whole text last given to show_fitted_text, however much of it shows.
+QString fitted_text(const QLabel* label);
 
 // Makes a table a read-only list: no row header, whole-row single selection,
 // rows alternating in the scheme's panel colours.

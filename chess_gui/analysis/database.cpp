@@ -262,13 +262,20 @@ namespace {
 
 enum class Upgrade { WhenUnmarked, Always };
 
-std::unique_ptr<SQLite::Database> open_and_upgrade(const QString& path, Upgrade upgrade) {
+std::unique_ptr<SQLite::Database> open_and_upgrade(const QString& path, Upgrade upgrade, MissingFile missing) {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) throw DatabaseError("Cannot create folder " + folder.toStdString());
     const bool existed = info.exists();
+    int flags = SQLite::OPEN_READWRITE;
+    if (missing == MissingFile::Refuse) {
+        if (!info.isFile()) throw FileNotFoundError(db::missing_file_text(path));
+    } else {
+        const QString folder = info.absolutePath();
+        if (!QDir().mkpath(folder)) throw DatabaseError("Cannot create folder " + folder.toStdString());
+        flags |= SQLite::OPEN_CREATE;
+    }
     return db::guarded([&] {
-        auto connection = db::connect(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Without OPEN_CREATE a file removed since the look above is not made again.
+        auto connection = db::connect(path, flags);
         // The steps scan every game, and windows open the file once per page:
         // a file this process already upgraded is only connected.
         if (!existed || upgrade == Upgrade::Always || !db::schema_marks::is_marked(path)) {
@@ -281,8 +288,8 @@ std::unique_ptr<SQLite::Database> open_and_upgrade(const QString& path, Upgrade 
 
 }  // namespace
 
-AnalysisDatabase::AnalysisDatabase(const QString& path)
-    : path_(path), db_(open_and_upgrade(path, Upgrade::WhenUnmarked)) {}
+AnalysisDatabase::AnalysisDatabase(const QString& path, MissingFile missing)
+    : path_(path), db_(open_and_upgrade(path, Upgrade::WhenUnmarked, missing)) {}
 
 AnalysisDatabase::~AnalysisDatabase() = default;
 
@@ -295,15 +302,18 @@ SQLite::Database& AnalysisDatabase::db() {
     return *db_;
 }
 
-void AnalysisDatabase::create_database(const QString& path) { open_and_upgrade(path, Upgrade::Always); }
+void AnalysisDatabase::create_database(const QString& path) {
+    open_and_upgrade(path, Upgrade::Always, MissingFile::Create);
+}
 
 bool AnalysisDatabase::is_valid_database(const QString& path) {
-    if (!QFileInfo(path).isFile()) return false;
+    const QFileInfo info(path);
+    if (!info.isFile()) return false;
     try {
-        // Read-write without OPEN_CREATE: nothing is created, and the last
-        // connection removes the journal files it made (a read-only one would
-        // leave them behind).
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE, db::BUSY_TIMEOUT_MS);
+        // Never OPEN_CREATE: nothing is created.
+        const db::InspectionOpen open =
+            db::inspection_open(path, info.isWritable(), QFileInfo(info.absolutePath()).isWritable());
+        SQLite::Database db(open.name, open.flags, db::BUSY_TIMEOUT_MS);
         SQLite::Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'games'");
         return st.executeStep();
     } catch (const std::exception&) {

@@ -215,12 +215,22 @@ using ProgressCallback = std::function<void(int, int)>;
 
 // True after the games a long run reports at (besides its last one).
 inline bool progress_due(int games_done) { return games_done % 50 == 1; }
+// What opening a path where no file stands does.
+enum class MissingFile {
+    // Makes a new, empty database there: for the places that create one.
+    Create,
+    // FileNotFoundError "The database file {path} no longer exists." and
+    // nothing is made: for windows on a database the user already opened.
+    Refuse,
+};
 
 class AnalysisDatabase {
 public:
-    // Opens the file, creating it and its folder when missing, and brings it
-    // up to date. DatabaseError when the folder or the file cannot be opened.
-    explicit AnalysisDatabase(const QString& path);
+    // Opens the file (and with MissingFile::Create its folder and the file,
+    // when missing) and brings it up to date. DatabaseError when the folder or
+    // the file cannot be opened, and "The database file {path} is read-only."
+    // when it cannot be written.
+    explicit AnalysisDatabase(const QString& path, MissingFile missing = MissingFile::Create);
     ~AnalysisDatabase();
     AnalysisDatabase(const AnalysisDatabase&) = delete;
     AnalysisDatabase& operator=(const AnalysisDatabase&) = delete;
@@ -236,8 +246,8 @@ public:
 
     // Creates (or upgrades) the database at the path and closes it again.
     static void create_database(const QString& path);
-    // True when a file there opens as a database with a games table. Creates
-    // nothing and changes nothing.
+    // True when a file there opens as a database with a games table, whether
+    // or not it can be written. Creates nothing and changes nothing.
     static bool is_valid_database(const QString& path);
 
     // --- Single games and lists -----------------------------------------------------

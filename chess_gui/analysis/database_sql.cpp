@@ -1,6 +1,8 @@
 #include "chess_gui/analysis/database_sql.h"
 
+#include <QFileInfo>
 #include <QString>
+#include <QUrl>
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
@@ -45,8 +47,31 @@ void sql_lower(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 }  // namespace
 
+std::string missing_file_text(const QString& path) {
+    return "The database file " + path.toStdString() + " no longer exists.";
+}
+
+std::string read_only_text(const QString& path) { return "The database file " + path.toStdString() + " is read-only."; }
+
+InspectionOpen inspection_open(const QString& path, bool file_writable, bool folder_writable) {
+    // Read-write where it may: the last such connection removes the side files
+    // it made.
+    if (file_writable && folder_writable) return {path.toStdString(), SQLite::OPEN_READWRITE};
+    // A read-only connection would leave its side files behind (read-only
+    // themselves, in the way of a later writer), and in a read-only folder it
+    // cannot make them and so cannot read a write-ahead file at all. An
+    // immutable file is read without them.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    return {uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI};
+}
+
 std::unique_ptr<SQLite::Database> connect(const QString& path, int flags) {
     auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags, BUSY_TIMEOUT_MS);
+    // Checked before the first statement: a read-only file would otherwise
+    // fail later with SQLite's "attempt to write a readonly database", and in
+    // a folder that cannot be written with "unable to open database file".
+    if (sqlite3_db_readonly(db->getHandle(), "main") == 1 || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        throw DatabaseError(read_only_text(path));
     db->exec("PRAGMA foreign_keys = ON");
     db->exec("PRAGMA journal_mode = WAL");
     // Safe under write-ahead logging (a power cut may lose the last commits,

@@ -28,10 +28,26 @@ namespace analysis::db {
 
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
-// Opens a connection with the settings every connection gets: foreign keys,
-// write-ahead journal, NORMAL synchronisation, the busy timeout and the
-// Unicode lower(). `flags` are SQLite::OPEN_* flags.
+// Opens a connection for writing, with the settings every connection gets:
+// foreign keys, write-ahead journal, NORMAL synchronisation, the busy timeout
+// and the Unicode lower(). `flags` are SQLite::OPEN_* flags. A file that can
+// only be read (SQLite opened it read-only, or its folder cannot take the
+// journal's side files) fails with DatabaseError read_only_text(path) before
+// anything is run on it.
 std::unique_ptr<SQLite::Database> connect(const QString& path, int flags);
+
+// "The database file {path} no longer exists." and "The database file {path}
+// is read-only.", as windows show them.
+std::string missing_file_text(const QString& path);
+std::string read_only_text(const QString& path);
+
+// How a check opens a file it must not change: the name SQLite is given (a
+// URI where needed) and the open flags.
+struct InspectionOpen {
+    std::string name;
+    int flags = 0;
+};
+InspectionOpen inspection_open(const QString& path, bool file_writable, bool folder_writable);
 
 // The files this process has brought up to date (by canonical path and
 // inode); later opens of such a file only connect.

@@ -85,6 +85,10 @@ public:
     static constexpr std::chrono::milliseconds READY_TIMEOUT{30000};
     static constexpr std::chrono::milliseconds BESTMOVE_TIMEOUT{600000};
     static constexpr std::chrono::milliseconds QUIT_TIMEOUT{3000};
+    // The wait for the process itself to start: a limit of its own, so that
+    // short handshake limits do not turn a slow start on a loaded machine into
+    // a failure to start.
+    static constexpr std::chrono::milliseconds PROCESS_START_TIMEOUT{30000};
 
     // FileNotFoundError "Engine binary not found: {path}" when no file is there;
     // starts nothing.

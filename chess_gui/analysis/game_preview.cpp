@@ -1,5 +1,6 @@
 #include "chess_gui/analysis/game_preview.h"
 
+#include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/text_trim.h"
 #include "chesslib/pgn.h"
 
@@ -26,7 +27,7 @@ StoredGamePreview read_stored_game_preview(const QString& db_path, GameId id) {
     StoredGamePreview preview;
     std::optional<std::string> pgn;
     try {
-        AnalysisDatabase db(db_path);
+        AnalysisDatabase db(db_path, MissingFile::Refuse);
         pgn = db.get_pgn(id);
         preview.header = db.get_game_header(id);
         if (!pgn || trimmed(*pgn).empty()) return preview;
@@ -41,6 +42,11 @@ StoredGamePreview read_stored_game_preview(const QString& db_path, GameId id) {
             if (!m.plies.empty()) preview.measurement = std::move(m);
         } catch (const std::exception&) {
         }
+    } catch (const FileNotFoundError& e) {
+        StoredGamePreview gone;
+        gone.outcome = PreviewOutcome::DatabaseGone;
+        gone.message = e.what();
+        return gone;
     } catch (const std::exception&) {
         return StoredGamePreview{};
     }
@@ -65,8 +71,10 @@ std::pair<QString, QString> preview_opening(const chess::Game& game, const std::
 
 bool write_back_pgn(const QString& db_path, GameId id, const std::string& pgn) {
     try {
-        AnalysisDatabase db(db_path);
+        AnalysisDatabase db(db_path, MissingFile::Refuse);
         return db.set_pgn_text(id, pgn);
+    } catch (const FileNotFoundError&) {
+        throw;  // the user is told: the edit has nowhere to go
     } catch (const std::exception&) {
         return false;
     }

@@ -21,6 +21,7 @@ enum class PreviewOutcome {
     NoPgn,   // nothing stored (or the row could not be read)
     BadPgn,  // a text the PGN reader cannot take whole
     Game,
+    DatabaseGone,  // the database file is no longer there (`message` says so)
 };
 
 struct StoredGamePreview {
@@ -29,10 +30,12 @@ struct StoredGamePreview {
     std::optional<StoredGameHeader> header;  // when the row was read
     // With outcome Game, and only when the game has analysed plies.
     std::optional<Measurement> measurement;
+    std::string message;  // with outcome DatabaseGone
 };
 
-// Reads one game in one opening of the database and never writes. A read
-// error counts as no PGN. A text from which the reader gets no game, or only
+// Reads one game in one opening of the database and never writes; a database
+// file that is gone is neither made again nor read. Another read error counts
+// as no PGN. A text from which the reader gets no game, or only
 // a game with moves it had to pass over, is a bad PGN: showing such a game
 // and writing an edited tree back would drop the moves it could not read.
 StoredGamePreview read_stored_game_preview(const QString& db_path, GameId id);
@@ -47,7 +50,8 @@ QString preview_bad_pgn_title(GameId id);
 std::pair<QString, QString> preview_opening(const chess::Game& game, const std::optional<StoredGameHeader>& header);
 
 // Replaces the stored PGN text of the game, in a connection opened for this
-// write alone; false on any error (there is no one to tell).
+// write alone; false on an error, but for a database file that is gone, which
+// is not made again: FileNotFoundError says so.
 bool write_back_pgn(const QString& db_path, GameId id, const std::string& pgn);
 
 // The analysed best move for a position `ply` half-moves below the game's

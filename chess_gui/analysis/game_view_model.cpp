@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/annotations.h"
 #include "chess_gui/analysis/san_parser.h"
 #include "chess_gui/analysis/text_trim.h"
@@ -91,7 +92,7 @@ std::optional<std::string> pgn_with_annotations(const std::string& stored_pgn, c
 
 std::optional<std::string> read_stored_pgn(const QString& db_path, GameId game_id) {
     try {
-        AnalysisDatabase db(db_path);
+        AnalysisDatabase db(db_path, MissingFile::Refuse);
         return db.get_pgn(game_id);
     } catch (const std::exception&) {
         return std::nullopt;
@@ -100,11 +101,13 @@ std::optional<std::string> read_stored_pgn(const QString& db_path, GameId game_i
 
 bool write_back_annotations(const QString& db_path, GameId game_id, const AnnotationCache& cache) {
     try {
-        AnalysisDatabase db(db_path);
+        AnalysisDatabase db(db_path, MissingFile::Refuse);
         const std::optional<std::string> stored = db.get_pgn(game_id);
         if (!stored) return false;
         const std::optional<std::string> rebuilt = pgn_with_annotations(*stored, cache);
         return rebuilt && db.set_pgn_text(game_id, *rebuilt);
+    } catch (const FileNotFoundError&) {
+        throw;  // the user is told: the edit has nowhere to go
     } catch (const std::exception&) {
         // An annotation that cannot be stored stays on screen; the stored game is left as it was.
         return false;

@@ -54,7 +54,8 @@ std::optional<std::string> pgn_with_annotations(const std::string& stored_pgn, c
 // The stored PGN of a game, or nothing when it cannot be read.
 std::optional<std::string> read_stored_pgn(const QString& db_path, GameId game_id);
 // Reads the stored PGN afresh and writes the cache into it when that changes
-// it. True when something was written; failures write nothing.
+// it. True when something was written; failures write nothing. A database
+// file that is gone is not made again: FileNotFoundError says so.
 bool write_back_annotations(const QString& db_path, GameId game_id, const AnnotationCache& cache);
 
 // "2... c6 3. Bb5": the moves of a line that starts after `start_ply` plies.

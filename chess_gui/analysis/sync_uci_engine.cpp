@@ -49,7 +49,7 @@ void SyncUCIEngine::start(const CancelFlag* cancel) {
     process_->setWorkingDirectory(program.absolutePath());
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->start(QIODevice::ReadWrite);
-    if (!process_->waitForStarted(static_cast<int>(timeouts_.ready.count()))) {
+    if (!process_->waitForStarted(static_cast<int>(PROCESS_START_TIMEOUT.count()))) {
         const QString reason = process_->errorString();
         process_.reset();
         throw EngineError("Failed to start engine: " + reason.toStdString());

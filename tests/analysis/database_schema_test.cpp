@@ -1,17 +1,27 @@
 // The analysis database file: its tables and indexes, the connection settings,
-// upgrades of files made by older versions, the validity check, and two
-// objects working on one file at once.
+// upgrades of files made by older versions, the validity check, a file that is
+// gone or cannot be written, and two objects working on one file at once.
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/Statement.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <set>
 
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_sql.h"
 #include "database_support.h"
+#include "failure_text.h"
 
 using namespace analysis;
 using dbtest::ScratchFolder;
@@ -210,6 +220,125 @@ TEST(DatabaseValidity, APathThatCannotBeAFileFailsTheConstructor) {
     EXPECT_THROW(AnalysisDatabase::create_database(file + "/sub/analysis.db"), DatabaseError);
     EXPECT_THROW(AnalysisDatabase{file}, DatabaseError);  // not a database
     EXPECT_EQ(dbtest::read_file(file), "text");
+}
+
+// --- A file that is gone, a file that cannot be written -----------------------------------
+
+TEST(DatabaseOpening, AnOpenThatRefusesAMissingFileMakesNothing) {
+    ScratchFolder dir;
+    const QString path = dir.file("sub/games.db");
+    EXPECT_EQ(failure_of([&] { AnalysisDatabase db(path, MissingFile::Refuse); }),
+              "FileNotFoundError: The database file " + path.toStdString() + " no longer exists.");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("sub")));
+    {
+        AnalysisDatabase made(path);  // the places that create databases still do
+        made.insert_measurement(dbtest::analysed_game({"e4"}));
+    }
+    EXPECT_EQ(AnalysisDatabase(path, MissingFile::Refuse).count_games(), 1);
+}
+
+TEST(DatabaseReadOnly, AConnectionThatCanOnlyReadIsRefusedBeforeItRunsAnything) {
+    ScratchFolder dir;
+    const QString path = dir.file("games.db");
+    AnalysisDatabase::create_database(path);
+    EXPECT_EQ(failure_of([&] { db::connect(path, SQLite::OPEN_READONLY); }),
+              "DatabaseError: The database file " + path.toStdString() + " is read-only.");
+}
+
+TEST(DatabaseReadOnly, TheValidityCheckReadsAFileItMayNotWriteAndOneInAFolderItMayNotWrite) {
+    ScratchFolder dir;
+    // Characters a URI must escape, so the immutable open is given the real file.
+    const QString path = dir.file("my #1 games?.db");
+    AnalysisDatabase(path).insert_measurement(dbtest::analysed_game({"e4"}));
+    struct Case {
+        bool file_writable, folder_writable;
+        int flags;
+        bool immutable;
+    };
+    const Case cases[] = {
+        {true, true, SQLite::OPEN_READWRITE, false},
+        {false, true, SQLite::OPEN_READONLY | SQLite::OPEN_URI, true},
+        {true, false, SQLite::OPEN_READONLY | SQLite::OPEN_URI, true},
+        {false, false, SQLite::OPEN_READONLY | SQLite::OPEN_URI, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.file_writable) + std::to_string(c.folder_writable);
+        const db::InspectionOpen open = db::inspection_open(path, c.file_writable, c.folder_writable);
+        EXPECT_EQ(open.flags, c.flags) << what;
+        EXPECT_EQ(open.name.find("immutable=1") != std::string::npos, c.immutable) << what;
+        SQLite::Database opened(open.name, open.flags);
+        EXPECT_EQ(dbtest::text_of(opened, "SELECT COUNT(*) FROM games"), "1") << what;
+    }
+}
+
+namespace {
+
+// Sets a file's or folder's permissions for the scope of a test, and back.
+class Permissions {
+public:
+    Permissions(const QString& path, QFile::Permissions during)
+        : path_(path), before_(QFile::permissions(path)) {
+        QFile::setPermissions(path, during);
+    }
+    ~Permissions() { QFile::setPermissions(path_, before_); }
+
+private:
+    QString path_;
+    QFile::Permissions before_;
+};
+
+constexpr QFile::Permissions READ_ONLY_FILE = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions READ_ONLY_FOLDER = READ_ONLY_FILE | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+}  // namespace
+
+// Run by a user who is not root (root writes any file; the next test runs this
+// one as such a user).
+TEST(DatabaseReadOnly, AFileThisUserCannotWriteIsValidAndItsOpenSaysItIsReadOnly) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    ScratchFolder dir;
+    const QString path = dir.file("games.db");
+    AnalysisDatabase(path).insert_measurement(dbtest::analysed_game({"e4"}));
+    const std::string read_only = "DatabaseError: The database file " + path.toStdString() + " is read-only.";
+    {
+        const Permissions file(path, READ_ONLY_FILE);
+        EXPECT_TRUE(AnalysisDatabase::is_valid_database(path));
+        EXPECT_EQ(failure_of([&] { AnalysisDatabase db(path); }), read_only);
+    }
+    // Neither left the log's side files behind, which a file closed cleanly
+    // does not have, and which SQLite cannot make in a read-only folder.
+    for (const QString& side : {path + "-wal", path + "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(side)) << side.toStdString();
+    {
+        const Permissions folder(QFileInfo(path).absolutePath(), READ_ONLY_FOLDER);
+        EXPECT_TRUE(AnalysisDatabase::is_valid_database(path));
+        EXPECT_EQ(failure_of([&] { AnalysisDatabase db(path); }), read_only);
+    }
+    EXPECT_EQ(AnalysisDatabase(path).count_games(), 1);
+}
+
+TEST(DatabaseReadOnly, TheFileThisUserCannotWriteAsAnotherUserWhenRunAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the test above runs as this user";
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    const passwd* nobody = ::getpwnam("nobody");
+    if (setpriv.isEmpty() || !nobody) GTEST_SKIP() << "no setpriv or no user nobody to run the test as";
+    // The other user's scratch folders go into a folder of its own.
+    QTemporaryDir tmp;
+    ASSERT_EQ(::chown(QFile::encodeName(tmp.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QString("--reuid=%1").arg(nobody->pw_uid), QString("--regid=%1").arg(nobody->pw_gid),
+                          "--clear-groups", "--", QCoreApplication::applicationFilePath(),
+                          "--gtest_filter=DatabaseReadOnly.AFileThisUserCannotWrite*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    // Where that user may not run this program (or no user may be switched to), there is nothing to learn.
+    if (!output.contains("[==========] Running")) GTEST_SKIP() << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.") && !output.contains("SKIPPED")) << output.toStdString();
 }
 
 TEST(DatabaseConcurrency, TwoObjectsOnOneFileWriteAndReadAtOnce) {

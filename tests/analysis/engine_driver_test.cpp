@@ -175,6 +175,9 @@ TEST(EngineDriver, FailuresCarryTheirKindAndText) {
     const Case cases[] = {
         {"no uciok", "no_uciok\n", start, "TimeoutError: Timed out waiting for engine output", kShortStart},
         {"no readyok", "no_readyok\n", start, "TimeoutError: Timed out waiting for engine output", kShortStart},
+        // The process start has a limit of its own, whatever the handshake's is.
+        {"no uciok with no time for the handshake", "no_uciok\n", start,
+         "TimeoutError: Timed out waiting for engine output", EngineTimeouts{0ms, 20000ms, 300ms}},
         {"exit before uciok", "exit_at_uci\n", start, "EngineError: Engine process exited unexpectedly"},
         {"exit during the search", "exit_at_go\n", analyse, "EngineError: Engine process exited during analysis"},
         {"a bare bestmove", "answer 0\n", analyse, "TimeoutError: Timed out waiting for bestmove", kShortSearch},

@@ -1,5 +1,7 @@
 // The preview's reading of a stored game (no PGN, bad PGN, a good one with or
 // without analysis), its title texts, the engine-best lookup and the write-back.
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/Database.h>
@@ -7,6 +9,7 @@
 
 #include "chess_gui/analysis/game_preview.h"
 #include "database_support.h"
+#include "failure_text.h"
 
 using namespace analysis;
 
@@ -136,4 +139,15 @@ TEST_F(GamePreviewTest, WriteBackChangesOnlyThePgnText) {
     EXPECT_FALSE(write_back_pgn(path, 999, "1. d4 *"));
     dbtest::write_file(dir.file("junk.db"), std::string(4096, 'x'));
     EXPECT_FALSE(write_back_pgn(dir.file("junk.db"), 1, "1. d4 *"));
+}
+
+TEST_F(GamePreviewTest, ADatabaseFileThatIsGoneIsSaidToBeGoneAndNotMadeAgain) {
+    const GameId id = add_row(path, std::string("1. e4 *"));
+    for (const QString& file : QStringList{path, path + "-wal", path + "-shm"}) QFile::remove(file);
+    const std::string gone = "The database file " + path.toStdString() + " no longer exists.";
+    const StoredGamePreview p = read_stored_game_preview(path, id);
+    EXPECT_EQ(p.outcome, PreviewOutcome::DatabaseGone);
+    EXPECT_EQ(p.message, gone);
+    EXPECT_EQ(failure_of([&] { write_back_pgn(path, id, "1. e4 e5 *"); }), "FileNotFoundError: " + gone);
+    EXPECT_FALSE(QFileInfo::exists(path));
 }

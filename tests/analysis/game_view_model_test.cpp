@@ -1,6 +1,7 @@
 // The game view's logic: positions replayed from the record, the cursor,
 // exploration lines and their bar text, and the annotations written back into
 // a stored game.
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "chess_gui/analysis/annotations.h"
@@ -8,6 +9,7 @@
 #include "chess_gui/analysis/game_view_model.h"
 #include "chesslib/pgn.h"
 #include "database_support.h"
+#include "failure_text.h"
 
 using analysis::AnnotationCache;
 using analysis::GameViewModel;
@@ -218,10 +220,14 @@ TEST(AnnotationCache, WriteBackGoesToTheStoredGameOnlyOnAChange) {
     // Read afresh: another load sees the comment, and writing it again changes nothing.
     EXPECT_EQ(analysis::annotation_cache_from_pgn(stored, 6)[2].comment, "solid");
     EXPECT_FALSE(analysis::write_back_annotations(path, id, model.annotations()));
-    // A missing game or database file writes nothing and throws nothing.
+    // A missing game writes nothing and throws nothing.
     EXPECT_FALSE(analysis::write_back_annotations(path, id + 100, model.annotations()));
-    EXPECT_FALSE(analysis::write_back_annotations(folder.file("missing/none.db"), id, model.annotations()));
-    EXPECT_EQ(analysis::read_stored_pgn(folder.file("missing/none.db"), id), std::nullopt);
+    // A database file that is gone is not made again, and the view learns why.
+    const QString gone = folder.file("missing/none.db");
+    EXPECT_EQ(failure_of([&] { analysis::write_back_annotations(gone, id, model.annotations()); }),
+              "FileNotFoundError: The database file " + gone.toStdString() + " no longer exists.");
+    EXPECT_EQ(analysis::read_stored_pgn(gone, id), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folder.file("missing")));
 }
 
 TEST(AnnotationCache, AnUnreadableStoredGameIsNeverOverwritten) {

@@ -4,6 +4,8 @@
 // comments from the notation menu.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QLabel>
@@ -303,6 +305,15 @@ TEST_F(PreviewTest, ANotationMenuCommentIsStored) {
     const chess::GameNode* nf3 = written.next()->next()->next();
     EXPECT_EQ(nf3->comment, "Develops");
     EXPECT_EQ(nf3->nags, std::set<int>{1});
+}
+
+TEST_F(PreviewTest, AnEditWhoseDatabaseFileIsGoneMakesNoFileAndSaysSo) {
+    pane.show_game(path, tal);
+    for (const QString& file : {path, path + "-wal", path + "-shm"}) QFile::remove(file);
+    play("Bb5");
+    EXPECT_EQ(pane.header_text(), "The database file " + path + " no longer exists.");
+    EXPECT_EQ(pane.board(), after({"e4", "e5", "Nf3", "Nc6", "Bb5"}));
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(PreviewTest, AfterAReleaseNothingIsWritten) {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,7 @@
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/analysis/dialogs/database_view.h"
 #include "chess_gui/board_widget.h"
+#include "chess_gui/move_list_widget.h"
 #include "chess_gui/db_manager.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/isolated_dirs.h"
@@ -75,6 +77,9 @@ protected:
     }
     static void ctrl_click(DatabaseView& view, int row) {
         QTest::mouseClick(view.table->viewport(), Qt::LeftButton, Qt::ControlModifier, row_point(view, row));
+    }
+    static void click(DatabaseView& view, int row) {
+        QTest::mouseClick(view.table->viewport(), Qt::LeftButton, Qt::NoModifier, row_point(view, row));
     }
     static QStringList menu_texts(QMenu& menu) {
         QStringList texts;
@@ -501,6 +506,78 @@ TEST_F(DatabaseViewTest, AnImportShowsItsProgressAndACancelKeepsTheGamesBeforeIt
     EXPECT_EQ(label, QString::fromUtf8("Importing games\u2026"));
     EXPECT_EQ(prompts.last_box(), "Import complete|Cancelled. Imported 1 game(s).");
     EXPECT_EQ(view.model()->rowCount(), 3);
+}
+
+// A database file removed under an open browser is made again by nothing:
+// what the user does says the file is gone, and the browser stays on it.
+TEST_F(DatabaseViewTest, AFileRemovedUnderTheBrowserIsSaidToBeGoneAndIsNeverMadeAgain) {
+    const QString path = files.filePath("games.db");
+    const std::vector<GameId> ids = fill(path, 3);
+    DatabaseView view(path, nullptr, &prompts);
+    view.show();
+    click(view, 0);
+    for (const QString& file : {path, path + "-wal", path + "-shm"}) QFile::remove(file);
+    const QString gone = "The database file " + path + " no longer exists.";
+
+    click(view, 2);  // the table still holds its rows
+    EXPECT_EQ(view.selected_game(), ids[0]);
+    EXPECT_EQ(view.preview->header_text(), gone);
+    EXPECT_TRUE(view.preview->header_label->text().endsWith("no longer exists.")) << "the path gives way first";
+    EXPECT_EQ(view.preview->bound_game(), ids[2]) << "the pane keeps the game it showed";
+    bool editor_shown = false;
+    view.run_dialog = [&](QDialog&) {
+        editor_shown = true;
+        return int(QDialog::Rejected);
+    };
+    view.edit_metadata_selected();
+    EXPECT_FALSE(editor_shown);
+    EXPECT_EQ(prompts.last_box(), "Load failed|" + gone);
+    view.delete_selected();
+    EXPECT_EQ(prompts.last_box(), "Delete failed|" + gone);
+    prompts.file_answers = QStringList{write("more.pgn", game_pgn(7))};
+    view.import_pgn();
+    EXPECT_EQ(prompts.last_box(), "Import failed|" + gone);
+    view.refresh();
+    EXPECT_EQ(prompts.last_box(), "Database error|" + gone);
+
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(view.db_path(), path);
+    EXPECT_TRUE(view.isVisible());
+}
+
+// The divider between table and preview stays where it was put, whatever the
+// games shown in the preview.
+TEST_F(DatabaseViewTest, SelectingGamesLeavesTheDividerWhereItWasPut) {
+    const QString path = files.filePath("games.db");
+    fill(path, 3);
+    {
+        AnalysisDatabase db(path);
+        db.import_pgn_file(write("long.pgn", "[White \"Xiangzhi Bu-Hernandez Alejandro Ramirez Longname\"]\n"
+                                             "[Black \"Maximilian Alexander von Oppenheim-Schwarzenberg\"]\n"
+                                             "[Date \"2019.12.28\"]\n[ECO \"C65\"]\n[Opening \"Ruy Lopez, Berlin "
+                                             "defence, Beverwijk variation with a long name\"]\n\n"
+                                             "1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 4. O-O Bc5 1/2-1/2\n"));
+    }
+    DatabaseView view(path, nullptr, &prompts);
+    view.showNormal();
+    view.resize(1366, 740);
+    QApplication::processEvents();
+    const int total = view.body_splitter->sizes().value(0) + view.body_splitter->sizes().value(1);
+    view.body_splitter->setSizes({total * 3 / 4, total - total * 3 / 4});
+    QApplication::processEvents();
+    const QList<int> put = view.body_splitter->sizes();
+    for (int row : {0, 1, 2, 3, 0, 2}) {
+        click(view, row);
+        QApplication::processEvents();
+        EXPECT_EQ(view.body_splitter->sizes(), put) << "row " << row << ": "
+                                                     << view.preview->header_text().toStdString();
+    }
+    // The long title is shortened and shows whole as a tooltip.
+    click(view, 0);
+    const QLabel* header = view.preview->header_label;
+    EXPECT_TRUE(header->text().startsWith("Xiangzhi") && header->text().endsWith(QString::fromUtf8("\u2026")))
+        << header->text().toStdString();
+    EXPECT_EQ(header->toolTip(), view.preview->header_text());
 }
 
 TEST_F(DatabaseViewTest, ABigTableScrolledToItsEndReadsOnlyThePagesItShows) {

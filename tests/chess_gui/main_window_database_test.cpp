@@ -132,6 +132,31 @@ TEST_F(MainWindowDatabaseTest, ACancelledFirstBrowseLeavesNoScratchDatabaseSoThe
     EXPECT_EQ(browsed[0], std::make_pair(analysis::scratch_database_path(pgn), 2));
 }
 
+// The program's own database is made on first use; a database the user chose
+// and that is gone since is not made again: its windows say it is gone.
+TEST_F(MainWindowDatabaseTest, OnlyTheProgramsOwnDatabaseIsMadeWhenItsWindowsFindItMissing) {
+    const QString own = db_manager::default_database_path();
+    ASSERT_FALSE(QFileInfo::exists(own));
+    db_manager::instance().set_current(own);
+    w.on_browse_database();
+    EXPECT_TRUE(AnalysisDatabase::is_valid_database(own));
+    ASSERT_EQ(browsed.size(), 1);
+    EXPECT_EQ(browsed[0].first, own);
+
+    const QString gone = files.filePath("gone.db");
+    db_manager::instance().set_current(gone);
+    const QString box = "Database error|The database file " + gone + " no longer exists.";
+    w.on_browse_database();
+    EXPECT_EQ(prompts.last_box(), box);
+    prompts.shown.clear();
+    w.on_players();
+    EXPECT_EQ(prompts.last_box(), box);
+    prompts.shown.clear();
+    w.on_compare_modes();
+    EXPECT_EQ(prompts.last_box(), box);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
 TEST_F(MainWindowDatabaseTest, OpenAndNewContinueIntoTheBrowserAndAnAnalysedGameIsListed) {
     const QString other = files.filePath("other.db");
     AnalysisDatabase::create_database(other);

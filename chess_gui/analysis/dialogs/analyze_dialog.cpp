@@ -77,7 +77,7 @@ BatchSummary batch_summary(int succeeded, const std::vector<BatchFailure>& faile
 
 QString stored_game_header_text(const QString& db_path, GameId id) {
     try {
-        AnalysisDatabase db(db_path);
+        AnalysisDatabase db(db_path, MissingFile::Refuse);
         if (auto h = db.get_game_header(id))
             return QString("%1 vs %2 (%3)").arg(q(h->white), q(h->black), or_dash(h->date));
     } catch (const std::exception&) {
@@ -131,7 +131,7 @@ bool AnalyzeDialog::load() {
     if (!stored_game_id_ || in_batch()) return true;
     Measurement m;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         m = db.get_game(*stored_game_id_);
     } catch (const std::exception& e) {
         prompts().critical(this, "Load failed", QString::fromStdString(e.what()));
@@ -469,7 +469,7 @@ bool AnalyzeDialog::start_stored_run(QString* error) {
     const GameId id = *stored_game_id_;
     std::string pgn;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         pgn = db.get_pgn(id).value_or(std::string());
         if (pgn.empty()) {
             const Measurement m = db.get_game(id);
@@ -528,7 +528,7 @@ void AnalyzeDialog::on_worker_ok(const Measurement& m) {
     }
     QString write_error;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         db.update_game_with_measurement(*stored_game_id_, m);
     } catch (const std::exception& e) {
         write_error = QString::fromStdString(e.what());

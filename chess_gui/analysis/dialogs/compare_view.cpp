@@ -108,7 +108,7 @@ void CompareView::fill_picker() {
     std::vector<ModeCompareKey> games;
     bool failed = false;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         games = games_in_both_modes(db);
     } catch (const std::exception& e) {
         prompts_.critical(this, QStringLiteral("Database error"), QString::fromUtf8(e.what()));
@@ -140,7 +140,7 @@ void CompareView::show_chosen() {
     }
     ModeRuns runs;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         runs = newest_mode_runs(db, games_[static_cast<std::size_t>(index)]);
     } catch (const std::exception& e) {
         prompts_.critical(this, QStringLiteral("Database error"), QString::fromUtf8(e.what()));

@@ -72,7 +72,7 @@ void GameTableModel::reset() {
 int GameTableModel::count() const {
     ++counts_;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         return db.count_games(filters_);
     } catch (const std::exception&) {
         return 0;
@@ -88,7 +88,7 @@ const GameTableModel::Page* GameTableModel::page(int index) const {
     ++page_loads_;
     Page rows;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         rows = db.list_games(filters_, PAGE_SIZE, index * PAGE_SIZE, order_.toStdString());
     } catch (const std::exception&) {
         return nullptr;

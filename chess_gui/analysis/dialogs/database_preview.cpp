@@ -6,10 +6,12 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/game_preview.h"
 #include "chess_gui/board_widget.h"
 #include "chess_gui/move_list_widget.h"
 #include "chess_gui/ui_prompts.h"
+#include "chess_gui/widget_utils.h"
 
 namespace analysis {
 
@@ -28,9 +30,10 @@ void DatabasePreviewPane::build() {
     column->setSpacing(4);
 
     auto* header_row = new QHBoxLayout;
-    header_label = new QLabel("Select a game to preview", this);
+    header_label = new QLabel(this);
     header_label->setTextFormat(Qt::PlainText);
     header_label->setStyleSheet("color: #666; padding: 2px 4px;");
+    set_header("Select a game to preview");
     header_row->addWidget(header_label, 1);
     insert_best_button = new QPushButton(INSERT_BEST, this);
     insert_best_button->setToolTip("Insert the analysed best move at this ply as a variation.");
@@ -100,20 +103,25 @@ void DatabasePreviewPane::connect_cursor() {
 
 void DatabasePreviewPane::show_game(const QString& db_path, GameId id) {
     StoredGamePreview preview = read_stored_game_preview(db_path, id);
+    // Neither leaves anything to show: the pane keeps what it showed.
     if (preview.outcome == PreviewOutcome::BadPgn) {
-        header_label->setText(preview_bad_pgn_title(id));
+        set_header(preview_bad_pgn_title(id));
+        return;
+    }
+    if (preview.outcome == PreviewOutcome::DatabaseGone) {
+        show_database_gone(preview.message);
         return;
     }
     release();
     measurement_.reset();
     if (preview.outcome == PreviewOutcome::NoPgn) {
-        header_label->setText(preview_no_pgn_title(id));
+        set_header(preview_no_pgn_title(id));
         move_list->clear_moves();
         cursor_.reset_to_starting_position();
         insert_best_button->setEnabled(false);
         return;
     }
-    if (preview.header) header_label->setText(preview_title(*preview.header));
+    if (preview.header) set_header(preview_title(*preview.header));
     measurement_ = std::move(preview.measurement);
     insert_best_button->setEnabled(measurement_.has_value());
     const auto [eco, opening] = preview_opening(*preview.game, preview.header);
@@ -136,7 +144,12 @@ void DatabasePreviewPane::on_tree_changed() {
 }
 
 void DatabasePreviewPane::write_back() {
-    if (bound_id_) write_back_pgn(bound_path_, *bound_id_, cursor_.to_pgn());
+    if (!bound_id_) return;
+    try {
+        write_back_pgn(bound_path_, *bound_id_, cursor_.to_pgn());
+    } catch (const FileNotFoundError& e) {
+        show_database_gone(e.what());
+    }
 }
 
 void DatabasePreviewPane::insert_engine_best() {
@@ -158,6 +171,19 @@ void DatabasePreviewPane::insert_engine_best() {
         return;
     }
 }
+
+// However long the players' names or the file's path, the header never widens
+// the pane, which would move the browser's divider at each selection.
+void DatabasePreviewPane::set_header(const QString& text, Qt::TextElideMode mode) {
+    show_fitted_text(header_label, text, mode);
+}
+
+// The path gives way first: "no longer exists" is what the user must read.
+void DatabasePreviewPane::show_database_gone(const std::string& message) {
+    set_header(QString::fromStdString(message), Qt::ElideLeft);
+}
+
+QString DatabasePreviewPane::header_text() const { return fitted_text(header_label); }
 
 const chess::Board& DatabasePreviewPane::board() const { return board_widget->board; }
 

@@ -33,7 +33,8 @@ public:
     explicit DatabasePreviewPane(QWidget* parent = nullptr, UiPrompts* prompts = nullptr);
 
     // Shows a game of the database and binds the pane to it; a game without
-    // PGN unbinds it, one whose PGN cannot be read leaves everything as it was.
+    // PGN unbinds it, one whose PGN cannot be read, or whose database file is
+    // gone, leaves everything as it was but the header's text.
     void show_game(const QString& db_path, GameId id);
     // Unbinds: the pane keeps showing its game and writes nothing until the
     // next game is shown.
@@ -41,6 +42,8 @@ public:
     // Plays the analysed best move of the current position, as a move on the board.
     void insert_engine_best();
 
+    // The header's whole text, however much of it the pane's width shows.
+    QString header_text() const;
     // The position on the board (the standard start until a game is shown).
     const chess::Board& board() const;
     // The board above the move list; the browser locks it with its layout.
@@ -65,6 +68,9 @@ private:
     QPushButton* step_button(const QString& text, const QString& tip);
     void connect_cursor();
     void on_tree_changed();
+    // Names come first in a title, so a long one is shortened at its end.
+    void set_header(const QString& text, Qt::TextElideMode mode = Qt::ElideRight);
+    void show_database_gone(const std::string& message);
     void write_back();
     UiPrompts& prompts() const;
 

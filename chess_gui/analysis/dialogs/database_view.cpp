@@ -411,7 +411,7 @@ void DatabaseView::refresh() {
     StatisticsLineInput line;
     line.shown = model_->rowCount();
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         line.stats = db.database_stats();
     } catch (const std::exception& e) {
         prompts().critical(this, "Database error", q(e.what()));
@@ -522,7 +522,7 @@ void DatabaseView::edit_metadata_selected() {
 void DatabaseView::delete_game_asking(GameId id, const QString& question) {
     if (!prompts().question_default_no(this, "Delete game", question)) return;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         db.delete_game(id);
     } catch (const std::exception& e) {
         prompts().critical(this, "Delete failed", q(e.what()));
@@ -550,7 +550,7 @@ void DatabaseView::export_selected() {
     if (path.isEmpty()) return;
     int written = 0;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         written = db.export_pgns_to_file(ids, path);
     } catch (const std::exception& e) {
         prompts().critical(this, "Export failed", q(e.what()));
@@ -578,7 +578,7 @@ void DatabaseView::copy_selected_to_database(bool move) {
     }
     CopyTally tally;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         // One game per call, so each game's outcome is known.
         for (GameId id : ids) tally.add(id, db.copy_games_to(target, {id}, true));
         if (move)
@@ -604,7 +604,7 @@ void DatabaseView::import_pgn() {
     PgnImportResult result;
     WorkProgress progress(this, q("Importing games\u2026"), WorkProgress::Unit::kib);
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         result = db.import_pgn_file(path, progress.callback());
     } catch (const std::exception& e) {
         progress.close();

@@ -64,7 +64,7 @@ void EditMetadataDialog::build() {
 bool EditMetadataDialog::load() {
     Measurement game;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         game = db.get_game(game_id_);
     } catch (const std::exception& e) {
         prompts().critical(this, "Load failed", QString::fromStdString(e.what()));
@@ -83,7 +83,7 @@ void EditMetadataDialog::save() {
                             event_edit->text(), site_edit->text(),    eco_edit->text(),
                             opening_edit->text(), result_combo->currentText()};
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         db.update_game_metadata(game_id_, metadata_fields(form));
     } catch (const std::exception& e) {
         prompts().critical(this, "Save failed", QString::fromStdString(e.what()));

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/dialogs/moves_view.h"
 #include "chess_gui/analysis/game_view_figures.h"
 #include "chess_gui/analysis/value_format.h"
@@ -575,7 +576,12 @@ void GameView::on_annotation_changed(int ply, const QString& comment, const NagS
 }
 
 void GameView::write_back() {
-    if (bound()) write_back_annotations(*db_path_, *game_id_, model_.annotations());
+    if (!bound()) return;
+    try {
+        write_back_annotations(*db_path_, *game_id_, model_.annotations());
+    } catch (const FileNotFoundError& e) {
+        prompts_.warning(this, "Save failed", QString::fromStdString(e.what()));
+    }
 }
 
 void GameView::on_open_table() {

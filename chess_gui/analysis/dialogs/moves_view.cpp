@@ -95,7 +95,7 @@ MovesView::MovesView(const QString& db_path, GameId game_id, QWidget* parent, Ui
 bool MovesView::load() {
     Measurement game;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         game = db.get_game(game_id_);
     } catch (const std::exception& e) {
         prompts_.critical(this, QStringLiteral("Load failed"), QString::fromUtf8(e.what()));

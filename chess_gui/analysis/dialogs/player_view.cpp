@@ -176,7 +176,7 @@ QWidget* PlayerView::build_right() {
 
 void PlayerView::refresh() {
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         players_ = db.list_players();
     } catch (const std::exception& e) {
         prompts_.critical(this, QStringLiteral("Database error"), QString::fromUtf8(e.what()));
@@ -210,7 +210,7 @@ void PlayerView::read_statistics() {
         player_filters(opponent_->text(), event_->text(), eco_->text(), year_from_->value(), year_to_->value());
     PlayerStats all, selected;
     try {
-        AnalysisDatabase db(db_path_);
+        AnalysisDatabase db(db_path_, MissingFile::Refuse);
         all = db.player_aggregation(selected_->toStdString());
         selected = db.player_aggregation(selected_->toStdString(), filters);
     } catch (const std::exception& e) {
@@ -283,7 +283,7 @@ void PlayerView::set_external_elo() {
     const std::string name = selected_->toStdString();
     int current = 0;
     try {
-        current = AnalysisDatabase(db_path_).get_player_elo(name).value_or(0);
+        current = AnalysisDatabase(db_path_, MissingFile::Refuse).get_player_elo(name).value_or(0);
     } catch (const std::exception&) {
         current = 0;  // an unreadable Elo starts the prompt at 0
     }
@@ -292,7 +292,8 @@ void PlayerView::set_external_elo() {
                                          current, 0, 4000);
     if (!chosen) return;
     try {
-        AnalysisDatabase(db_path_).set_player_elo(name, *chosen ? std::optional<int>(*chosen) : std::nullopt);
+        AnalysisDatabase(db_path_, MissingFile::Refuse)
+            .set_player_elo(name, *chosen ? std::optional<int>(*chosen) : std::nullopt);
     } catch (const std::exception& e) {
         prompts_.critical(this, QStringLiteral("Save failed"), QString::fromUtf8(e.what()));
         return;
