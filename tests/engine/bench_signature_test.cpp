@@ -21,7 +21,8 @@ std::string nodes_line(const std::vector<std::string>& lines) {
 TEST(BenchSignature, BenchWithItsInputClosedSearchesTheSignatureNodeTotal) {
     // Run as `marovant bench </dev/null`: a line waiting on the input would
     // end a search early and change the total.
-    UciPipe engine({"bench"}, make_temp_dir());
+    const TempDir dir;
+    UciPipe engine({"bench"}, dir.path);
     engine.close_input();
     const std::vector<std::string> out = engine.read_all(300000);
     EXPECT_EQ(engine.wait_exit(), 0);

@@ -33,13 +33,16 @@ std::string find_peer_engine() {
 
 struct Player {
     std::string name;
+    std::unique_ptr<TempDir> dir;  // the engine's working folder, outlives its pipe
     std::unique_ptr<UciPipe> pipe;
     bool ours;
 };
 
 Player start_player(const std::string& name, const std::string& program, bool ours,
                     const std::vector<std::string>& options) {
-    Player p{name, std::make_unique<UciPipe>(std::vector<std::string>{}, make_temp_dir(), program), ours};
+    auto dir = std::make_unique<TempDir>();
+    auto pipe = std::make_unique<UciPipe>(std::vector<std::string>{}, dir->path, program);
+    Player p{name, std::move(dir), std::move(pipe), ours};
     p.pipe->send("uci");
     p.pipe->read_until("uciok");
     for (const std::string& o : options) p.pipe->send(o);

@@ -241,7 +241,8 @@ TEST(SearchDialogue, HostClosingItsInputEndsAnInfiniteSearch) {
 }
 
 TEST(SearchDialogue, BenchLogsItsSearchesWithoutBrokenLines) {
-    const std::string dir = make_temp_dir();
+    const TempDir temp;
+    const std::string& dir = temp.path;
     UciPipe engine({"bench", "6"}, dir);
     engine.close_input();
     const Lines out = engine.read_all();
@@ -256,10 +257,10 @@ TEST(SearchDialogue, BenchLogsItsSearchesWithoutBrokenLines) {
 
 class BookDialogue : public ::testing::Test {
 protected:
-    std::string dir_, path_;
+    const TempDir dir_;
+    std::string path_;
     void SetUp() override {
-        dir_ = make_temp_dir();
-        path_ = dir_ + "/book.bin";
+        path_ = dir_.path + "/book.bin";
         // The start position's one entry: e2e4, weight 1.
         const unsigned char entry[16] = {0x46, 0x3B, 0x96, 0x18, 0x16, 0x91, 0xFC, 0x9C, 0x03, 0x1C, 0x00, 0x01};
         std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(entry), 16);
@@ -287,7 +288,7 @@ TEST_F(BookDialogue, InfiniteSearchNeverTakesTheBook) {
 
 // Only a regular file is opened: a FIFO would block the engine for ever.
 TEST_F(BookDialogue, BookThatIsNoRegularFileIsRefusedAtOnce) {
-    const std::string fifo = dir_ + "/book.fifo";
+    const std::string fifo = dir_.path + "/book.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     UciPipe engine;
     engine.send("setoption name OwnBook value false");

@@ -55,12 +55,6 @@ std::string tb_move_text(TbMove m) {
     return s;
 }
 
-TempFolder::TempFolder() : path(make_temp_dir()) {}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-}
 
 void TempFolder::copy_table(const std::string& file) const {
     fs::copy_file(tablebase_folder() + "/" + file, path + "/" + file, fs::copy_options::overwrite_existing);

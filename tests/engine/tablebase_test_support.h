@@ -17,10 +17,7 @@ TbPosition tb_from_fen(const std::string& fen);
 std::string tb_move_text(TbMove move);
 
 // A fresh empty folder under the system's temporary directory, removed by the destructor.
-struct TempFolder {
-    std::string path;
-    TempFolder();
-    ~TempFolder();
+struct TempFolder : TempDir {
     void copy_table(const std::string& file) const;  // from tablebase_folder()
     void write(const std::string& file, const std::string& bytes) const;
     void copy_with_wrong_magic(const std::string& file) const;  // first byte changed

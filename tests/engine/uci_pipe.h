@@ -45,4 +45,14 @@ std::vector<std::string> run_engine(const std::vector<std::string>& lines, const
 
 // A fresh empty folder under the system's temporary folder.
 std::string make_temp_dir();
+
+// A fresh empty folder that goes, with everything in it, when the value does: a
+// test's engine writes its log there without leaving it behind.
+struct TempDir {
+    const std::string path = make_temp_dir();
+    TempDir() = default;
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+};
 std::string read_file(const std::string& path);

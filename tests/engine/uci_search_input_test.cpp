@@ -31,7 +31,8 @@ void start_infinite(UciPipe& engine) {
 }
 
 TEST(SearchInput, IsreadyIsAnsweredAtOnceAndStopEndsTheSearch) {
-    const std::string dir = make_temp_dir();
+    const TempDir temp;
+    const std::string& dir = temp.path;
     {
         UciPipe engine({}, dir);
         start_infinite(engine);
@@ -156,7 +157,8 @@ TEST(SearchInput, HostThatHasGoneAwayEndsTheSearchAndTheEngine) {
         {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go infinite"},  // mated: waits for "stop"
     };
     for (const auto& c : cases) {
-        const std::string dir = make_temp_dir();
+        const TempDir temp;
+        const std::string& dir = temp.path;
         {
             UciPipe engine({}, dir);
             engine.send(c.position);

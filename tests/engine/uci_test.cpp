@@ -90,7 +90,8 @@ TEST(UciDialogue, SurvivesAHostThatStopsReading) {
 
 TEST(UciDialogue, OtherCommandLineArgumentsStartTheDialogue) {
     for (const char* arg : {"foo", "uci"}) {
-        UciPipe engine({arg}, make_temp_dir());
+        const TempDir dir;
+        UciPipe engine({arg}, dir.path);
         engine.send("isready");
         engine.close_input();
         EXPECT_EQ(Lines{"readyok"}, engine.read_all()) << arg;
