@@ -46,6 +46,7 @@ std::string dotted_to_dashed(std::string date) {
 
 PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path) {
     chess::pgn::Reader reader(read_pgn_text(path));
+    const db::BulkWriteSettings bulk_write(db());
     PgnImportResult result;
     auto note = [&](const std::string& message) {
         if (result.errors.size() < MAX_IMPORT_MESSAGES) result.errors.push_back(db::cut_message(message));
@@ -71,8 +72,8 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path) {
                     const chess::Headers& tags = game->headers;
                     const std::string white = tags.value("White", "Unknown");
                     const std::string black = tags.value("Black", "Unknown");
-                    SQLite::Statement st(db(),
-                                         "INSERT INTO games (white, black, date, event, site, eco, opening, result, "
+                    SQLite::Statement& st =
+                        cached_statement("INSERT INTO games (white, black, date, event, site, eco, opening, result, "
                                          "n_plies, pgn_text, is_analyzed, engine_id, engine_depth, engine_multipv, "
                                          "white_n_moves, black_n_moves, white_assessments, black_assessments, "
                                          "analyzed_at, source, measurement_schema_version) "
