@@ -1,5 +1,6 @@
 // The analysis database at the sizes users reach: importing a large PGN file,
-// searches by position, pages of the game list and copies between files.
+// and 100,000 games into one growing file, searches by position, pages of the
+// game list and copies between files.
 //
 // The searches and lists run on the shared 100,000-game database
 // (analysis_fixture.h). Each query opens the file anew, as the database
@@ -137,7 +138,9 @@ void BM_Import100kGrowing(benchmark::State& state) {
         print_measure("last file slower than first by", slowdown, "x",
                       "<= 1.5x", slowdown <= IMPORT_SLOWDOWN_TARGET);
         print_measure("games per CPU second", static_cast<double>(imported) / cpu, "games/s");
-        print_measure("peak memory of the process", peak_memory_mb(), "MB");
+        // The import reads the file through a memory map: its pages count here,
+        // though they are the system's file cache rather than the process's own.
+        print_measure("peak memory, with the mapped file", peak_memory_mb(), "MB");
         std::fflush(stdout);
     }
 }
