@@ -1,14 +1,19 @@
 // The analysis database at the sizes users reach: importing a large PGN file,
-// searches by position, pages of the game list and copies between files.
+// and 100,000 games into one growing file, searches by position, pages of the
+// game list and copies between files.
 //
 // The searches and lists run on the shared 100,000-game database
 // (analysis_fixture.h). Each query opens the file anew, as the database
 // windows do for every page and count.
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,12 @@ namespace {
 
 constexpr int IMPORT_GAMES = 10000;
 constexpr int COPY_GAMES = 10000;
+constexpr int GROWING_IMPORT_FILES = 10;  // of FIXTURE_GAMES / 10 games each
+
+// The import's targets: games per second over the whole run, and how much
+// slower the last file goes in than the first as the database grows.
+constexpr double IMPORT_GAMES_PER_S_TARGET = 300.0;
+constexpr double IMPORT_SLOWDOWN_TARGET = 1.5;  // printed as "<= 1.5x"
 
 chess::Board after(const std::vector<std::string>& sans) {
     chess::Board b;
@@ -48,6 +59,26 @@ void report_games_per_second(benchmark::State& state, int games, double seconds)
     state.counters["games_per_s"] = benchmark::Counter(games / seconds);
 }
 
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double peak_memory_mb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// One line of the import's summary; a measure without a target gets no verdict.
+void print_measure(const char* name, double value, const char* unit, const std::string& target = "",
+                   bool ok = true) {
+    std::printf("  %-32s %10.2f %-8s %-30s %s\n", name, value, unit, target.c_str(),
+                target.empty() ? "" : ok ? "ok" : "MISSED");
+}
+
 // --- Benchmarks ------------------------------------------------------------------------------
 
 void BM_ImportPgn10k(benchmark::State& state) {
@@ -63,6 +94,54 @@ void BM_ImportPgn10k(benchmark::State& state) {
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         report_games_per_second(state, static_cast<int>(r.new_ids.size()), seconds);
+    }
+}
+
+// The fixture's games into a new database through the import the windows call
+// (read, store, position index, duplicate hash, a commit per game), as ten
+// files one after another into the same database, so the rate of the last
+// tenth against the first shows how the import slows as the file grows.
+// Runs first, so the process's peak memory is the import's.
+void BM_Import100kGrowing(benchmark::State& state) {
+    QTemporaryDir dir;
+    const int per_file = FIXTURE_GAMES / GROWING_IMPORT_FILES;
+    const std::vector<QString> files =
+        write_games_in_files(dir.filePath("games"), FIXTURE_GAMES, per_file, FIXTURE_SEED);
+    for (auto _ : state) {
+        const QString path = dir.filePath("growing.db");
+        AnalysisDatabase db(path);
+        std::vector<double> file_seconds;
+        std::size_t imported = 0;
+        const double cpu_before = cpu_seconds();
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString& file : files) {
+            const qint64 start = timer.nsecsElapsed();
+            imported += db.import_pgn_file(file).new_ids.size();
+            file_seconds.push_back(static_cast<double>(timer.nsecsElapsed() - start) / 1e9);
+        }
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        const double cpu = cpu_seconds() - cpu_before;
+        state.SetIterationTime(seconds);
+        report_games_per_second(state, static_cast<int>(imported), seconds);
+
+        const double rate = static_cast<double>(imported) / seconds;
+        const double slowdown = file_seconds.back() / file_seconds.front();
+        std::printf("\nImport of %zu games in %d files into one new database (%.0f s, file %.0f MB):\n", imported,
+                    GROWING_IMPORT_FILES, seconds, static_cast<double>(QFileInfo(path).size()) / 1e6);
+        print_measure("games/s overall", rate, "games/s",
+                      ">= " + std::to_string(static_cast<int>(IMPORT_GAMES_PER_S_TARGET)) +
+                          " and >= 2x the build before",
+                      rate >= IMPORT_GAMES_PER_S_TARGET);
+        print_measure("first file", per_file / file_seconds.front(), "games/s");
+        print_measure("last file", per_file / file_seconds.back(), "games/s");
+        print_measure("last file slower than first by", slowdown, "x",
+                      "<= 1.5x", slowdown <= IMPORT_SLOWDOWN_TARGET);
+        print_measure("games per CPU second", static_cast<double>(imported) / cpu, "games/s");
+        // The import reads the file through a memory map: its pages count here,
+        // though they are the system's file cache rather than the process's own.
+        print_measure("peak memory, with the mapped file", peak_memory_mb(), "MB");
+        std::fflush(stdout);
     }
 }
 
@@ -142,6 +221,7 @@ void BM_Copy10kGames(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Import100kGrowing)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ImportPgn10k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_FindByPositionFewHits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindByPositionManyHits)->Unit(benchmark::kMillisecond);

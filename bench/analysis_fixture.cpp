@@ -111,13 +111,18 @@ Measurement analysis_of(const RandomGame& g, std::mt19937_64& rng) {
     return m;
 }
 
-// Writes `count` random games; every `keep_every`-th one is also kept when asked.
-void write_games_keeping(const QString& path, int count, std::uint64_t seed, std::vector<RandomGame>* kept,
-                         int keep_every) {
+// Writes `count` random games, `per_file` of them into each of `paths` in turn;
+// every `keep_every`-th one is also kept when asked.
+void write_games_keeping(const std::vector<QString>& paths, int per_file, int count, std::uint64_t seed,
+                         std::vector<RandomGame>* kept, int keep_every) {
     std::mt19937_64 rng(seed);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
+    QFile file;
     for (int i = 0; i < count; ++i) {
+        if (i % per_file == 0) {
+            file.close();
+            file.setFileName(paths.at(static_cast<std::size_t>(i / per_file)));
+            if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + file.fileName().toStdString());
+        }
         RandomGame g = random_game(rng, FIXTURE_PLAYERS);
         file.write(g.pgn.data(), static_cast<qint64>(g.pgn.size()));
         if (kept && i % keep_every == 0) kept->push_back(std::move(g));
@@ -137,7 +142,7 @@ void build_fixture() {
     QElapsedTimer timer;
     timer.start();
     std::vector<RandomGame> analysed;
-    write_games_keeping(pgn, FIXTURE_GAMES, 20260105, &analysed, FIXTURE_ANALYSED_EVERY);
+    write_games_keeping({pgn}, FIXTURE_GAMES, FIXTURE_GAMES, FIXTURE_SEED, &analysed, FIXTURE_ANALYSED_EVERY);
     {
         AnalysisDatabase db(building);
         // Filling the two random-key indexes row by row would take most of an
@@ -194,7 +199,15 @@ void add_heavy_player(AnalysisDatabase& db) {
 }  // namespace
 
 void write_games(const QString& path, int count, std::uint64_t seed) {
-    write_games_keeping(path, count, seed, nullptr, 0);
+    write_games_keeping({path}, count, count, seed, nullptr, 0);
+}
+
+std::vector<QString> write_games_in_files(const QString& stem, int count, int per_file, std::uint64_t seed) {
+    std::vector<QString> paths;
+    for (int first = 0; first < count; first += per_file)
+        paths.push_back(stem + "_" + QString::number(paths.size() + 1) + ".pgn");
+    write_games_keeping(paths, per_file, count, seed, nullptr, 0);
+    return paths;
 }
 
 QString fixture_path() { return QStringLiteral(MAROVANT_BENCH_DATA "/analysis_100k.db"); }

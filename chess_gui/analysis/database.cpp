@@ -293,13 +293,28 @@ AnalysisDatabase::AnalysisDatabase(const QString& path, MissingFile missing)
 
 AnalysisDatabase::~AnalysisDatabase() = default;
 
-void AnalysisDatabase::close() { db_.reset(); }
+void AnalysisDatabase::close() {
+    statements_.clear();
+    db_.reset();
+}
 
 SQLite::Database& AnalysisDatabase::conn() { return db(); }
 
 SQLite::Database& AnalysisDatabase::db() {
     if (!db_) throw DatabaseError("The analysis database " + path_.toStdString() + " is closed");
     return *db_;
+}
+
+SQLite::Statement& AnalysisDatabase::cached_statement(const char* sql) {
+    auto it = statements_.find(std::string_view(sql));
+    if (it == statements_.end())
+        it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(db(), sql)).first;
+    SQLite::Statement& st = *it->second;
+    // The code tryReset() returns is that of the last run, which may have
+    // failed (a game refused by the database); it says nothing about the reset.
+    st.tryReset();
+    st.clearBindings();
+    return st;
 }
 
 void AnalysisDatabase::create_database(const QString& path) {
@@ -322,7 +337,7 @@ bool AnalysisDatabase::is_valid_database(const QString& path) {
 }
 
 void AnalysisDatabase::ensure_player(const std::string& name) {
-    SQLite::Statement st(db(), "INSERT OR IGNORE INTO players (canonical_name) VALUES (?)");
+    SQLite::Statement& st = cached_statement("INSERT OR IGNORE INTO players (canonical_name) VALUES (?)");
     st.bind(1, name);
     st.exec();
 }

@@ -29,6 +29,7 @@
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 namespace chess {
 class Board;
@@ -327,6 +328,10 @@ public:
 
 private:
     SQLite::Database& db();
+    // A writing statement of the per-game writers, prepared once for the
+    // connection (an import runs each of them for every game); handed out reset
+    // and with no bindings. Only for statements run to their end with exec().
+    SQLite::Statement& cached_statement(const char* sql);
     void upgrade_schema();
     void ensure_player(const std::string& name);
     void insert_plies(GameId id, const Measurement& m);
@@ -336,6 +341,8 @@ private:
 
     QString path_;
     std::unique_ptr<SQLite::Database> db_;
+    // After db_, so they are finalized before the connection closes.
+    std::map<std::string, std::unique_ptr<SQLite::Statement>, std::less<>> statements_;
 };
 
 // --- Keys of the position index and the duplicate hash --------------------------------

@@ -96,6 +96,7 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
     chess::pgn::Reader reader(read_pgn_text(path));
     const int total = kib(reader.size());
     int games_read = 0;
+    const db::BulkWriteSettings bulk_write(db());
     PgnImportResult result;
     auto note = [&](const std::string& message) {
         if (result.errors.size() < MAX_IMPORT_MESSAGES) result.errors.push_back(db::cut_message(message));
@@ -126,8 +127,8 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
                     const chess::Headers& tags = game->headers;
                     const std::string white = tags.value("White", "Unknown");
                     const std::string black = tags.value("Black", "Unknown");
-                    SQLite::Statement st(db(),
-                                         "INSERT INTO games (white, black, date, event, site, eco, opening, result, "
+                    SQLite::Statement& st =
+                        cached_statement("INSERT INTO games (white, black, date, event, site, eco, opening, result, "
                                          "n_plies, pgn_text, is_analyzed, engine_id, engine_depth, engine_multipv, "
                                          "white_n_moves, black_n_moves, white_assessments, black_assessments, "
                                          "analyzed_at, source, measurement_schema_version) "

@@ -67,14 +67,15 @@ std::vector<GameId> ids_of(SQLite::Database& db, const char* sql) {
 int AnalysisDatabase::index_positions_for_game(GameId id, const chess::Game& game) {
     return db::guarded([&] {
         for (const char* sql : {"DELETE FROM positions WHERE game_id = ?", "DELETE FROM position_structures WHERE game_id = ?"}) {
-            SQLite::Statement st(db(), sql);
+            SQLite::Statement& st = cached_statement(sql);
             st.bind(1, static_cast<int64_t>(id));
             st.exec();
         }
         const std::vector<IndexRow> rows = index_rows(game);
-        SQLite::Statement position(db(), "INSERT OR IGNORE INTO positions (zobrist, game_id, ply) VALUES (?, ?, ?)");
-        SQLite::Statement structure(db(),
-                                    "INSERT OR IGNORE INTO position_structures (struct_hash, game_id, ply) VALUES (?, ?, ?)");
+        SQLite::Statement& position =
+            cached_statement("INSERT OR IGNORE INTO positions (zobrist, game_id, ply) VALUES (?, ?, ?)");
+        SQLite::Statement& structure =
+            cached_statement("INSERT OR IGNORE INTO position_structures (struct_hash, game_id, ply) VALUES (?, ?, ?)");
         for (const IndexRow& row : rows) {
             for (auto [st, key] : {std::pair{&position, row.zobrist}, std::pair{&structure, row.struct_hash}}) {
                 st->bind(1, static_cast<int64_t>(key));
@@ -141,7 +142,7 @@ ReindexResult AnalysisDatabase::reindex_all_positions(const ProgressCallback& pr
 }
 
 void AnalysisDatabase::store_dup_hash(GameId id, const std::string& hash) {
-    SQLite::Statement st(db(), "UPDATE games SET dup_hash = ? WHERE id = ?");
+    SQLite::Statement& st = cached_statement("UPDATE games SET dup_hash = ? WHERE id = ?");
     st.bind(1, hash);
     st.bind(2, static_cast<int64_t>(id));
     st.exec();

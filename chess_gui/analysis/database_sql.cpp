@@ -86,6 +86,41 @@ std::unique_ptr<SQLite::Database> connect(const QString& path, int flags) {
     return db;
 }
 
+namespace {
+
+constexpr std::pair<const char*, std::int64_t> BULK_WRITE_PRAGMAS[] = {
+    {"mmap_size", 0x7fff0000},  // the largest map SQLite allows by default
+    {"temp_store", 2},          // MEMORY
+    // Pages, about 400 MB of log: a checkpoint then comes every few hundred
+    // games, and writes a tenth fewer bytes per game than one every hundred.
+    {"wal_autocheckpoint", 100000},
+};
+
+}  // namespace
+
+BulkWriteSettings::BulkWriteSettings(SQLite::Database& db) : db_(db) {
+    for (const auto& [name, value] : BULK_WRITE_PRAGMAS) {
+        const std::string pragma = std::string("PRAGMA ") + name;
+        try {
+            const std::int64_t before = db_.execAndGet(pragma).getInt64();
+            db_.exec(pragma + " = " + std::to_string(value));
+            previous_.emplace_back(name, before);
+        } catch (const SQLite::Exception&) {
+            // A setting that cannot be changed leaves the work slower, not undone.
+        }
+    }
+}
+
+BulkWriteSettings::~BulkWriteSettings() {
+    for (const auto& [name, value] : previous_) {
+        try {
+            db_.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value));
+        } catch (const SQLite::Exception&) {
+            // One that cannot be put back leaves a connection as sound as before.
+        }
+    }
+}
+
 // --- Values ------------------------------------------------------------------------------
 
 std::string placeholders(std::size_t n) {

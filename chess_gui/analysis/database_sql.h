@@ -49,6 +49,27 @@ struct InspectionOpen {
 };
 InspectionOpen inspection_open(const QString& path, bool file_writable, bool folder_writable);
 
+// Settings of one connection for a long run of per-game commits, as an
+// import makes, put back as they were when it ends. Each commit rewrites
+// pages spread all over the two position indexes, which soon outgrow SQLite's
+// page cache: reading the file through a memory map spares a system call and
+// a copy for every page read back, the savepoint of each game keeps its undo
+// pages in memory instead of in a temporary file made and removed per game,
+// and a longer write-ahead log lets one checkpoint write back once a page
+// that many games touched. (A page cache as large as the indexes costs more
+// than it saves: SQLite walks all of it at every commit.)
+class BulkWriteSettings {
+public:
+    explicit BulkWriteSettings(SQLite::Database& db);
+    ~BulkWriteSettings();
+    BulkWriteSettings(const BulkWriteSettings&) = delete;
+    BulkWriteSettings& operator=(const BulkWriteSettings&) = delete;
+
+private:
+    SQLite::Database& db_;
+    std::vector<std::pair<const char*, std::int64_t>> previous_;  // pragma name, value before
+};
+
 // The files this process has brought up to date (by canonical path and
 // inode); later opens of such a file only connect.
 namespace schema_marks {

@@ -236,6 +236,47 @@ TEST(DatabaseImport, ACancelFromTheCallbackKeepsExactlyTheCommittedGamesInAnInta
     EXPECT_EQ(db.count_games(), 1);
 }
 
+// The index writer keeps its statements from game to game: one that failed
+// for a game must serve the next one with that game's own values.
+TEST(DatabaseImport, AGameWhoseIndexFailedLeavesTheNextGameIndexedUnderItsOwnId) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    db.conn().exec("CREATE TRIGGER no_index BEFORE INSERT ON position_structures WHEN NEW.game_id = 1 "
+                   "BEGIN SELECT RAISE(ABORT, 'no index'); END");
+    const PgnImportResult r =
+        import_text(db, dir, tagged("A", "B", SCHOLAR) + tagged("C", "D", "1. d4 d5 2. c4 *") + tagged("E", "F", "1. e4 *"));
+    EXPECT_EQ(r.new_ids, (std::vector<GameId>{1, 2, 3}));
+    EXPECT_TRUE(r.errors.empty());
+    // The failed game keeps neither index; each other game has one row per ply.
+    for (const char* table : {"positions", "position_structures"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(dbtest::text_of(db.conn(), std::string("SELECT group_concat(game_id || ':' || n) FROM (SELECT "
+                                                         "game_id, COUNT(*) AS n FROM ") +
+                                                 table + " GROUP BY game_id ORDER BY game_id)"),
+                  "2:3,3:1");
+    }
+    EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(DISTINCT dup_hash) FROM games WHERE id IN (2, 3)"), "2");
+}
+
+// An import runs with settings of its own for its many commits; the
+// connection has its own back when it ends, as after one that failed.
+TEST(DatabaseImport, TheConnectionsSettingsAreAsBeforeAfterAnImport) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const char* pragmas[] = {"cache_size", "temp_store", "wal_autocheckpoint", "mmap_size"};
+    auto settings = [&] {
+        std::string all;
+        for (const char* p : pragmas) all += std::string(p) + "=" + dbtest::text_of(db.conn(), std::string("PRAGMA ") + p) + " ";
+        return all;
+    };
+    const std::string before = settings();
+    EXPECT_EQ(import_text(db, dir, tagged("A", "B", SCHOLAR)).new_ids.size(), 1u);
+    EXPECT_EQ(settings(), before);
+    db.conn().exec("CREATE TRIGGER refuse BEFORE INSERT ON games BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(import_text(db, dir, tagged("C", "D", SCHOLAR)).skipped, 1);
+    EXPECT_EQ(settings(), before);
+}
+
 TEST(DatabaseImport, AFileThatCannotBeReadIsAnError) {
     ScratchFolder dir;
     AnalysisDatabase db(dir.file("analysis.db"));
