@@ -120,4 +120,7 @@ std::string write(const Game& game, const WriteOptions& options = {});
 // Escapes a tag value ('\' and '"').
 std::string escape_tag_value(std::string_view value);
 
+// True for the four tokens that end a movetext: "1-0", "0-1", "1/2-1/2" and "*".
+bool is_result_token(std::string_view s);
+
 } // namespace chess::pgn

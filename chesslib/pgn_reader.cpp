@@ -202,7 +202,7 @@ struct Lexer {
             std::uint64_t b = pos;
             while (pos < text.size() && !is_delimiter(text[pos])) ++pos;
             std::string_view sym = text.substr(b, pos - b);
-            if (sym == "1-0" || sym == "0-1" || sym == "1/2-1/2" || sym == "*") {
+            if (is_result_token(sym)) {
                 t.type = Tok::Result;
                 t.text = sym;
                 return t;

@@ -23,8 +23,6 @@ std::size_t roster_rank(std::string_view name) {
     return it == roster.end() ? NOT_IN_ROSTER : static_cast<std::size_t>(it - roster.begin());
 }
 
-bool is_result_token(std::string_view s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*"; }
-
 std::string tag_pair(const std::string& name, const std::string& value) {
     return "[" + name + " \"" + escape_tag_value(value) + "\"]";
 }

@@ -15,6 +15,8 @@ std::string escape_tag_value(std::string_view value) {
     return out;
 }
 
+bool is_result_token(std::string_view s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*"; }
+
 namespace {
 
 // Gathers movetext tokens and wraps them into lines.
@@ -141,7 +143,7 @@ std::string write(const Game& game, const WriteOptions& options) {
     writer.line(game, game.start_board(), true);
     // The movetext ends in a result token; a Result tag holding anything else cannot stand there.
     std::string result = game.headers.value("Result", "*");
-    if (result != "1-0" && result != "0-1" && result != "1/2-1/2") result = "*";
+    if (!is_result_token(result)) result = "*";
     text.token(result);
     out += text.take();
     out += '\n';
