@@ -340,7 +340,7 @@ void MainWindow::on_find_duplicates() {
                     // one copy that will not go does not stop the others
                 }
                 ++done;
-                if (analysis::progress_due(done) || done == total) progress.report(done, total);
+                if (analysis::progress_due(done, total)) progress.report(done, total);
             }
     } catch (const analysis::Cancelled&) {
         cancelled = true;

@@ -216,6 +216,8 @@ using ProgressCallback = std::function<void(int, int)>;
 
 // True after the games a long run reports at (besides its last one).
 inline bool progress_due(int games_done) { return games_done % 50 == 1; }
+// The same for a run that knows its total: its last game is reported too.
+inline bool progress_due(int games_done, int total) { return progress_due(games_done) || games_done == total; }
 // What opening a path where no file stands does.
 enum class MissingFile {
     // Makes a new, empty database there: for the places that create one.

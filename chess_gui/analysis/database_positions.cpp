@@ -136,7 +136,7 @@ ReindexResult AnalysisDatabase::reindex_all_positions(const ProgressCallback& pr
             ++result.skipped;
         }
         // Outside the per-game handling: a callback that throws cancels the run.
-        if (progress && (progress_due(i + 1) || i == total - 1)) progress(i + 1, total);
+        if (progress && progress_due(i + 1, total)) progress(i + 1, total);
     }
     return result;
 }
