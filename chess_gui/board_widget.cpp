@@ -196,8 +196,12 @@ const QPixmap* BoardWidget::pixmap_for(Piece piece) const {
 }
 
 void BoardWidget::set_board(const chess::Board& b) {
-    board = b;
-    clear_selection();
+    // Owners set their board again on every redraw, a clock tick included; a
+    // piece the user holds stays in hand until the position really changes.
+    if (!(b == board)) {
+        board = b;
+        clear_selection();
+    }
     update();
 }
 

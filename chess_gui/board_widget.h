@@ -80,6 +80,7 @@ public:
 
     void set_board_theme(const QString& name);
     void set_piece_set(const QString& name);
+    // A new position drops the selection; the same one keeps it.
     void set_board(const chess::Board& board);
     void set_last_move(const std::optional<chess::Move>& move);
     void flip_board();

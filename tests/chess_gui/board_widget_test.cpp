@@ -10,6 +10,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using chess::Color;
@@ -144,6 +148,40 @@ TEST_F(BoardWidgetTest, ClickClickAndDragBothMakeTheMove) {
     EXPECT_EQ(moves[1][0].value<Move>(), Move(sq("g1"), sq("f3")));
     // The widget keeps its board: the owner sets the new one.
     EXPECT_EQ(board_.board, chess::Board());
+}
+
+// Owners set their board again whenever they redraw (a clock tick, a status
+// line); only a new position may drop the piece the user is holding.
+TEST_F(BoardWidgetTest, SettingTheSamePositionKeepsAMoveInHandANewOneDropsIt) {
+    chess::Board after_e4;
+    after_e4.push(Move(sq("e2"), sq("e4")));
+    const std::vector<std::tuple<const char*, chess::Board, bool>> cases{
+        {"same position", chess::Board(), true},
+        {"another position", fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2"), false},
+        {"same squares, other history", after_e4, false},
+    };
+    const std::vector<std::pair<const char*, std::function<void(const chess::Board&)>>> ways{
+        {"click-click", [&](const chess::Board& b) {
+             click("e2");
+             board_.set_board(b);
+             click("e4");
+         }},
+        {"drag", [&](const chess::Board& b) {
+             QTest::mousePress(&board_, Qt::LeftButton, Qt::NoModifier, centre("e2"));
+             board_.set_board(b);
+             QTest::mouseMove(&board_, centre("e4"));
+             QTest::mouseRelease(&board_, Qt::LeftButton, Qt::NoModifier, centre("e4"));
+         }},
+    };
+    for (const auto& [name, position, kept] : cases) {
+        for (const auto& [way, move] : ways) {
+            board_.set_board(chess::Board());
+            QSignalSpy moves(&board_, &BoardWidget::move_made);
+            move(position);
+            EXPECT_EQ(moves.count(), kept ? 1 : 0) << name << ", " << way;
+            EXPECT_FALSE(board_.selected_square.has_value()) << name << ", " << way;
+        }
+    }
 }
 
 TEST_F(BoardWidgetTest, OnlyThePlayersPiecesOnTheirTurnCanBePickedUp) {

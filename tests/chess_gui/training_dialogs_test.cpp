@@ -203,6 +203,38 @@ TEST_F(TrainingWindows, TrainerTurnsTheBoardToTheSideToMoveAndResumes) {
     EXPECT_EQ(PuzzleDatabase().resume_index(id), 8);
 }
 
+// The clock ticks every second, whatever the limit; a move takes the user
+// longer than that, so the tick must leave the piece in hand alone.
+TEST_F(TrainingWindows, AClockTickWhileThePieceIsInHandLosesNoMove) {
+    const qint64 id = stored_set(entry(START, "1. e4"));
+    auto at = [](BoardWidget& b, const char* square) { return b.square_rect(*chess::parse_square(square)).center(); };
+    using Tick = std::function<void()>;
+    const std::vector<std::pair<const char*, std::function<void(BoardWidget&, const Tick&)>>> ways{
+        {"drag", [&](BoardWidget& b, const Tick& tick) {
+             QTest::mousePress(&b, Qt::LeftButton, Qt::NoModifier, at(b, "e2"));
+             tick();
+             QTest::mouseMove(&b, at(b, "e4"));
+             QTest::mouseRelease(&b, Qt::LeftButton, Qt::NoModifier, at(b, "e4"));
+         }},
+        {"click-click", [&](BoardWidget& b, const Tick& tick) {
+             QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, at(b, "e2"));
+             tick();
+             QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, at(b, "e4"));
+         }},
+    };
+    for (const auto& [limit, clock_after_tick] : {std::pair{"30 seconds", "0:29"}, std::pair{"No limit", "0:01"}}) {
+        for (const auto& [way, move] : ways) {
+            TacticsTrainer trainer(puzzles::default_db_path(), id, "Drill", tactics::Judge{});
+            trainer.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&trainer));
+            trainer.limit_box->setCurrentText(limit);
+            move(*trainer.board, [&] { ASSERT_TRUE(QMetaObject::invokeMethod(trainer.clock_timer, "timeout")); });
+            EXPECT_EQ(trainer.clock_label->text(), clock_after_tick) << limit << ", " << way;
+            EXPECT_EQ(trainer.status_label->text(), QString::fromUtf8("Solved \u2014 100%")) << limit << ", " << way;
+        }
+    }
+}
+
 TEST_F(TrainingWindows, NoTimerRunsAfterAnyWayOfClosing) {
     const qint64 id = stored_set(entry(START, "1. e4") + entry(START, "1. d4"));
     const std::vector<std::pair<const char*, std::function<void(TacticsTrainer&)>>> ways{
