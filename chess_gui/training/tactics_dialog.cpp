@@ -113,7 +113,9 @@ void TacticsTrainer::build() {
     auto* body = new QHBoxLayout;
     board = new BoardWidget;
     body->addWidget(board, 1);
-    auto* side = new QVBoxLayout;
+    auto* side_column = new QWidget;
+    auto* side = new QVBoxLayout(side_column);
+    side->setContentsMargins(0, 0, 0, 0);
     status_label = new QLabel;
     QFont status_font = status_label->font();
     status_font.setPointSize(11);
@@ -147,7 +149,10 @@ void TacticsTrainer::build() {
     side->addLayout(nav);
     close_button = new QPushButton(QStringLiteral("Close"));
     side->addWidget(close_button);
-    body->addLayout(side);
+    // The column keeps the width its buttons and status need, so long
+    // feedback wraps inside it and never takes room from the board.
+    side_column->setFixedWidth(side_column->sizeHint().width());
+    body->addWidget(side_column);
     layout->addLayout(body, 1);
 
     clock_timer = new QTimer(this);

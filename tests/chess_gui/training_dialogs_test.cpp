@@ -235,6 +235,28 @@ TEST_F(TrainingWindows, AClockTickWhileThePieceIsInHandLosesNoMove) {
     }
 }
 
+// A wrong try and a shown solution bring long texts into the side column;
+// they wrap there, and the board stays where it is.
+TEST_F(TrainingWindows, LongFeedbackWrapsBesideABoardThatStaysPut) {
+    const qint64 id = stored_set(entry(START, "1. e4 e5 2. Nf3 Nc6 3. Bb5"));
+    TacticsTrainer trainer(puzzles::default_db_path(), id, "Drill", tactics::Judge{});
+    trainer.resize(980, 680);
+    trainer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trainer));
+    const QRect board = trainer.board->geometry();
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"a wrong try", [&] { emit trainer.board->move_made(*chess::Move::from_uci("g1f3")); }},
+        {"the solution", [&] { trainer.show_button->click(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        QApplication::processEvents();
+        EXPECT_GT(trainer.detail_label->text().size(), 30) << name;
+        EXPECT_EQ(trainer.board->geometry(), board) << name;
+        EXPECT_LE(trainer.detail_label->width(), trainer.status_label->width()) << name;
+    }
+}
+
 TEST_F(TrainingWindows, NoTimerRunsAfterAnyWayOfClosing) {
     const qint64 id = stored_set(entry(START, "1. e4") + entry(START, "1. d4"));
     const std::vector<std::pair<const char*, std::function<void(TacticsTrainer&)>>> ways{
