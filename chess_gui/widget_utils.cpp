@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableView>
 
 #include "chess_gui/theme.h"
@@ -105,4 +106,11 @@ void set_up_row_table(QTableView* table) {
     table->setAlternatingRowColors(true);
     table->setStyleSheet(QStringLiteral("QTableView { background: %1; alternate-background-color: %2; }")
                              .arg(theme::get(QStringLiteral("panel_bg")), theme::get(QStringLiteral("mt_row_alt"))));
+}
+
+QSize window_size_on_screen(QSize wanted, QSize available) { return wanted.boundedTo(available - WINDOW_FRAME); }
+
+void resize_to_fit_screen(QWidget* window, QSize wanted) {
+    const QScreen* screen = window->screen();
+    window->resize(screen ? window_size_on_screen(wanted, screen->availableGeometry().size()) : wanted);
 }

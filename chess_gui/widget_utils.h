@@ -2,6 +2,8 @@
 // Small helpers shared by the dialogs.
 #include <Qt>
 
+#include <QSize>
+
 class QAbstractButton;
 class QLabel;
 class QString;
@@ -52,3 +54,13 @@ QString fitted_text(const QLabel* label);
 // Makes a table a read-only list: no row header, whole-row single selection,
 // rows alternating in the scheme's panel colours.
 void set_up_row_table(QTableView* table);
+
+// Room a window manager's frame takes around a window: its title bar and
+// borders.
+inline constexpr QSize WINDOW_FRAME{8, 28};
+// The size a window asks for, cut down so that it fits with its frame on a
+// screen whose free area (the desktop's panels taken off) is `available`.
+QSize window_size_on_screen(QSize wanted, QSize available);
+// Gives a window that is about to open the size it asks for, or the largest
+// that fits the screen it opens on.
+void resize_to_fit_screen(QWidget* window, QSize wanted);

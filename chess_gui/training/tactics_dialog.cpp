@@ -70,17 +70,20 @@ TacticsTrainer::~TacticsTrainer() { finish(); }
 UiPrompts& TacticsTrainer::prompts() const { return prompts_ ? *prompts_ : standard_prompts(); }
 
 void TacticsTrainer::build() {
-    resize(980, 720);
+    resize_to_fit_screen(this, {980, 720});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(14);
 
-    title_label = new QLabel(set_name_);
+    title_label = new QLabel;
     title_label->setTextFormat(Qt::PlainText);
     QFont title_font = title_label->font();
     title_font.setPointSize(13);
     title_font.setBold(true);
     title_label->setFont(title_font);
+    // A set is named after its file, and a long name must not widen the
+    // window past the screen: it is shortened in the middle, whole as tooltip.
+    show_fitted_text(title_label, set_name_, Qt::ElideMiddle);
     layout->addWidget(title_label);
     stipulation_label = new QLabel;
     stipulation_label->setTextFormat(Qt::RichText);
@@ -217,7 +220,9 @@ void TacticsTrainer::refresh() {
     const tactics::TacticsSession& s = *session_;
     const int count = s.count();
     if (count > 0)
-        title_label->setText(set_name_ + QString::fromUtf8(" \u2014 puzzle %1 of %2").arg(s.position() + 1).arg(count));
+        show_fitted_text(title_label,
+                         set_name_ + QString::fromUtf8(" \u2014 puzzle %1 of %2").arg(s.position() + 1).arg(count),
+                         Qt::ElideMiddle);
     stipulation_label->setText(s.stipulation_html());
     progress->setMaximum(std::max(1, count));
     progress->setValue(count > 0 ? s.position() + 1 : 0);

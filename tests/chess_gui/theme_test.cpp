@@ -68,3 +68,17 @@ TEST(FitButton, MinimumWidthIsTheLabelPlusPadding) {
     fit_button(&clear, 6);
     EXPECT_EQ(clear.minimumWidth(), QFontMetrics(big).horizontalAdvance("Clear") + 6);
 }
+
+TEST(WindowSizeOnScreen, AskedSizeWhereItFitsWithItsFrameElseTheLargestThatDoes) {
+    const struct {
+        QSize wanted, available, expected;
+    } cases[] = {
+        {{980, 720}, {1920, 1050}, {980, 720}},  // a large screen: as asked
+        {{980, 720}, {1366, 728}, {980, 700}},   // 1366 x 768 less a 40-px panel: only the height gives
+        {{980, 720}, {800, 600}, {792, 572}},    // both give
+        {{600, 400}, {600 + 8, 400 + 28}, {600, 400}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(window_size_on_screen(c.wanted, c.available), c.expected)
+            << c.available.width() << "x" << c.available.height();
+}

@@ -9,6 +9,7 @@
 #include "chess_gui/training/sets_dialog.h"
 #include "chess_gui/training/tactics_dialog.h"
 #include "chess_gui/training/tactics_session.h"
+#include "chess_gui/widget_utils.h"
 #include "fake_engine_dir.h"
 #include "isolated_dirs.h"
 #include "real_engine.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,7 +182,6 @@ TEST_F(TrainingWindows, TrainerTurnsTheBoardToTheSideToMoveAndResumes) {
     const qint64 id = stored_set(pgn, 9);
     TacticsTrainer trainer(puzzles::default_db_path(), id, "Drill", tactics::Judge{});
     EXPECT_EQ(trainer.windowTitle(), QString::fromUtf8("Tactics \u2014 Drill"));
-    EXPECT_EQ(trainer.size(), QSize(980, 720));
     EXPECT_EQ(trainer.title_label->text(), QString::fromUtf8("Drill \u2014 puzzle 10 of 10"));
     EXPECT_TRUE(trainer.board->flipped);
     EXPECT_EQ(trainer.board->player_color, chess::Color::Black);
@@ -255,6 +256,28 @@ TEST_F(TrainingWindows, LongFeedbackWrapsBesideABoardThatStaysPut) {
         EXPECT_EQ(trainer.board->geometry(), board) << name;
         EXPECT_LE(trainer.detail_label->width(), trainer.status_label->width()) << name;
     }
+}
+
+// A 1366 x 768 screen with a desktop panel leaves 728 pixels for a window and
+// its frame.
+TEST_F(TrainingWindows, TrainerFitsASmallScreenWhateverItShows) {
+    const qint64 id = stored_set(entry(START, "1. e4 e5 2. Nf3 Nc6 3. Bb5"));
+    // Sets take their names from file names, which can run long.
+    const QString name = QStringLiteral("Club championship archive, every round of every year, with the annotations "
+                                        "of the members and the corrections of the editor");
+    TacticsTrainer trainer(puzzles::default_db_path(), id, name, tactics::Judge{});
+    EXPECT_EQ(trainer.size(), window_size_on_screen(QSize(980, 720), trainer.screen()->availableGeometry().size()));
+    const QSize small_screen(1366, 700);
+    auto fits = [&](const char* after) {
+        EXPECT_EQ(trainer.minimumSizeHint().boundedTo(small_screen), trainer.minimumSizeHint()) << after;
+        EXPECT_EQ(trainer.minimumSize().boundedTo(small_screen), trainer.minimumSize()) << after;
+    };
+    fits("opening");
+    EXPECT_EQ(fitted_text(trainer.title_label), name + QString::fromUtf8(" \u2014 puzzle 1 of 1"));
+    emit trainer.board->move_made(*chess::Move::from_uci("g1f3"));
+    fits("a wrong try");
+    trainer.show_button->click();
+    fits("the solution");
 }
 
 TEST_F(TrainingWindows, NoTimerRunsAfterAnyWayOfClosing) {
