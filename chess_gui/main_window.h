@@ -181,6 +181,9 @@ public:
     void on_flat_annotation(int ply, const QString& comment, const std::set<int>& nags);
     void on_tree_annotation(chess::GameNode* node);
     void update_game_navigation();
+    // While a game, a match or a tournament is played: true after telling the user,
+    // under `title`, to end it first.
+    bool refused_during_play(const QString& title);
     // Nothing of an earlier game's or position's engine output stays: "ready" and empty labels.
     void reset_engine_display();
     // After a game of the open file was loaded: the engine display and the navigation.
