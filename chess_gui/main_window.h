@@ -186,6 +186,8 @@ public:
     bool refused_during_play(const QString& title);
     // Nothing of an earlier game's or position's engine output stays: "ready" and empty labels.
     void reset_engine_display();
+    // The status bar's evaluation, nodes and speed back to "--".
+    void reset_engine_figures();
     // After a game of the open file was loaded: the engine display and the navigation.
     void after_game_loaded();
 

@@ -49,6 +49,10 @@ void MainWindow::on_new_game() {
 
 void MainWindow::reset_engine_display() {
     show_engine1_notice(i18n::tr("ready"));
+    reset_engine_figures();
+}
+
+void MainWindow::reset_engine_figures() {
     eval_label->setText(QStringLiteral("EVAL: --"));
     nodes_label->setText(QStringLiteral("NODES: --"));
     nps_label->setText(QStringLiteral("NPS: --"));

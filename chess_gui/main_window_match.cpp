@@ -46,6 +46,7 @@ void MainWindow::run_engine_match(const MatchSettings& settings) {
     engine2_info_box->clear();
     _analysis_pvs.clear();
     analysis_controls->hide();
+    reset_engine_figures();
     // The controller drops an earlier tournament's results, so the panel shows this match.
     controller->start_engine_match(settings);
 }
@@ -59,6 +60,7 @@ void MainWindow::on_tournament() {
 void MainWindow::run_tournament(const TournamentSettings& settings) {
     engine2_panel->show();
     engine2_info_box->clear();
+    reset_engine_figures();
     controller->start_tournament(settings);
 }
 
