@@ -591,6 +591,9 @@ void MainWindow::build_layout() {
     right_column->setContentsMargins(0, 0, 0, 0);
     right_splitter = new QSplitter(Qt::Vertical, right);
     right_splitter->setHandleWidth(4);
+    // A shown panel keeps at least its caption and its content's minimum height: no
+    // drag folds one away, and no stored size does either.
+    right_splitter->setChildrenCollapsible(false);
     right_column->addWidget(right_splitter);
 
     analysis_controls = new QWidget(this);
@@ -631,7 +634,6 @@ void MainWindow::build_layout() {
     // instead of stretching the caption.
     book_panel->setMinimumHeight(book_header->sizeHint().height() + kBookTextMinHeight);
     book_panel->setMaximumHeight(book_header->sizeHint().height() + book_widget->maximumHeight());
-    right_splitter->setCollapsible(right_splitter->indexOf(book_panel), false);
     book_panel->hide();
     engine2_panel->hide();
     match_panel->hide();
