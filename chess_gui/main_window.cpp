@@ -8,6 +8,7 @@
 #include "chess_gui/board_widget.h"
 #include "chess_gui/book_widget.h"
 #include "chess_gui/clock_widget.h"
+#include "chess_gui/desktop_shell.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/i18n.h"
 #include "chess_gui/layout_prefs.h"
@@ -83,6 +84,8 @@ void MainWindow::set_prompts(UiPrompts* prompts) { prompts_ = prompts; }
 UiPrompts& MainWindow::prompts() const { return prompts_ ? *prompts_ : standard_prompts(); }
 
 void MainWindow::set_desktop(DesktopShell* shell) { desktop_ = shell; }
+
+DesktopShell& MainWindow::desktop() const { return desktop_ ? *desktop_ : system_desktop(); }
 
 QString MainWindow::engine_box_style(int font_pt) const {
     return QString("background: %1; color: %2; padding: 6px 8px; border: 1px solid %3; border-radius: 4px; "

@@ -73,6 +73,7 @@ public:
     void set_prompts(UiPrompts* prompts);
     UiPrompts& prompts() const;
     void set_desktop(DesktopShell* shell);
+    DesktopShell& desktop() const;
 
     // ---- fields (the window owns them; Qt parenting frees the widgets) ----
     QString engine_path;

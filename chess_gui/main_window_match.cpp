@@ -133,9 +133,11 @@ void MainWindow::save_games_copy(const QString& path, const QString& kind) {
 }
 
 void MainWindow::show_games_folder(const QString& path) {
-    DesktopShell& shell = desktop_ ? *desktop_ : system_desktop();
-    if (!shell.show_in_folder(path))
-        prompts().warning(this, QStringLiteral("Open Folder"),
-                          QStringLiteral("Could not open the folder:\n") +
-                              QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    // The answer comes once the file manager has had its say; the window may be gone by then.
+    desktop().show_in_folder(path, [window = QPointer<MainWindow>(this), path](bool shown) {
+        if (!shown && window)
+            window->prompts().warning(window, QStringLiteral("Open Folder"),
+                                      QStringLiteral("Could not open the folder:\n") +
+                                          QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    });
 }

@@ -41,10 +41,10 @@ QString fools_mate(const QString& name, const QString& extra = QString()) {
 struct RecordingShell : DesktopShell {
     QStringList shown;
     bool works = true;
-    bool open_file(const QString&) override { return true; }
-    bool show_in_folder(const QString& path) override {
+    void open_file(const QString&, Done done) override { done(true); }
+    void show_in_folder(const QString& path, Done done) override {
         shown << path;
-        return works;
+        done(works);
     }
 };
 

@@ -485,11 +485,11 @@ namespace {
 class RefusingDesktop : public DesktopShell {
 public:
     QStringList asked;
-    bool open_file(const QString& path) override {
+    void open_file(const QString& path, Done done) override {
         asked << path;
-        return false;
+        done(false);
     }
-    bool show_in_folder(const QString&) override { return false; }
+    void show_in_folder(const QString&, Done done) override { done(false); }
 };
 
 }  // namespace
