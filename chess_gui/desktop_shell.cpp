@@ -1,29 +1,67 @@
 #include "chess_gui/desktop_shell.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
+namespace desktop {
+
+void try_in_turn(QList<Attempt> attempts, DesktopShell::Done done) {
+    if (attempts.isEmpty()) {
+        done(false);
+        return;
+    }
+    const Attempt first = attempts.takeFirst();
+    first([rest = std::move(attempts), done = std::move(done)](bool worked) mutable {
+        if (worked) done(true);
+        else try_in_turn(std::move(rest), std::move(done));
+    });
+}
+
+Attempt run_program(const QString& program, const QStringList& arguments) {
+    return [program, arguments](DesktopShell::Done done) {
+        auto* process = new QProcess;
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setStandardInputFile(QProcess::nullDevice());
+        // A program that never starts reports no exit, and one that started reports no
+        // start failure, so each request hears exactly one answer.
+        QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            process->deleteLater();
+            done(false);
+        });
+        QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                         [process, done](int code, QProcess::ExitStatus status) {
+                             process->deleteLater();
+                             done(status == QProcess::NormalExit && code == 0);
+                         });
+        process->start(program, arguments);
+    };
+}
+
+}  // namespace desktop
+
 namespace {
 
+// xdg-open stands for the desktop's default viewer here and reports by its exit
+// status whether one took the file, which the desktop's own services do not tell.
 class SystemDesktop : public DesktopShell {
 public:
-    bool open_file(const QString& path) override {
-        if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            return true;
-        return QProcess::startDetached("xdg-open", {path});
+    void open_file(const QString& path, Done done) override {
+        desktop::run_program(QStringLiteral("xdg-open"), {path})(std::move(done));
     }
 
-    bool show_in_folder(const QString& path) override {
+    void show_in_folder(const QString& path, Done done) override {
+        const QFileInfo file(path);
         // The freedesktop file-manager interface selects the file itself.
-        const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
-        if (QProcess::execute("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
-                                            "/org/freedesktop/FileManager1",
-                                            "org.freedesktop.FileManager1.ShowItems",
-                                            "array:string:" + uri, "string:"}) == 0)
-            return true;
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        const QString uri = QUrl::fromLocalFile(file.absoluteFilePath()).toString();
+        desktop::try_in_turn(
+            {desktop::run_program(QStringLiteral("dbus-send"),
+                                  {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+                                   "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                                   "array:string:" + uri, "string:"}),
+             desktop::run_program(QStringLiteral("xdg-open"), {file.absolutePath()})},
+            std::move(done));
     }
 };
 

@@ -166,6 +166,7 @@ void GameController::_start_engine_game(const EngineGameSetup& setup) {
     white_time_ms_ = black_time_ms_ = time_base_ms_;
     board_ = chess::Board();
     _reset_record(board_);
+    pgn_game_header_.clear();  // as for a new game: a file's heading belongs to its game
     elo_level_ = DEFAULT_ELO_LEVEL;
 
     _drop_engine(engine_);

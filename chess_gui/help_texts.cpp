@@ -93,12 +93,12 @@ QStringList manual_candidates(const QString& app_dir, const QString& resource_di
             QDir(resource_dir).filePath("MAROVANT_MANUAL.pdf"), app.filePath("MAROVANT_MANUAL.md")};
 }
 
-bool open_manual(const QStringList& candidates, DesktopShell& shell) {
-    for (const QString& path : candidates) {
-        if (QFileInfo(path).isFile() && shell.open_file(path))
-            return true;
-    }
-    return false;
+void open_manual(const QStringList& candidates, DesktopShell& shell, std::function<void(bool opened)> done) {
+    QList<desktop::Attempt> attempts;
+    for (const QString& path : candidates)
+        if (QFileInfo(path).isFile())
+            attempts << [&shell, path](DesktopShell::Done opened) { shell.open_file(path, std::move(opened)); };
+    desktop::try_in_turn(attempts, std::move(done));
 }
 
 }  // namespace help_texts

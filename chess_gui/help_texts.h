@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DesktopShell;
 
 namespace help_texts {
@@ -15,8 +17,8 @@ QString about_html();
 // `_internal` below it and in the resource directory, then the Markdown file
 // in the application directory.
 QStringList manual_candidates(const QString& app_dir, const QString& resource_dir);
-// Opens the first candidate that exists and that a viewer accepts; false when
-// none could be opened.
-bool open_manual(const QStringList& candidates, DesktopShell& shell);
+// Opens the first candidate that exists and that a viewer takes, each tried once
+// the one before has failed; `done` hears whether one was opened.
+void open_manual(const QStringList& candidates, DesktopShell& shell, std::function<void(bool opened)> done);
 
 }  // namespace help_texts

@@ -47,7 +47,12 @@ bool restore_splitter(const QString& screen, const QString& key, QSplitter* spli
         paths::open_settings()->value(QStringLiteral("split/%1/%2").arg(screen, key));
     if (!state.isValid())
         return false;
+    // Whether a drag may fold a pane away is the splitter's own rule, not the file's:
+    // the stored state carries the flag of the build that saved it. Set while the sizes
+    // are read, it also brings a pane stored folded (size 0) back at its minimum.
+    const bool collapsible = splitter->childrenCollapsible();
     splitter->restoreState(state.toByteArray());
+    splitter->setChildrenCollapsible(collapsible);
     return true;
 }
 

@@ -15,7 +15,9 @@ void save_window(const QString& screen, QWidget* window);
 void restore_window(const QString& screen, QWidget* window, bool default_maximized = true);
 
 void save_splitter(const QString& screen, const QString& key, QSplitter* splitter);
-// False when nothing is stored for the splitter.
+// False when nothing is stored for the splitter. The splitter keeps its own
+// childrenCollapsible setting; where that is off, a pane stored folded to no size
+// comes back at its minimum size.
 bool restore_splitter(const QString& screen, const QString& key, QSplitter* splitter);
 
 void save_int(const QString& screen, const QString& key, int value);

@@ -8,6 +8,7 @@
 #include "chess_gui/board_widget.h"
 #include "chess_gui/book_widget.h"
 #include "chess_gui/clock_widget.h"
+#include "chess_gui/desktop_shell.h"
 #include "chess_gui/game_controller.h"
 #include "chess_gui/i18n.h"
 #include "chess_gui/layout_prefs.h"
@@ -83,6 +84,8 @@ void MainWindow::set_prompts(UiPrompts* prompts) { prompts_ = prompts; }
 UiPrompts& MainWindow::prompts() const { return prompts_ ? *prompts_ : standard_prompts(); }
 
 void MainWindow::set_desktop(DesktopShell* shell) { desktop_ = shell; }
+
+DesktopShell& MainWindow::desktop() const { return desktop_ ? *desktop_ : system_desktop(); }
 
 QString MainWindow::engine_box_style(int font_pt) const {
     return QString("background: %1; color: %2; padding: 6px 8px; border: 1px solid %3; border-radius: 4px; "
@@ -591,6 +594,9 @@ void MainWindow::build_layout() {
     right_column->setContentsMargins(0, 0, 0, 0);
     right_splitter = new QSplitter(Qt::Vertical, right);
     right_splitter->setHandleWidth(4);
+    // A shown panel keeps at least its caption and its content's minimum height: no
+    // drag folds one away, and no stored size does either.
+    right_splitter->setChildrenCollapsible(false);
     right_column->addWidget(right_splitter);
 
     analysis_controls = new QWidget(this);
@@ -631,7 +637,6 @@ void MainWindow::build_layout() {
     // instead of stretching the caption.
     book_panel->setMinimumHeight(book_header->sizeHint().height() + kBookTextMinHeight);
     book_panel->setMaximumHeight(book_header->sizeHint().height() + book_widget->maximumHeight());
-    right_splitter->setCollapsible(right_splitter->indexOf(book_panel), false);
     book_panel->hide();
     engine2_panel->hide();
     match_panel->hide();

@@ -73,6 +73,7 @@ public:
     void set_prompts(UiPrompts* prompts);
     UiPrompts& prompts() const;
     void set_desktop(DesktopShell* shell);
+    DesktopShell& desktop() const;
 
     // ---- fields (the window owns them; Qt parenting frees the widgets) ----
     QString engine_path;
@@ -181,8 +182,13 @@ public:
     void on_flat_annotation(int ply, const QString& comment, const std::set<int>& nags);
     void on_tree_annotation(chess::GameNode* node);
     void update_game_navigation();
+    // While a game, a match or a tournament is played: true after telling the user,
+    // under `title`, to end it first.
+    bool refused_during_play(const QString& title);
     // Nothing of an earlier game's or position's engine output stays: "ready" and empty labels.
     void reset_engine_display();
+    // The status bar's evaluation, nodes and speed back to "--".
+    void reset_engine_figures();
     // After a game of the open file was loaded: the engine display and the navigation.
     void after_game_loaded();
 

@@ -49,6 +49,10 @@ void MainWindow::on_new_game() {
 
 void MainWindow::reset_engine_display() {
     show_engine1_notice(i18n::tr("ready"));
+    reset_engine_figures();
+}
+
+void MainWindow::reset_engine_figures() {
     eval_label->setText(QStringLiteral("EVAL: --"));
     nodes_label->setText(QStringLiteral("NODES: --"));
     nps_label->setText(QStringLiteral("NPS: --"));
@@ -59,7 +63,16 @@ void MainWindow::after_game_loaded() {
     update_game_navigation();
 }
 
+bool MainWindow::refused_during_play(const QString& title) {
+    const GameController& c = *controller;
+    if (!c.game_active() && !c.match_active() && !c.tournament_active()) return false;
+    prompts().information(this, title, i18n::tr("game_in_progress"));
+    return true;
+}
+
 void MainWindow::on_open_pgn() {
+    // Loading a game ends whatever is played, unsaved: the user ends it first.
+    if (refused_during_play(QStringLiteral("Open PGN"))) return;
     const QString path =
         prompts().open_file(this, QStringLiteral("Open PGN File"), QDir::currentPath(), QString::fromLatin1(PGN_FILTER));
     if (path.isEmpty()) return;
@@ -88,15 +101,18 @@ void MainWindow::on_open_pgn() {
 }
 
 void MainWindow::on_prev_game() {
+    if (refused_during_play(QStringLiteral("Previous game in PGN"))) return;
     if (controller->prev_pgn_game()) after_game_loaded();
 }
 
 void MainWindow::on_next_game() {
+    if (refused_during_play(QStringLiteral("Next game in PGN"))) return;
     if (controller->next_pgn_game()) after_game_loaded();
 }
 
 void MainWindow::on_pick_game() {
     if (controller->_pgn_games().isEmpty()) return;
+    if (refused_during_play(QStringLiteral("Select game from PGN"))) return;
     PgnGamePicker picker(controller->_pgn_games(), QFileInfo(controller->_pgn_path()).fileName(),
                          controller->pgn_game_index(), this);
     if (run_modal_dialog(picker) != QDialog::Accepted) return;

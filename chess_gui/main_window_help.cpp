@@ -7,7 +7,6 @@
 #include "chess_gui/paths.h"
 #include "chess_gui/ui_prompts.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QMessageBox>
 #include <QTextBrowser>
@@ -15,8 +14,12 @@
 
 void MainWindow::on_open_manual() {
     const QStringList candidates = help_texts::manual_candidates(paths::app_dir(), paths::resource_dir());
-    if (!help_texts::open_manual(candidates, desktop_ ? *desktop_ : system_desktop()))
-        prompts().warning(this, "Manual not found", "The user manual could not be located in the install folder.");
+    // The answer comes once the viewers have had their say; the window may be gone by then.
+    help_texts::open_manual(candidates, desktop(), [window = QPointer<MainWindow>(this)](bool opened) {
+        if (!opened && window)
+            window->prompts().warning(window, "Manual not found",
+                                      "The user manual could not be located in the install folder.");
+    });
 }
 
 void MainWindow::on_quick_reference() {

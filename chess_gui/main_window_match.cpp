@@ -46,6 +46,7 @@ void MainWindow::run_engine_match(const MatchSettings& settings) {
     engine2_info_box->clear();
     _analysis_pvs.clear();
     analysis_controls->hide();
+    reset_engine_figures();
     // The controller drops an earlier tournament's results, so the panel shows this match.
     controller->start_engine_match(settings);
 }
@@ -59,6 +60,7 @@ void MainWindow::on_tournament() {
 void MainWindow::run_tournament(const TournamentSettings& settings) {
     engine2_panel->show();
     engine2_info_box->clear();
+    reset_engine_figures();
     controller->start_tournament(settings);
 }
 
@@ -131,9 +133,11 @@ void MainWindow::save_games_copy(const QString& path, const QString& kind) {
 }
 
 void MainWindow::show_games_folder(const QString& path) {
-    DesktopShell& shell = desktop_ ? *desktop_ : system_desktop();
-    if (!shell.show_in_folder(path))
-        prompts().warning(this, QStringLiteral("Open Folder"),
-                          QStringLiteral("Could not open the folder:\n") +
-                              QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    // The answer comes once the file manager has had its say; the window may be gone by then.
+    desktop().show_in_folder(path, [window = QPointer<MainWindow>(this), path](bool shown) {
+        if (!shown && window)
+            window->prompts().warning(window, QStringLiteral("Open Folder"),
+                                      QStringLiteral("Could not open the folder:\n") +
+                                          QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    });
 }

@@ -54,6 +54,8 @@ QString match_table_html(const MatchSummary& m, int size) {
 
 MatchTableWidget::MatchTableWidget(QWidget* parent) : QTextBrowser(parent) {
     setMinimumHeight(100);
+    // A narrow panel wraps names and headings between words, never inside one.
+    setWordWrapMode(QTextOption::WordWrap);
     setOpenLinks(false);
     setOpenExternalLinks(false);
     set_font_size(font_size_);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 #include "chess_gui/desktop_shell.h"
 #include "chess_gui/dialogs/engine_match_dialog.h"
@@ -22,6 +23,7 @@
 #include "chess_gui/game_controller.h"
 #include "chess_gui/main_window.h"
 #include "chess_gui/match_table_widget.h"
+#include "chess_gui/move_list_widget.h"
 #include "chess_gui/panel_header.h"
 #include "chesslib/pgn.h"
 #include "fake_engine_dir.h"
@@ -39,10 +41,10 @@ QString fools_mate(const QString& name, const QString& extra = QString()) {
 struct RecordingShell : DesktopShell {
     QStringList shown;
     bool works = true;
-    bool open_file(const QString&) override { return true; }
-    bool show_in_folder(const QString& path) override {
+    void open_file(const QString&, Done done) override { done(true); }
+    void show_in_folder(const QString& path, Done done) override {
         shown << path;
-        return works;
+        done(works);
     }
 };
 
@@ -289,6 +291,37 @@ TEST_F(MatchWindowTest, ATournamentsCrosstableStaysHiddenAfterNewGameAndAMatchAf
     ASSERT_EQ(match_notice, "Match Games Saved|" + saved_text(1, saved_path));
     EXPECT_TRUE(window->match_table->toPlainText().contains("(complete)"));
     EXPECT_FALSE(window->match_table->toPlainText().contains("Round-Robin"));
+}
+
+TEST_F(MatchWindowTest, AMatchOrTournamentGameShowsNoHeadingOrFiguresOfTheGameBefore) {
+    FakeEngineDir slow(fools_mate("Slow", "delay 300\n"));
+    if (!slow.available()) GTEST_SKIP() << "the fake engine was not built";
+    MatchSettings match;
+    match.engine1_path = match.engine2_path = slow.path();
+    match.num_games = 1;
+    TournamentSettings tournament;
+    for (const char* name : {"P", "Q", "R"}) tournament.participants << TournamentParticipant(slow.path(), "PeSTO", name);
+    tournament.time_base_ms = 0;
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"match", [&] { window->run_engine_match(match); }},
+        {"tournament", [&] { window->run_tournament(tournament); }},
+    };
+    for (const auto& [kind, start] : starts) {
+        ASSERT_TRUE(controller().load_pgn(QDir(MAROVANT_FIXTURES).filePath("three_games.pgn"), 2));
+        window->after_game_loaded();
+        ASSERT_TRUE(window->move_list->game_header.contains("Game 3 of 3")) << kind;
+        window->eval_label->setText("EVAL: +0.35");  // figures of an earlier engine game
+        window->nodes_label->setText("NODES: 1.5M");
+        window->nps_label->setText("NPS: 980k");
+        start();
+        ASSERT_TRUE(controller().game_active()) << kind;
+        EXPECT_EQ(window->move_list->game_header.toStdString(), "") << kind;
+        EXPECT_EQ(window->eval_label->text().toStdString(), "EVAL: --") << kind;
+        EXPECT_EQ(window->nodes_label->text().toStdString(), "NODES: --") << kind;
+        EXPECT_EQ(window->nps_label->text().toStdString(), "NPS: --") << kind;
+        EXPECT_TRUE(window->game_counter_button->isVisible()) << kind << ": the file's navigation stays";
+        window->on_stop_match();
+    }
 }
 
 TEST_F(MatchWindowTest, StopEndsATournamentAtOnce) {

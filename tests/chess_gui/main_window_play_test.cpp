@@ -356,6 +356,48 @@ TEST_F(WindowFixture, MultiGameFileWithThePickerAndSavingOverTheOpenFile) {
     EXPECT_EQ(record(), (QStringList{"d4", "d5", "c4"}));
 }
 
+TEST_F(WindowFixture, TheOpenFilesGamesAreRefusedWhileAGameIsPlayed) {
+    FakeEngineDir engine(SCHOLARS_MATE_ENGINE);
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    const QString file = scratch("three.pgn");
+    ASSERT_TRUE(QFile::copy(fixture("three_games.pgn"), file));
+    ASSERT_TRUE(controller().load_pgn(file, 1));  // the middle game: both neighbours exist
+    window->after_game_loaded();
+    controller().set_engine_path(engine.path());
+    window->on_new_game();
+    ASSERT_TRUE(wait_for_game_start());
+    play("e2", "e4");
+    ASSERT_TRUE(wait_for_plies(2));
+    play("f1", "c4");
+    ASSERT_TRUE(wait_for_plies(4));
+    controller().test_stop_clock();  // the clocks hold still, so "as they were" is exact
+    const QStringList moves = record();
+    const qint64 white = controller().white_time_ms(), black = controller().black_time_ms();
+
+    const std::pair<const char*, std::function<void()>> handlers[] = {
+        {"Open PGN", [&] { window->actions["open_pgn"]->trigger(); }},
+        {"Previous game in PGN", [&] { window->prev_game_action->trigger(); }},
+        {"Next game in PGN", [&] { window->next_game_action->trigger(); }},
+        {"Select game from PGN", [&] { window->pick_game_action->trigger(); }},
+        {"Select game from PGN", [&] { window->game_counter_button->trigger(); }},
+    };
+    for (const auto& [title, trigger] : handlers) {
+        prompts.shown.clear();
+        prompts.file_answers = QStringList{file};
+        trigger();
+        EXPECT_EQ(prompts.last_box().toStdString(), std::string(title) + "|A game is already in progress. Use NEW first.");
+        EXPECT_EQ(prompts.shown.size(), 1) << title << ": no file chooser";
+        EXPECT_EQ(dialogs_run, 1) << title << ": no game picker";
+        EXPECT_TRUE(controller().game_active()) << title;
+        EXPECT_EQ(record().join(' ').toStdString(), moves.join(' ').toStdString()) << title;
+        EXPECT_EQ(notation(), moves) << title;
+        EXPECT_EQ(controller().white_time_ms(), white) << title;
+        EXPECT_EQ(controller().black_time_ms(), black) << title;
+        EXPECT_EQ(controller().pgn_game_index(), 1) << title;
+    }
+    controller().stop_game();
+}
+
 TEST_F(WindowFixture, UnreadablePgnFilesAreReported) {
     QFile empty(scratch("empty.pgn"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));

@@ -8,6 +8,7 @@
 #include "chess_gui/i18n.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/main_window.h"
+#include "chess_gui/match_table_widget.h"
 #include "chess_gui/move_list_widget.h"
 #include "chess_gui/panel_header.h"
 #include "chess_gui/theme.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -230,6 +232,69 @@ TEST_F(MainWindowTest, SplitterLayoutIsSavedOnCloseAndRestoredByTheNextWindow) {
     EXPECT_EQ(again.main_splitter->sizes(), wanted);
 }
 
+TEST_F(MainWindowTest, AMatchShowsEveryPanelAtItsMinimumWhateverTheStoredSizesOrADragSay) {
+    FakeEngineDir engine("name Slow\ndelay 300\nline f2f3 e7e5 g2g4 d8h4\n");
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    for (const bool stored_folded : {true, false}) {
+        SCOPED_TRACE(stored_folded ? "sizes stored folded" : "no sizes stored");
+        if (stored_folded) {
+            // What an earlier layout stored: Engine 1, Engine 2 and Match folded to nothing.
+            QSplitter earlier(Qt::Vertical);
+            for (int i = 0; i < 5; ++i) earlier.addWidget(new QWidget);
+            earlier.setSizes({248, 0, 0, 0, 294});
+            layout_prefs::save_splitter("main", "right", &earlier);
+        } else {
+            paths::open_settings()->remove("split/main/right");
+        }
+        MainWindow w;
+        w.showNormal();
+        w.resize(1366, 768);
+        QApplication::processEvents();
+        MatchSettings match;
+        match.engine1_path = match.engine2_path = engine.path();
+        match.num_games = 1;
+        w.run_engine_match(match);
+        QApplication::processEvents();
+
+        struct Panel {
+            const char* name;
+            QWidget* panel;
+            PanelHeader* caption;
+            QWidget* content;
+            int minimum;
+        };
+        const Panel panels[] = {{"Engine 1", w.engine1_panel, w.engine1_header, w.engine_info_box, 60},
+                                {"Engine 2", w.engine2_panel, w.engine2_header, w.engine2_info_box, 60},
+                                {"Match", w.match_panel, w.match_header, w.match_table, 100}};
+        auto expect_open = [&](const char* when) {
+            for (const Panel& p : panels) {
+                EXPECT_TRUE(p.panel->isVisible()) << p.name << " " << when;
+                EXPECT_GE(p.panel->height(), p.caption->sizeHint().height() + p.minimum) << p.name << " " << when;
+                EXPECT_GE(p.content->height(), p.minimum) << p.name << " " << when;
+                EXPECT_GT(p.content->y(), p.caption->geometry().bottom()) << p.name << " " << when;
+            }
+        };
+        expect_open("at the match's start");
+
+        // The Match panel's handle dragged up as far as the mouse goes: the panels above
+        // it give up room down to their minimum, never further.
+        QSplitterHandle* handle = w.right_splitter->handle(w.right_splitter->indexOf(w.match_panel));
+        const QPoint from = handle->rect().center();
+        const QPoint to(from.x(), from.y() - w.right_splitter->height());
+        auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            return QMouseEvent(type, at, handle->mapToGlobal(at), button, held, Qt::NoModifier);
+        };
+        QMouseEvent press = mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        QMouseEvent move = mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        QMouseEvent release = mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        for (QMouseEvent* event : {&press, &move, &release}) QApplication::sendEvent(handle, event);
+        QApplication::processEvents();
+        expect_open("after the drag");
+        EXPECT_GE(w.notation_panel->height(), w.notation_panel->minimumSizeHint().height());
+        w.controller->stop_match();
+    }
+}
+
 TEST_F(MainWindowTest, ClosingWithAnEngineRunningLeavesNoEngineProcess) {
     MainWindow w(MAROVANT_ENGINE_BIN);
     w.controller->start_analysis();
@@ -420,11 +485,11 @@ namespace {
 class RefusingDesktop : public DesktopShell {
 public:
     QStringList asked;
-    bool open_file(const QString& path) override {
+    void open_file(const QString& path, Done done) override {
         asked << path;
-        return false;
+        done(false);
     }
-    bool show_in_folder(const QString&) override { return false; }
+    void show_in_folder(const QString&, Done done) override { done(false); }
 };
 
 }  // namespace

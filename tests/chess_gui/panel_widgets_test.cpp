@@ -4,11 +4,15 @@
 #include "chess_gui/panel_header.h"
 #include "chess_gui/theme.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +106,25 @@ TEST(MatchTableWidgetTest, ZoomStepsAndLimits) {
     EXPECT_EQ(redraws.count(), 23);
     table.refresh_theme();
     EXPECT_EQ(redraws.count(), 24);
+}
+
+TEST(MatchTableWidgetTest, ANarrowTableWrapsOnlyBetweenWords) {
+    MatchTableWidget table;
+    const QString marovant = "Marovant (PeSTO)", stockfish = "Stockfish 15.1 (Linear)";
+    table.update_results({{1, "1-0", marovant, stockfish, 81}, {2, "1/2", stockfish, marovant, 122}}, marovant,
+                         stockfish, 1.5, 0.5, 2, 2, false);
+    table.resize(220, 400);  // a side panel beside the board on a small screen
+    table.show();
+    QApplication::processEvents();
+    // Every line of every paragraph and cell ends where a word ends.
+    for (QTextBlock block = table.document()->begin(); block.isValid(); block = block.next()) {
+        QStringList line_words;
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            line_words << block.text().mid(line.textStart(), line.textLength()).split(' ', Qt::SkipEmptyParts);
+        }
+        EXPECT_EQ(line_words.join('|').toStdString(), block.text().split(' ', Qt::SkipEmptyParts).join('|').toStdString());
+    }
 }
 
 TEST(PanelHeaderTest, ButtonsCallTheirCallbacksAndTitleIsUpperCase) {

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -147,14 +148,23 @@ class RecordingDesktop : public DesktopShell {
 public:
     QStringList refused;  // files no viewer accepts
     QStringList opened;
-    bool open_file(const QString& path) override {
-        if (refused.contains(path))
-            return false;
+    void open_file(const QString& path, Done done) override {
+        if (refused.contains(path)) {
+            done(false);
+            return;
+        }
         opened << path;
-        return true;
+        done(true);
     }
-    bool show_in_folder(const QString&) override { return true; }
+    void show_in_folder(const QString&, Done done) override { done(true); }
 };
+
+// Whether the manual was opened; none while no answer came.
+std::optional<bool> open_manual(const QStringList& candidates, DesktopShell& desktop) {
+    std::optional<bool> opened;
+    help_texts::open_manual(candidates, desktop, [&](bool answer) { opened = answer; });
+    return opened;
+}
 
 }  // namespace
 
@@ -162,16 +172,16 @@ TEST(Manual, OpensThePdfBeforeTheMarkdownAndSkipsOneNoViewerTakes) {
     QTemporaryDir app, resources;
     const QStringList candidates = help_texts::manual_candidates(app.path(), resources.path());
     RecordingDesktop desktop;
-    EXPECT_FALSE(help_texts::open_manual(candidates, desktop));
+    EXPECT_EQ(open_manual(candidates, desktop), false);
 
     touch(app.filePath("MAROVANT_MANUAL.md"), false);
     touch(resources.filePath("MAROVANT_MANUAL.pdf"), false);
-    ASSERT_TRUE(help_texts::open_manual(candidates, desktop));
+    ASSERT_EQ(open_manual(candidates, desktop), true);
     EXPECT_EQ(desktop.opened, QStringList{resources.filePath("MAROVANT_MANUAL.pdf")});
 
     desktop.opened.clear();
     desktop.refused << resources.filePath("MAROVANT_MANUAL.pdf");
-    ASSERT_TRUE(help_texts::open_manual(candidates, desktop));
+    ASSERT_EQ(open_manual(candidates, desktop), true);
     EXPECT_EQ(desktop.opened, QStringList{app.filePath("MAROVANT_MANUAL.md")});
 }
 
