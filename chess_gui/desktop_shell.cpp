@@ -1,7 +1,9 @@
 #include "chess_gui/desktop_shell.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace desktop {
@@ -43,12 +45,23 @@ Attempt run_program(const QString& program, const QStringList& arguments) {
 
 namespace {
 
+// A desktop without xdg-open may still have an opener Qt knows how to reach; Qt
+// cannot tell whether it then worked, so this comes last and only there.
+desktop::Attempt desktop_services_without_xdg_open(const QString& path) {
+    return [path](DesktopShell::Done done) {
+        done(QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty() &&
+             QDesktopServices::openUrl(QUrl::fromLocalFile(path)));
+    };
+}
+
 // xdg-open stands for the desktop's default viewer here and reports by its exit
 // status whether one took the file, which the desktop's own services do not tell.
 class SystemDesktop : public DesktopShell {
 public:
     void open_file(const QString& path, Done done) override {
-        desktop::run_program(QStringLiteral("xdg-open"), {path})(std::move(done));
+        desktop::try_in_turn(
+            {desktop::run_program(QStringLiteral("xdg-open"), {path}), desktop_services_without_xdg_open(path)},
+            std::move(done));
     }
 
     void show_in_folder(const QString& path, Done done) override {
@@ -60,7 +73,8 @@ public:
                                   {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
                                    "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
                                    "array:string:" + uri, "string:"}),
-             desktop::run_program(QStringLiteral("xdg-open"), {file.absolutePath()})},
+             desktop::run_program(QStringLiteral("xdg-open"), {file.absolutePath()}),
+             desktop_services_without_xdg_open(file.absolutePath())},
             std::move(done));
     }
 };
