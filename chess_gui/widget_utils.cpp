@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "chess_gui/theme.h"
@@ -64,6 +68,20 @@ private:
     QString text_;
 };
 
+class VerticalScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    // Qt's own hints cap the area at a few lines and let it go narrower than
+    // its content, which would then need a horizontal bar.
+    QSize minimumSizeHint() const override {
+        return {widget()->minimumSizeHint().width() + bar_width(), QScrollArea::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override { return widget()->sizeHint() + QSize(bar_width(), 0); }
+
+private:
+    int bar_width() const { return verticalScrollBar()->sizeHint().width() + 2 * frameWidth(); }
+};
+
 FittedText* fitted_of(const QLabel* label) {
     return label->findChild<FittedText*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -81,6 +99,24 @@ void show_fitted_text(QLabel* label, const QString& text, Qt::TextElideMode mode
 QString fitted_text(const QLabel* label) {
     const widget_utils_detail::FittedText* fitted = widget_utils_detail::fitted_of(label);
     return fitted ? fitted->text() : QString();
+}
+
+QScrollArea* scroll_vertically(QWidget* content, QWidget* parent) {
+    auto* area = new widget_utils_detail::VerticalScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    return area;
+}
+
+QSize fitting_window_size(const QWidget* window, const QSize& wanted) {
+    // A window manager's borders and title bar, with some to spare.
+    const QSize frame(8, 32);
+    const QScreen* screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return wanted;
+    return wanted.boundedTo(screen->availableGeometry().size() - frame);
 }
 
 void keep_wrapped_text_whole(QLabel* label) {

@@ -4,6 +4,8 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
+class QSize;
 class QString;
 class QWidget;
 class QTableView;
@@ -52,3 +54,15 @@ QString fitted_text(const QLabel* label);
 // Makes a table a read-only list: no row header, whole-row single selection,
 // rows alternating in the scheme's panel colours.
 void set_up_row_table(QTableView* table);
+
+// Puts `content` in a scroll area that scrolls only up and down: as wide as
+// the content needs and as tall as it needs when there is room, but a window
+// holding it may be made lower than the content, which then scrolls. For the
+// tall parts of a window, so that a small screen still shows its buttons.
+QScrollArea* scroll_vertically(QWidget* content, QWidget* parent = nullptr);
+
+// The size a window opens at (or its floor): `wanted`, made smaller where it
+// does not fit on the window's screen, less the screen's panels and room for
+// the window's own title bar and borders, which Qt learns only once the
+// window is shown.
+QSize fitting_window_size(const QWidget* window, const QSize& wanted);
