@@ -17,6 +17,7 @@
 #include "chess_gui/panel_header.h"
 #include "chess_gui/theme.h"
 #include "chess_gui/ui_prompts.h"
+#include "chess_gui/widget_utils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,7 +62,7 @@ MainWindow::MainWindow(const QString& path, QWidget* parent) : QMainWindow(paren
     connect_signals();
     build_layout();
 
-    resize(1120, 760);
+    resize(fitting_window_size(this, {1120, 760}));
     layout_prefs::restore_window(SCREEN, this, true);
     layout_prefs::restore_splitter(SCREEN, "main", main_splitter);
     layout_prefs::restore_splitter(SCREEN, "right", right_splitter);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "chess_gui/db_manager.h"
 #include "chess_gui/paths.h"
 #include "chess_gui/ui_prompts.h"
+#include "chess_gui/widget_utils.h"
 
 using analysis::AnalysisDatabase;
 using analysis::GameId;
@@ -52,7 +54,7 @@ public:
     explicit GameViewDialog(QWidget* parent) : QDialog(parent) {
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-        setMinimumSize(1100, 700);
+        setMinimumSize(fitting_window_size(this, {1100, 700}));
         layout_prefs::restore_window(analysis::GAME_VIEW_SCREEN, this, true);
     }
     void done(int result) override {
@@ -113,12 +115,17 @@ void MainWindow::open_game_view(const Measurement& m, std::optional<std::int64_t
     host->setWindowTitle(QString::fromUtf8("Game Strength \u2014 %1 vs %2%3").arg(q(m.white), q(m.black), title_suffix));
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The panels side by side need more than the window's usual floor: the
-    // window follows what they need, so the splitters never cut their texts.
+    // The panels side by side may need more than the window's usual floor:
+    // the window follows what they need, so the splitters never cut their
+    // texts, and keeps its floor in both directions (a strut for each).
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addStrut(host->minimumWidth());
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStrut(host->minimumHeight());
+    layout->addLayout(row);
     auto* view = new analysis::GameView(host, &prompts());
-    layout->addWidget(view);
+    row->addWidget(view);
     host->view = view;
     view->open_moves_table = [this](QWidget* owner, const QString& db_path, GameId id) {
         analysis::MovesView table(db_path, id, owner, prompts());

@@ -31,19 +31,19 @@ void MainWindow::on_quick_reference() {
     browser->setOpenExternalLinks(true);
     browser->setHtml(help_texts::quick_reference_html());
     layout->addWidget(browser);
-    dialog.exec();
+    run_modal_dialog(dialog);
 }
 
 void MainWindow::on_about_pst() {
     QMessageBox box(QMessageBox::Information, "About Linear PST Tables", help_texts::about_linear_html(),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::RichText);
-    box.exec();
+    run_modal_dialog(box);
 }
 
 void MainWindow::on_about() {
     QMessageBox box(QMessageBox::NoIcon, "About MAROVANT", help_texts::about_html(), QMessageBox::Ok, this);
     box.setTextFormat(Qt::RichText);
     box.setIconPixmap(windowIcon().pixmap(64, 64));
-    box.exec();
+    run_modal_dialog(box);
 }

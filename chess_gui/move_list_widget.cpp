@@ -2,6 +2,7 @@
 
 #include "chess_gui/dialogs/annotation_editor_dialog.h"
 #include "chess_gui/i18n.h"
+#include "chess_gui/symbol_font.h"
 #include "chess_gui/theme.h"
 #include "chesslib/game.h"
 
@@ -28,6 +29,12 @@ const MenuNag kMenuNags[] = {
     {10, "=", "nag_equal"},        {14, "+=", "nag_slight_w"},    {15, "=+", "nag_slight_b"},
     {18, "+-", "nag_winning_w"},   {19, "-+", "nag_winning_b"},
 };
+
+QString menu_font_family() {
+    QStringList symbols;
+    for (const MenuNag& nag : kMenuNags) symbols << notation::nag_symbol(nag.number);
+    return family_with_glyphs(QStringLiteral("Segoe UI"), symbols);
+}
 
 }  // namespace
 
@@ -220,11 +227,12 @@ QMenu* MoveListWidget::build_annotation_menu() {
     auto* menu = new QMenu(this);
     // The menu has the panel's colours, so its disabled title fades the panel's text: the
     // application's rule fades the menu bar's text, which vanishes on the panel's background.
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; font-family: 'Segoe UI'; font-size: 14px; }"
+    // Its face has every symbol the menu offers.
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; font-family: '%5'; font-size: 14px; }"
                                        "QMenu::item:selected { background: %3; }"
                                        "QMenu::item:disabled { color: %4; }")
                             .arg(theme::get("panel_bg"), theme::get("text"), theme::get("highlight"),
-                                 theme::faded(theme::get("text"))));
+                                 theme::faded(theme::get("text")), menu_font_family()));
     QAction* title = menu->addAction(i18n::tr("annotate") + " " + target->san);
     title->setEnabled(false);
     menu->addSeparator();

@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "chess_gui/theme.h"
@@ -65,6 +68,20 @@ private:
     QString text_;
 };
 
+class VerticalScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    // Qt's own hints cap the area at a few lines and let it go narrower than
+    // its content, which would then need a horizontal bar.
+    QSize minimumSizeHint() const override {
+        return {widget()->minimumSizeHint().width() + bar_width(), QScrollArea::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override { return widget()->sizeHint() + QSize(bar_width(), 0); }
+
+private:
+    int bar_width() const { return verticalScrollBar()->sizeHint().width() + 2 * frameWidth(); }
+};
+
 FittedText* fitted_of(const QLabel* label) {
     return label->findChild<FittedText*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -83,6 +100,24 @@ QString fitted_text(const QLabel* label) {
     const widget_utils_detail::FittedText* fitted = widget_utils_detail::fitted_of(label);
     return fitted ? fitted->text() : QString();
 }
+
+QScrollArea* scroll_vertically(QWidget* content, QWidget* parent) {
+    auto* area = new widget_utils_detail::VerticalScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    return area;
+}
+
+QSize fitting_window_size(const QWidget* window, const QSize& wanted) {
+    const QScreen* screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return wanted;
+    return window_size_on_screen(wanted, screen->availableGeometry().size());
+}
+
+QSize window_size_on_screen(QSize wanted, QSize available) { return wanted.boundedTo(available - WINDOW_FRAME); }
 
 void keep_wrapped_text_whole(QLabel* label) {
     label->installEventFilter(new widget_utils_detail::WrappedTextHeight(label));
@@ -108,9 +143,3 @@ void set_up_row_table(QTableView* table) {
                              .arg(theme::get(QStringLiteral("panel_bg")), theme::get(QStringLiteral("mt_row_alt"))));
 }
 
-QSize window_size_on_screen(QSize wanted, QSize available) { return wanted.boundedTo(available - WINDOW_FRAME); }
-
-void resize_to_fit_screen(QWidget* window, QSize wanted) {
-    const QScreen* screen = window->screen();
-    window->resize(screen ? window_size_on_screen(wanted, screen->availableGeometry().size()) : wanted);
-}

@@ -6,6 +6,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
 class QString;
 class QWidget;
 class QTableView;
@@ -55,12 +56,18 @@ QString fitted_text(const QLabel* label);
 // rows alternating in the scheme's panel colours.
 void set_up_row_table(QTableView* table);
 
+// Puts `content` in a scroll area that scrolls only up and down: as wide as
+// the content needs and as tall as it needs when there is room, but a window
+// holding it may be made lower than the content, which then scrolls. For the
+// tall parts of a window, so that a small screen still shows its buttons.
+QScrollArea* scroll_vertically(QWidget* content, QWidget* parent = nullptr);
+
 // Room a window manager's frame takes around a window: its title bar and
-// borders.
+// borders, which Qt learns only once the window is shown.
 inline constexpr QSize WINDOW_FRAME{8, 28};
 // The size a window asks for, cut down so that it fits with its frame on a
 // screen whose free area (the desktop's panels taken off) is `available`.
 QSize window_size_on_screen(QSize wanted, QSize available);
-// Gives a window that is about to open the size it asks for, or the largest
-// that fits the screen it opens on.
-void resize_to_fit_screen(QWidget* window, QSize wanted);
+// The size a window opens at (or its floor): `wanted`, made smaller where it
+// does not fit with its frame on the window's screen less the screen's panels.
+QSize fitting_window_size(const QWidget* window, const QSize& wanted);

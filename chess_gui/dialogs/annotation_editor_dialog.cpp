@@ -1,5 +1,7 @@
 #include "chess_gui/dialogs/annotation_editor_dialog.h"
 
+#include "chess_gui/symbol_font.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -53,8 +55,12 @@ AnnotationEditorDialog::AnnotationEditorDialog(const QString& move_san, const QS
     auto* group = new QGroupBox(QStringLiteral("NAG symbols (click to toggle)"), this);
     // A font set on a button gives way to the application's style sheet, which draws
     // button texts at 11 pixels: there the plus over equals and the equals over plus
-    // read as the plus-minus signs beside them. The grid's own rule keeps its size.
-    group->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Segoe UI'; font-size: 12pt; font-weight: bold; }"));
+    // read as the plus-minus signs beside them. The grid's own rule keeps its size,
+    // in a face that has every symbol, so that none is drawn in a stand-in face.
+    QStringList symbols;
+    for (const CommonNag& nag : COMMON_NAGS) symbols << QString::fromUtf8(nag.symbol);
+    group->setStyleSheet(QStringLiteral("QPushButton { font-family: '%1'; font-size: 12pt; font-weight: bold; }")
+                             .arg(family_with_glyphs(QStringLiteral("Segoe UI"), symbols)));
     auto* grid = new QGridLayout(group);
     grid->setSpacing(4);
     int index = 0;

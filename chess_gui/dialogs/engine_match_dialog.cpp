@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "chess_gui/dialogs/new_game_dialog.h"
 
 namespace {
@@ -23,8 +25,12 @@ EngineMatchDialog::EngineMatchDialog(const QString& default_engine_path, QWidget
     setMinimumWidth(450);
     auto* column = new QVBoxLayout(this);
 
-    engine1 = build_engine_group(QStringLiteral("Engine 1 (White)"), default_engine_path);
-    engine2 = build_engine_group(QStringLiteral("Engine 2 (Black)"), default_engine_path);
+    // The two engines side by side: one above the other they make the window
+    // taller than a small screen.
+    auto* engines = new QHBoxLayout;
+    column->addLayout(engines);
+    engine1 = build_engine_group(engines, QStringLiteral("Engine 1 (White)"), default_engine_path);
+    engine2 = build_engine_group(engines, QStringLiteral("Engine 2 (Black)"), default_engine_path);
 
     auto* match_group = new QGroupBox(QStringLiteral("Match Settings"), this);
     auto* match_form = new QFormLayout(match_group);
@@ -38,11 +44,13 @@ EngineMatchDialog::EngineMatchDialog(const QString& default_engine_path, QWidget
 
     start_button = add_start_buttons(column, this, QStringLiteral("Start Match"));
     connect(start_button, &QPushButton::clicked, this, &QDialog::accept);
+    // The floor above must not squeeze the engines' fields side by side.
+    setMinimumWidth(std::max(minimumWidth(), column->totalMinimumSize().width()));
 
     apply_saved_settings();
 }
 
-EngineMatchDialog::EngineFields EngineMatchDialog::build_engine_group(const QString& title,
+EngineMatchDialog::EngineFields EngineMatchDialog::build_engine_group(QBoxLayout* row, const QString& title,
                                                                       const QString& default_engine_path) {
     auto* group = new QGroupBox(title, this);
     auto* form = new QFormLayout(group);
@@ -63,7 +71,7 @@ EngineMatchDialog::EngineFields EngineMatchDialog::build_engine_group(const QStr
     form->addRow(QStringLiteral("Threads:"), f.threads_spin);
     form->addRow(QStringLiteral("Book:"), f.book.layout);
     form->addRow(QStringLiteral("Syzygy TB:"), f.syzygy.layout);
-    layout()->addWidget(group);
+    row->addWidget(group);
     return f;
 }
 

@@ -7,6 +7,7 @@
 #include "chess_gui/dialogs/setting_rows.h"
 #include "chess_gui/game_records.h"
 
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -36,7 +37,7 @@ public:
     QPushButton* start_button = nullptr;
 
 private:
-    EngineFields build_engine_group(const QString& title, const QString& default_engine_path);
+    EngineFields build_engine_group(QBoxLayout* row, const QString& title, const QString& default_engine_path);
     void apply_saved_settings();
 
     UiPrompts* prompts_ = nullptr;

@@ -16,6 +16,7 @@
 #include "chess_gui/opening_detail.h"
 #include "chess_gui/opening_tree.h"
 #include "chess_gui/theme.h"
+#include "chess_gui/widget_utils.h"
 
 #include <algorithm>
 #include <functional>
@@ -37,7 +38,7 @@ QPushButton* step_button(const QString& text, QWidget* parent) {
 
 OpeningBrowser::OpeningBrowser(QWidget* parent, const std::optional<chess::Board>& board) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Opening reference"));
-    resize(1080, 720);
+    resize(fitting_window_size(this, {1080, 720}));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);

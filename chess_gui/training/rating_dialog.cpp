@@ -248,7 +248,7 @@ RatingTestSession::RatingTestSession(const ordered_json& data, const QString& sl
     side->addWidget(close_button);
     row->addLayout(side);
     layout->addLayout(row, 1);
-    resize(1020, 760);
+    resize(fitting_window_size(this, {1020, 760}));
 
     pause_timer = new QTimer(this);
     pause_timer->setSingleShot(true);

@@ -70,7 +70,7 @@ TacticsTrainer::~TacticsTrainer() { finish(); }
 UiPrompts& TacticsTrainer::prompts() const { return prompts_ ? *prompts_ : standard_prompts(); }
 
 void TacticsTrainer::build() {
-    resize_to_fit_screen(this, {980, 720});
+    resize(fitting_window_size(this, {980, 720}));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(14);

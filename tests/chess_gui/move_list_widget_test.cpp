@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextLayout>
@@ -288,6 +289,44 @@ TEST(AnnotationEditor, SymbolsKeepTheirFontUnderTheApplicationsLook) {
         for (const QGlyphRun& run : layout.glyphRuns())
             for (quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << nag.symbol;
     }
+}
+
+// Every place that shows the NAG symbols draws them in a face that has them
+// all: a missing one would be drawn in a stand-in face, where the plus over
+// equals reads as the plus-minus.
+TEST_F(MoveListTest, EveryPlaceDrawsTheNagSymbolsInAFaceThatHasThem) {
+    if (!QFontDatabase().families().contains("Symbola")) GTEST_SKIP() << "Symbola is not installed (see setup.sh)";
+    register_font_substitutions();
+    AppLook look("light");
+    AnnotationEditorDialog editor;
+    std::unique_ptr<QMenu> menu(list.build_annotation_menu());
+    QMenu* symbol_menu = find_action(menu.get(), i18n::tr("symbol"))->menu();
+    list.ensurePolished();
+
+    struct Place {
+        const char* name;
+        QFont font;
+        QStringList symbols;
+    };
+    std::vector<Place> places;
+    for (const CommonNag& nag : COMMON_NAGS) {
+        QPushButton* button = editor.nag_button(nag.number);
+        button->ensurePolished();
+        places.push_back({"the annotation editor", button->font(), {button->text()}});
+    }
+    symbol_menu->ensurePolished();
+    for (QAction* action : symbol_menu->actions())
+        if (action->isCheckable())
+            places.push_back({"the notation menu", symbol_menu->font(), {action->text().section("  ", 0, 0)}});
+    places.push_back({"the notation", list.font(), notation::NAG_SYMBOLS.values()});
+
+    for (const Place& place : places)
+        for (const QString& symbol : place.symbols) {
+            SCOPED_TRACE(place.name + std::string(" ") + symbol.toStdString());
+            const QRawFont face = QRawFont::fromFont(place.font);
+            ASSERT_TRUE(face.isValid());
+            for (uint c : symbol.toUcs4()) EXPECT_TRUE(face.supportsCharacter(c)) << face.familyName().toStdString();
+        }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QThread>
@@ -96,7 +97,6 @@ AnalyzeDialog::AnalyzeDialog(const QString& engine_path, QWidget* parent, const 
       prompts_(prompts) {
     register_analysis_types();
     setWindowTitle(QString::fromUtf8("Analyze game \u2014 MAROVANT"));
-    setMinimumWidth(520);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setWindowState(windowState() | Qt::WindowMaximized);
     build();
@@ -162,9 +162,19 @@ void AnalyzeDialog::add_top_label(QLabel* label) {
 
 void AnalyzeDialog::build() {
     auto* root = new QVBoxLayout(this);
+    // At least 520 pixels wide, and never narrower than the settings need
+    // (a floor set on the window itself would squeeze them).
+    root->addStrut(520);
+    // The source's few rows stand beside the engine's many, so the window is
+    // only as tall as the engine settings; on a screen lower than those they
+    // scroll, and the progress bar and the buttons stay in sight.
+    auto* settings = new QWidget(this);
+    auto* groups = new QHBoxLayout(settings);
+    groups->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(scroll_vertically(settings, this), 1);
 
     // Source
-    source_group = new QGroupBox("Source", this);
+    source_group = new QGroupBox("Source", settings);
     auto* source_form = new QFormLayout(source_group);
     log_radio = new QRadioButton("Import Arena .log file (fast)", source_group);
     pgn_radio = new QRadioButton("Analyze PGN with engine (slow)", source_group);
@@ -187,10 +197,10 @@ void AnalyzeDialog::build() {
     source_form->addRow("Log file:", path_row(&log_path, &log_browse, "Choose an Arena .log file..."));
     source_form->addRow(pgn_radio);
     source_form->addRow("PGN file:", path_row(&pgn_path, &pgn_browse, "Choose a PGN file..."));
-    root->addWidget(source_group);
+    groups->addWidget(source_group, 1, Qt::AlignTop);
 
     // Engine
-    engine_group = new QGroupBox("Engine (for PGN analysis)", this);
+    engine_group = new QGroupBox("Engine (for PGN analysis)", settings);
     auto* form = new QFormLayout(engine_group);
     auto* engine_row = new QWidget(engine_group);
     auto* engine_h = new QHBoxLayout(engine_row);
@@ -284,7 +294,7 @@ void AnalyzeDialog::build() {
     form->addRow("Threads:", threads_spin);
     engine_rating_spin = spin(1000, 4000, 100, ANALYSIS_ENGINE_RATING, this);
     engine_rating_spin->hide();
-    root->addWidget(engine_group);
+    groups->addWidget(engine_group, 1);
 
     progress_bar = new QProgressBar(this);
     progress_bar->setRange(0, 100);

@@ -123,8 +123,13 @@ void DatabaseView::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    layout->addWidget(build_switcher());
-    layout->addWidget(build_tools());
+    // The switcher and the tools share one row: each alone leaves most of its
+    // width empty, and a small screen has no height to spare for the games.
+    auto* top = new QHBoxLayout;
+    top->addWidget(build_switcher());
+    top->addWidget(vertical_separator());
+    top->addWidget(build_tools(), 1);
+    layout->addLayout(top);
     stats_label = new QLabel;
     stats_label->setTextFormat(Qt::PlainText);
     stats_label->setStyleSheet("color: #888; padding: 2px 4px;");
@@ -158,7 +163,6 @@ QWidget* DatabaseView::build_switcher() {
     new_button = tool_button(q("New\u2026"), "Create a new empty database");
     layout->addWidget(open_button);
     layout->addWidget(new_button);
-    layout->addStretch(1);
     rebuild_combo();
     connect(database_combo, QOverload<int>::of(&QComboBox::activated), this, &DatabaseView::on_combo_activated);
     connect(open_button, &QToolButton::clicked, this, &DatabaseView::open_database);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -441,8 +442,11 @@ GameView::GameView(QWidget* parent, UiPrompts* prompts)
     board_panel_ = new BoardPanel(main_split_);
     right_split_ = new QSplitter(Qt::Horizontal, main_split_);
     players_split_ = new QSplitter(Qt::Vertical, right_split_);
-    white_ = new PlayerPanel("white", "White", players_split_);
-    black_ = new PlayerPanel("black", "Black", players_split_);
+    // Each side's tables are taller than half a small screen: a panel scrolls
+    // rather than push the strip below out of the window.
+    white_ = new PlayerPanel("white", "White");
+    black_ = new PlayerPanel("black", "Black");
+    for (PlayerPanel* panel : {white_, black_}) players_split_->addWidget(scroll_vertically(panel, players_split_));
     notation_split_ = new QSplitter(Qt::Vertical, right_split_);
     alternatives_ = new AlternativesPanel(notation_split_);
     move_list_ = new MoveListPanel(notation_split_);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -91,7 +92,15 @@ QWidget* PlayerView::build_right() {
     column->addWidget(name_);
     column->addWidget(summary_);
 
-    auto* filters = new QGroupBox(QStringLiteral("Filters (apply to the Selected column)"), right);
+    // The filters and the ratings are taller than a small screen allows: they
+    // scroll, and Close stays in sight.
+    auto* groups = new QWidget(right);
+    auto* group_column = new QVBoxLayout(groups);
+    group_column->setContentsMargins(0, 0, 0, 0);
+    group_column->setSpacing(8);
+    column->addWidget(scroll_vertically(groups, right), 1);
+
+    auto* filters = new QGroupBox(QStringLiteral("Filters (apply to the Selected column)"), groups);
     auto* form = new QFormLayout(filters);
     opponent_ = new QLineEdit(filters);
     opponent_->setPlaceholderText(QStringLiteral("name substring"));
@@ -117,10 +126,10 @@ QWidget* PlayerView::build_right() {
     for (QSpinBox* box : {year_from_, year_to_})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &PlayerView::read_statistics);
     connect(clear, &QPushButton::clicked, this, &PlayerView::clear_filters);
-    column->addWidget(filters);
+    group_column->addWidget(filters);
 
     // "&&": a lone "&" would mark a shortcut key.
-    auto* ratings = new QGroupBox(QStringLiteral("Strength ratings && move assessments"), right);
+    auto* ratings = new QGroupBox(QStringLiteral("Strength ratings && move assessments"), groups);
     auto* grid = new QGridLayout(ratings);
     grid->setHorizontalSpacing(24);
     int row = 0;
@@ -160,10 +169,10 @@ QWidget* PlayerView::build_right() {
     pair(&ColumnLabels::games_plies, QStringLiteral("Games / Plies:"), false);
     columns_[0].external_elo = value_label(ratings, false);
     caption(QStringLiteral("External ELO:"), columns_[0].external_elo, nullptr);
-    column->addWidget(ratings);
+    group_column->addWidget(ratings);
 
     for (ColumnLabels& c : columns_) show_column(c, initial_player_column());
-    column->addStretch(1);
+    group_column->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("Close"), right);
