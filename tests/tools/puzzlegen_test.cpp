@@ -40,6 +40,15 @@ TEST(PuzzleRules, TheBestMoveMustBeTheOneAnswer) {
         EXPECT_EQ(!puzzle_rules::second_answer(c.lines), c.one_answer) << c.what;
 }
 
+TEST(PuzzleRules, TheStoredMoveMustBeTheBestLinesMove) {
+    const chess::Board board;
+    const chess::Move e4 = *board.parse_uci("e2e4");
+    auto line = [](const char* move, int centipawns) { return EngineLine{{move}, centipawns, std::nullopt, 22}; };
+    EXPECT_FALSE(puzzle_rules::flaw_of(board, e4, {line("e2e4", 500), line("d2d4", 100)}));
+    EXPECT_TRUE(puzzle_rules::flaw_of(board, e4, {line("d2d4", 500), line("e2e4", 100)}));
+    EXPECT_TRUE(puzzle_rules::flaw_of(board, e4, {line("e2e4", 500), line("d2d4", 400)}));
+}
+
 TEST(PuzzleRules, AFirstMoveGivesMaterialUpByItsOwnExchange) {
     struct Case {
         const char* what;

@@ -1,7 +1,7 @@
 // puzzlegen: makes the shipped puzzle sets from real games.
 //
 //   puzzlegen --set mates|beginners|sacrifices --corpus GAMES.pgn --engine UCI_ENGINE
-//             --out SET.pgn [--count N] [--depth D] [--quick-depth D] [--seed S]
+//             --out SET.pgn [--count N] [--depth D] [--quick-depth D] [--confirm-depth D] [--seed S]
 //             [--part K --parts M] [--budget NODES]
 //   puzzlegen --check SET.pgn --engine UCI_ENGINE [--set sacrifices] [--depth D] [--movetime MS]
 //
@@ -20,7 +20,8 @@
 // unless it mates at once, no second line within 1.50 pawns, not both lines
 // at +3 or more, at least +2), the replies are the engine's best defence, and
 // the line ends at the first move after which the gain (2 pawns or more, kept
-// after the best reply) or a mate is clear. --check judges a made set again,
+// after the best reply) or a mate is clear; a finished line is judged once
+// more at the deeper confirming depth. --check judges a made set again,
 // deeper, by the same rules. Each puzzle names its source game in White, Black, Date, Site and
 // Source (the source's event); Event states the task.
 #include "engine_lines.h"
@@ -48,14 +49,15 @@ namespace {
 
 struct Options {
     QString set, corpus, engine, out, check;
-    int count = 80, depth = 14, quick_depth = 8, part = 0, parts = 1, movetime = 0;
+    int count = 80, depth = 14, quick_depth = 8, confirm_depth = 18, part = 0, parts = 1, movetime = 0;
     unsigned seed = 1;
     long long budget = 20'000'000;
 };
 
 const char* const USAGE =
     "usage: puzzlegen --set mates|beginners|sacrifices --corpus GAMES.pgn --engine UCI_ENGINE --out SET.pgn\n"
-    "                 [--count N] [--depth D] [--quick-depth D] [--seed S] [--part K --parts M] [--budget NODES]\n"
+    "                 [--count N] [--depth D] [--quick-depth D] [--confirm-depth D] [--seed S] [--part K --parts M]\n"
+    "                 [--budget NODES]\n"
     "       puzzlegen --check SET.pgn --engine UCI_ENGINE [--set sacrifices] [--depth D] [--movetime MS]\n"
     "  --set          which set to make\n"
     "  --corpus       PGN of real games to take positions from (decisive games only)\n"
@@ -64,6 +66,7 @@ const char* const USAGE =
     "  --count        puzzles to keep (default 80)\n"
     "  --depth        fixed search depth for judging (default 14)\n"
     "  --quick-depth  search depth of the candidate pass (default 8)\n"
+    "  --confirm-depth depth at which a finished line's solver moves are judged again (default 18; 0: not)\n"
     "  --seed         order in which the games are visited (default 1)\n"
     "  --part/--parts use only games K, K+M, K+2M, ... of that order (default 0 of 1)\n"
     "  --budget       node budget of one mate proof (default 20000000)\n"
@@ -167,6 +170,20 @@ private:
             return std::nullopt;
         return b.parse_uci(lines[0].pv.front().toStdString());
     }
+    // The solver's moves of a finished line judged again at the confirming
+    // depth: a second answer that the judging depth missed refuses the line.
+    bool confirmed(const chess::Board& start, const std::vector<chess::Move>& line) {
+        if (o_.confirm_depth <= 0)
+            return true;
+        chess::Board b = start;
+        for (std::size_t ply = 0; ply < line.size(); ++ply) {
+            if (ply % 2 == 0 &&
+                puzzle_rules::flaw_of(b, line[ply], engine_.analyse(QString::fromStdString(b.fen()), o_.confirm_depth, 2)))
+                return false;
+            b.push(line[ply]);
+        }
+        return true;
+    }
     std::optional<chess::Move> best_reply(const chess::Board& b) {
         const auto lines = engine_.analyse(QString::fromStdString(b.fen()), o_.depth, 1);
         if (lines.empty())
@@ -222,6 +239,8 @@ private:
                     return std::nullopt;
             }
         }
+        if (!confirmed(board, line))
+            return std::nullopt;
         const std::string task = mates && line.size() == 1 ? " to move and mate in 1" : " to play and win";
         return Found{board.fen(), line, side_name(board) + task, {}, int(line.size())};
     }
@@ -265,6 +284,7 @@ bool parse_args(int argc, char** argv, Options& o) {
         else if (a == "--count") o.count = v.toInt();
         else if (a == "--depth") o.depth = v.toInt();
         else if (a == "--quick-depth") o.quick_depth = v.toInt();
+        else if (a == "--confirm-depth") o.confirm_depth = v.toInt();
         else if (a == "--seed") o.seed = v.toUInt();
         else if (a == "--part") o.part = v.toInt();
         else if (a == "--parts") o.parts = std::max(1, v.toInt());

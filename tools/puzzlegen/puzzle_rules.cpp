@@ -41,6 +41,13 @@ std::optional<std::string> second_answer(const std::vector<EngineLine>& lines) {
     return std::nullopt;
 }
 
+std::optional<std::string> flaw_of(const chess::Board& board, const chess::Move& stored,
+                                   const std::vector<EngineLine>& lines) {
+    if (!lines.empty() && board.parse_uci(lines.front().pv.front().toStdString()) != stored)
+        return "not the engine's best";
+    return second_answer(lines);
+}
+
 bool gives_up_material(const chess::Board& board, const chess::Move& move) {
     return chess::static_exchange(board, move) < 0;
 }

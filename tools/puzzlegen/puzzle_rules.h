@@ -28,6 +28,11 @@ inline constexpr double BOTH_WIN_PAWNS = 3.0;
 // mate in 8 is two answers.
 std::optional<std::string> second_answer(const std::vector<EngineLine>& lines);
 
+// Why `stored` is not the answer of `board` by the engine's `lines`: not the
+// best line's move, or the best line has a second answer; nullopt when it is.
+std::optional<std::string> flaw_of(const chess::Board& board, const chess::Move& stored,
+                                   const std::vector<EngineLine>& lines);
+
 // Whether the legal `move` gives material up by the exchange it starts on its
 // target square. What the opponent takes elsewhere in reply does not count,
 // so a piece that is lost anyway and captures on its way out leaves a quiet

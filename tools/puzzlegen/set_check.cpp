@@ -24,6 +24,13 @@ std::string line_text(const chess::Board& b, const EngineLine& line) {
     return (move ? b.san(*move) : line.pv.front().toStdString()) + " " + score_text(line);
 }
 
+// " (best line, then second line)", as far as the engine gave them.
+std::string seen_text(const chess::Board& b, const std::vector<EngineLine>& lines) {
+    if (lines.empty())
+        return "";
+    return " (" + line_text(b, lines[0]) + (lines.size() > 1 ? ", then " + line_text(b, lines[1]) : "") + ")";
+}
+
 }  // namespace
 
 int check_set(const QString& path, EngineLines& engine, const CheckLimits& limits) {
@@ -55,23 +62,13 @@ int check_set(const QString& path, EngineLines& engine, const CheckLimits& limit
             if (ply % 2 == 0) {
                 ++solver_moves;
                 const auto lines = engine.analyse(QString::fromStdString(b.fen()), limits.depth, 2, limits.movetime_ms);
-                std::string why;
-                if (lines.empty()) {
-                    why = "the engine gave no line";
-                } else {
+                if (!lines.empty())
                     depths.push_back(lines[0].depth);
-                    const std::string seen = " (" + line_text(b, lines[0]) +
-                                             (lines.size() > 1 ? ", then " + line_text(b, lines[1]) : "") + ")";
-                    if (b.parse_uci(lines[0].pv.front().toStdString()) != line[ply])
-                        why = "not the engine's best" + seen;
-                    else if (const auto second = puzzle_rules::second_answer(lines))
-                        why = *second + seen;
-                    else if (lines.size() > 1 && lines[1].mate && *lines[1].mate > 0)
-                        ++later_mates;  // the stored move mates at once, another later
-                }
-                if (!why.empty()) {
-                    flaw(ply, why);
+                if (const auto why = puzzle_rules::flaw_of(b, line[ply], lines)) {
+                    flaw(ply, *why + seen_text(b, lines));
                     ++flawed_moves;
+                } else if (lines.size() > 1 && lines[1].mate && *lines[1].mate > 0) {
+                    ++later_mates;  // the stored move mates at once, another later
                 }
             }
             b.push(line[ply]);
