@@ -22,8 +22,8 @@
 // the line ends at the first move after which the gain (2 pawns or more, kept
 // after the best reply) or a mate is clear; a finished line is judged once
 // more at the deeper confirming depth. --check judges a made set again,
-// deeper, by the same rules. Each puzzle names its source game in White, Black, Date, Site and
-// Source (the source's event); Event states the task.
+// deeper, by the same rules. Each puzzle names its source game in White,
+// Black, Date, Site and Source (the source's event); Event states the task.
 #include "engine_lines.h"
 #include "mate_search.h"
 #include "puzzle_rules.h"
@@ -177,8 +177,8 @@ private:
             return true;
         chess::Board b = start;
         for (std::size_t ply = 0; ply < line.size(); ++ply) {
-            if (ply % 2 == 0 &&
-                puzzle_rules::flaw_of(b, line[ply], engine_.analyse(QString::fromStdString(b.fen()), o_.confirm_depth, 2)))
+            const QString fen = QString::fromStdString(b.fen());
+            if (ply % 2 == 0 && puzzle_rules::flaw_of(b, line[ply], engine_.analyse(fen, o_.confirm_depth, 2)))
                 return false;
             b.push(line[ply]);
         }
