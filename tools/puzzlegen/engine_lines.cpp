@@ -6,12 +6,6 @@
 
 #include <map>
 
-double EngineLine::pawns() const {
-    if (mate)
-        return *mate > 0 ? 100.0 - double(*mate) : -100.0 - double(*mate);
-    return cp ? double(*cp) / 100.0 : 0.0;
-}
-
 bool EngineLines::wait_for(const std::function<bool()>& done, int timeout_ms) {
     QElapsedTimer clock;
     clock.start();
@@ -35,17 +29,20 @@ bool EngineLines::start(const QString& path, int hash_mb) {
     return wait_for([this] { return engine_._got_readyok; }, 10000);
 }
 
-std::vector<EngineLine> EngineLines::analyse(const QString& fen, int depth, int multipv) {
+std::vector<EngineLine> EngineLines::analyse(const QString& fen, int depth, int multipv, int movetime_ms) {
     std::map<qint64, EngineLine> by_slot;
     bool finished = false;
     auto info = QObject::connect(&engine_, &UCIEngine::info_signal, [&](const EngineInfo& i) {
         if (!i.pv || i.pv->isEmpty())
             return;
-        by_slot[i.multipv] = EngineLine{*i.pv, i.score_cp, i.score_mate};
+        by_slot[i.multipv] = EngineLine{*i.pv, i.score_cp, i.score_mate, i.depth.value_or(0)};
     });
     auto best = QObject::connect(&engine_, &UCIEngine::bestmove_signal, [&](const QString&) { finished = true; });
     engine_.send(QStringLiteral("setoption name MultiPV value %1").arg(multipv));
-    engine_.go(QStringLiteral("fen ") + fen, QStringLiteral("depth %1").arg(depth));
+    QString limits = QStringLiteral("depth %1").arg(depth);
+    if (movetime_ms > 0)
+        limits += QStringLiteral(" movetime %1").arg(movetime_ms);
+    engine_.go(QStringLiteral("fen ") + fen, limits);
     const bool ok = wait_for([&] { return finished; }, 120000);
     QObject::disconnect(info);
     QObject::disconnect(best);

@@ -10,21 +10,21 @@
 #include <optional>
 #include <vector>
 
+// One line as the engine scored it, from the side to move's view.
 struct EngineLine {
     QStringList pv;
     std::optional<qint64> cp;
     std::optional<qint64> mate;
-    // Pawns from the side to move's view; a mate counts 100 less its distance
-    // (so nearer mates rank higher), a mate against as the negative.
-    double pawns() const;
+    qint64 depth = 0;
 };
 
 class EngineLines {
 public:
     // Starts the engine and sets its options; false when it does not answer.
     bool start(const QString& path, int hash_mb);
-    // The engine's lines of `fen`, best first; empty when it failed.
-    std::vector<EngineLine> analyse(const QString& fen, int depth, int multipv);
+    // The engine's lines of `fen` searched to `depth` (and for at most
+    // `movetime_ms` when that is not 0), best first; empty when it failed.
+    std::vector<EngineLine> analyse(const QString& fen, int depth, int multipv, int movetime_ms = 0);
     QString name() const { return engine_.name; }
     ~EngineLines();
 

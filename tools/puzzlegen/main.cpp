@@ -1,8 +1,9 @@
 // puzzlegen: makes the shipped puzzle sets from real games.
 //
 //   puzzlegen --set mates|beginners|sacrifices --corpus GAMES.pgn --engine UCI_ENGINE
-//             --out SET.pgn [--count N] [--depth D] [--quick-depth D] [--seed S]
+//             --out SET.pgn [--count N] [--depth D] [--quick-depth D] [--confirm-depth D] [--seed S]
 //             [--part K --parts M] [--budget NODES]
+//   puzzlegen --check SET.pgn --engine UCI_ENGINE [--set sacrifices] [--depth D] [--movetime MS]
 //
 // It walks the decisive games of the corpus in a seeded order (with --parts,
 // only every M-th game from the K-th, so several sets drawn from one corpus
@@ -12,15 +13,21 @@
 //               rules library: exactly one mating move at every turn of the
 //               solver, the longest defence as the replies; sorted by N.
 //   beginners   mate in 1 and material wins of 1 to 3 plies.
-//   sacrifices  3 to 7 plies whose first move gives up material.
+//   sacrifices  3 to 7 plies whose first move gives up material by the
+//               exchange it starts on its target square.
 // For the last two the engine judges at a fixed depth with two lines: every
-// move of the solver is at least 2 pawns better than the second best, the
-// replies are the engine's best defence, and the line ends at the first move
-// after which the gain (2 pawns or more, kept after the best reply) or a mate
-// is clear. Each puzzle names its source game in White, Black, Date, Site and
-// Source (the source's event); Event states the task.
+// move of the solver must be its one answer (puzzle_rules.h: no other mate
+// unless it mates at once, no second line within 1.50 pawns, not both lines
+// at +3 or more, at least +2), the replies are the engine's best defence, and
+// the line ends at the first move after which the gain (2 pawns or more, kept
+// after the best reply) or a mate is clear; a finished line is judged once
+// more at the deeper confirming depth. --check judges a made set again,
+// deeper, by the same rules. Each puzzle names its source game in White,
+// Black, Date, Site and Source (the source's event); Event states the task.
 #include "engine_lines.h"
 #include "mate_search.h"
+#include "puzzle_rules.h"
+#include "set_check.h"
 
 #include "chess_gui/gui_log.h"
 #include "chess_gui/training/puzzles.h"
@@ -41,15 +48,17 @@
 namespace {
 
 struct Options {
-    QString set, corpus, engine, out;
-    int count = 80, depth = 14, quick_depth = 8, part = 0, parts = 1;
+    QString set, corpus, engine, out, check;
+    int count = 80, depth = 14, quick_depth = 8, confirm_depth = 18, part = 0, parts = 1, movetime = 0;
     unsigned seed = 1;
     long long budget = 20'000'000;
 };
 
 const char* const USAGE =
     "usage: puzzlegen --set mates|beginners|sacrifices --corpus GAMES.pgn --engine UCI_ENGINE --out SET.pgn\n"
-    "                 [--count N] [--depth D] [--quick-depth D] [--seed S] [--part K --parts M] [--budget NODES]\n"
+    "                 [--count N] [--depth D] [--quick-depth D] [--confirm-depth D] [--seed S] [--part K --parts M]\n"
+    "                 [--budget NODES]\n"
+    "       puzzlegen --check SET.pgn --engine UCI_ENGINE [--set sacrifices] [--depth D] [--movetime MS]\n"
     "  --set          which set to make\n"
     "  --corpus       PGN of real games to take positions from (decisive games only)\n"
     "  --engine       UCI engine for the candidate pass and the judging (e.g. /usr/games/stockfish)\n"
@@ -57,9 +66,13 @@ const char* const USAGE =
     "  --count        puzzles to keep (default 80)\n"
     "  --depth        fixed search depth for judging (default 14)\n"
     "  --quick-depth  search depth of the candidate pass (default 8)\n"
+    "  --confirm-depth depth at which a finished line's solver moves are judged again (default 18; 0: not)\n"
     "  --seed         order in which the games are visited (default 1)\n"
     "  --part/--parts use only games K, K+M, K+2M, ... of that order (default 0 of 1)\n"
-    "  --budget       node budget of one mate proof (default 20000000)\n";
+    "  --budget       node budget of one mate proof (default 20000000)\n"
+    "  --check        judge every solver move of a made set again (--depth, capped by --movetime;\n"
+    "                 with --set sacrifices also the first move's material); exit 0 when none is flawed\n"
+    "  --movetime     milliseconds at most per position in --check (default no cap)\n";
 
 int material(const chess::Board& b, chess::Color side) {
     static const std::pair<chess::PieceType, int> values[] = {
@@ -150,14 +163,26 @@ private:
         return Found{board.fen(), line, side_name(board) + " to move and mate in " + std::to_string(*n), {}, *n};
     }
 
-    // The solver's move when it stands out by 2 pawns; nullopt otherwise.
-    std::optional<chess::Move> unique_best(const chess::Board& b, int depth) {
+    // The solver's move when the engine finds it the one answer; nullopt otherwise.
+    std::optional<chess::Move> sole_answer(const chess::Board& b, int depth) {
         const auto lines = engine_.analyse(QString::fromStdString(b.fen()), depth, 2);
-        if (lines.empty() || lines[0].pawns() < 2.0)
-            return std::nullopt;
-        if (lines.size() > 1 && lines[0].pawns() - lines[1].pawns() < 2.0)
+        if (puzzle_rules::second_answer(lines))
             return std::nullopt;
         return b.parse_uci(lines[0].pv.front().toStdString());
+    }
+    // The solver's moves of a finished line judged again at the confirming
+    // depth: a second answer that the judging depth missed refuses the line.
+    bool confirmed(const chess::Board& start, const std::vector<chess::Move>& line) {
+        if (o_.confirm_depth <= 0)
+            return true;
+        chess::Board b = start;
+        for (std::size_t ply = 0; ply < line.size(); ++ply) {
+            const QString fen = QString::fromStdString(b.fen());
+            if (ply % 2 == 0 && puzzle_rules::flaw_of(b, line[ply], engine_.analyse(fen, o_.confirm_depth, 2)))
+                return false;
+            b.push(line[ply]);
+        }
+        return true;
     }
     std::optional<chess::Move> best_reply(const chess::Board& b) {
         const auto lines = engine_.analyse(QString::fromStdString(b.fen()), o_.depth, 1);
@@ -167,9 +192,10 @@ private:
     }
 
     std::optional<Found> engine_puzzle(const chess::Board& board) {
-        if (!unique_best(board, o_.quick_depth))
-            return std::nullopt;
         const bool sacrifice = o_.set == "sacrifices";
+        const auto quick = sole_answer(board, o_.quick_depth);
+        if (!quick || (sacrifice && !puzzle_rules::gives_up_material(board, *quick)))
+            return std::nullopt;
         const int max_plies = sacrifice ? 7 : 3;
         const int min_plies = sacrifice ? 3 : 1;
         const chess::Color solver = board.turn();
@@ -177,8 +203,8 @@ private:
         chess::Board b = board;
         std::vector<chess::Move> line;
         while (int(line.size()) < max_plies) {
-            const auto move = unique_best(b, o_.depth);
-            if (!move)
+            const auto move = sole_answer(b, o_.depth);
+            if (!move || (sacrifice && line.empty() && !puzzle_rules::gives_up_material(b, *move)))
                 return std::nullopt;
             b.push(*move);
             line.push_back(*move);
@@ -192,8 +218,6 @@ private:
             chess::Board after = b;
             after.push(*reply);
             const int gain = material(after, solver) - start_material;
-            if (sacrifice && line.size() == 1 && gain > -1)
-                return std::nullopt;  // the first move gives nothing up
             if (gain >= 2 && int(line.size()) >= min_plies)
                 break;
             if (int(line.size()) + 2 > max_plies)
@@ -215,6 +239,8 @@ private:
                     return std::nullopt;
             }
         }
+        if (!confirmed(board, line))
+            return std::nullopt;
         const std::string task = mates && line.size() == 1 ? " to move and mate in 1" : " to play and win";
         return Found{board.fen(), line, side_name(board) + task, {}, int(line.size())};
     }
@@ -258,12 +284,17 @@ bool parse_args(int argc, char** argv, Options& o) {
         else if (a == "--count") o.count = v.toInt();
         else if (a == "--depth") o.depth = v.toInt();
         else if (a == "--quick-depth") o.quick_depth = v.toInt();
+        else if (a == "--confirm-depth") o.confirm_depth = v.toInt();
         else if (a == "--seed") o.seed = v.toUInt();
         else if (a == "--part") o.part = v.toInt();
         else if (a == "--parts") o.parts = std::max(1, v.toInt());
         else if (a == "--budget") o.budget = v.toLongLong();
+        else if (a == "--check") o.check = v;
+        else if (a == "--movetime") o.movetime = v.toInt();
         else return false;
     }
+    if (!o.check.isEmpty())
+        return !o.engine.isEmpty() && o.depth > 0;
     return (o.set == "mates" || o.set == "beginners" || o.set == "sacrifices") && !o.corpus.isEmpty() &&
            !o.engine.isEmpty() && !o.out.isEmpty() && o.count > 0;
 }
@@ -277,6 +308,15 @@ int main(int argc, char** argv) {
     if (!parse_args(argc, argv, o)) {
         std::fputs(USAGE, argc > 1 && std::string(argv[1]).rfind("--help", 0) == 0 ? stdout : stderr);
         return argc > 1 && std::string(argv[1]) == "--help" ? 0 : 2;
+    }
+    if (!o.check.isEmpty()) {
+        EngineLines engine;
+        if (!engine.start(o.engine, 64)) {
+            std::fprintf(stderr, "puzzlegen: the engine %s does not answer\n", qPrintable(o.engine));
+            return 1;
+        }
+        const int flawed = check_set(o.check, engine, {o.depth, o.movetime, o.set == "sacrifices"});
+        return flawed < 0 ? 1 : flawed > 0 ? 3 : 0;
     }
     std::string error;
     auto reader = chess::pgn::Reader::open_file(QFile::encodeName(o.corpus).toStdString(), &error);
