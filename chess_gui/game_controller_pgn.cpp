@@ -166,11 +166,16 @@ void GameController::_apply_pgn_game(chess::Game game) {
     board_ = game.start_board();
     pgn_.set_tree(std::move(game));
     const chess::Game& tree = *pgn_.tree();
+    // The board shows where the main line ends, so the tree's cursor stands there too:
+    // stepping back, annotating and analysing start from the position on the board.
+    chess::GameNode* shown = pgn_.tree().get();
     for (chess::GameNode* node : pgn_.tree()->mainline()) {
         if (!board_.is_legal(node->move())) break;
         const auto [eval, comment] = rules::split_eval(qs(node->comment));
         _play_and_record(node->move(), eval, comment, node->nags);
+        shown = node;
     }
+    pgn_.set_current(shown);
     game_active_ = false;
     // A loaded game has no clocks: the times of the game before it no longer apply.
     white_time_ms_ = black_time_ms_ = 0;

@@ -73,10 +73,15 @@ TEST(PgnLoad, GamesByIndexWithHeadersAndStatuses) {
     EXPECT_EQ(c.pgn_game_index(), 2);
     EXPECT_TRUE(h.said("Loaded game 3/3: Dora vs Emil"));
     EXPECT_EQ(c._pgn_game_header(), "Dora vs Emil | 1/2-1/2 | Game 3 of 3");
-    // A game from a set-up position: the board ends at its main line's end, the tree stays at the root.
+    // A game from a set-up position: the board and the tree's cursor both stand at its main
+    // line's end, so stepping back shows the move before it.
     EXPECT_EQ(c.move_history().size(), 3);
     EXPECT_EQ(c.board().fen(), "8/3k4/8/8/4P3/8/3K4/8 b - - 2 2");
-    EXPECT_EQ(c.current_node(), c.pgn_game().get());
+    EXPECT_EQ(c.current_node(), c.pgn_game()->end());
+    ASSERT_TRUE(c.step_node(-1));
+    EXPECT_EQ(c.board().fen(), c.pgn_game()->end()->parent()->board().fen());
+    ASSERT_TRUE(c.step_node(1));
+    EXPECT_EQ(c.board().fen(), "8/3k4/8/8/4P3/8/3K4/8 b - - 2 2");
     EXPECT_TRUE(c.has_game_tree());
     EXPECT_FALSE(c.next_pgn_game());
     ASSERT_TRUE(c.prev_pgn_game());
@@ -153,8 +158,11 @@ TEST(PgnLoad, AGameReadWithErrorsNamesTheFirstAndABrokenStartCannotBePlayed) {
         EXPECT_EQ(!c.play_refusal(), k.playable);
         if (k.playable) continue;
         EXPECT_EQ(*c.play_refusal(), k.error);
+        chess::GameNode* shown = c.current_node();
+        const std::size_t continuations = shown->variations().size();
         h.user_move("d1c2");  // no variation grows from an impossible position
-        EXPECT_EQ(c.current_node(), c.pgn_game().get());
+        EXPECT_EQ(c.current_node(), shown);
+        EXPECT_EQ(shown->variations().size(), continuations);
     }
 }
 
