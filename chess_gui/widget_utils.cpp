@@ -142,4 +142,3 @@ void set_up_row_table(QTableView* table) {
     table->setStyleSheet(QStringLiteral("QTableView { background: %1; alternate-background-color: %2; }")
                              .arg(theme::get(QStringLiteral("panel_bg")), theme::get(QStringLiteral("mt_row_alt"))));
 }
-
