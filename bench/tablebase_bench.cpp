@@ -46,9 +46,9 @@ std::vector<TbPosition> position_set() {
 // Loads the real tables and the position set; false (the run skipped) without them.
 bool load_tables(benchmark::State& state, std::vector<TbPosition>& set) {
     init_attacks();
-    syzygy_init(MAROVANT_SHARED_DATA "/syzygy");
+    syzygy_init(MAROVANT_TEST_DATA "/syzygy");
     if (tb_largest < 4) {
-        state.SkipWithError("no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy");
+        state.SkipWithError("no Syzygy tables in " MAROVANT_TEST_DATA "/syzygy");
         return false;
     }
     set = position_set();

@@ -24,6 +24,8 @@ struct StyleGuard {
     }
 };
 
+const char* const kPublishedTables = MAROVANT_TEST_DATA "/pesto_tables.txt";
+
 // The published tables file: name -> 64 values, and the header's sums.
 struct PublishedTables {
     std::map<std::string, std::vector<int>> tables;
@@ -31,7 +33,7 @@ struct PublishedTables {
 };
 
 bool read_published(PublishedTables& out) {
-    std::ifstream in(std::string(MAROVANT_SHARED_DATA) + "/pesto_tables.txt");
+    std::ifstream in(kPublishedTables);
     if (!in) return false;
     std::string line, current;
     while (std::getline(in, line)) {
@@ -60,7 +62,7 @@ const char* const TYPE_NAMES[6] = {"pawn", "knight", "bishop", "rook", "queen", 
 
 TEST(StyleTables, EmbeddedTablesMatchThePublishedFileAndItsSums) {
     PublishedTables pub;
-    if (!read_published(pub)) GTEST_SKIP() << "shared data folder with pesto_tables.txt not found";
+    ASSERT_TRUE(read_published(pub)) << "cannot read " << kPublishedTables;
     ASSERT_EQ(pub.sums.size(), 12u);
     for (auto& [name, values] : pub.tables) {
         ASSERT_EQ(values.size(), 64u) << name;

@@ -5,6 +5,7 @@
 #include "eval.h"
 #include "search_helpers.h"
 #include "syzygy.h"
+#include "tablebase_test_support.h"
 #include "tb_registry.h"
 #include <unistd.h>
 
@@ -239,8 +240,8 @@ namespace {
 // scored from them (taking the rook reaches a won four-piece ending), and a
 // tablebase root is answered from the tables at once.
 TEST(SearchWithTablebases, TreeProbesAndRootShortcut) {
-    const std::string folder = MAROVANT_SHARED_DATA "/syzygy";
-    if (access((folder + "/KQPvK.rtbw").c_str(), R_OK) != 0) GTEST_SKIP() << "no Syzygy tables in " << folder;
+    const std::string folder = tablebase_folder();
+    ASSERT_TRUE(tablebases_present()) << "no Syzygy tables in " << folder;
     init_engine_tables();
     reset_search_memory();
     multi_pv = 1;

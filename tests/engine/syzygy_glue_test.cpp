@@ -14,7 +14,7 @@ namespace {
 class SyzygyGlue : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (tablebase_folder().empty()) GTEST_SKIP() << "no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy";
+        ASSERT_TRUE(tablebases_present()) << "no Syzygy tables in " << tablebase_folder();
         uci_set_syzygy_path(tablebase_folder());
     }
     void TearDown() override {

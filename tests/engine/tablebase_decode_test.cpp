@@ -21,7 +21,7 @@ class TablebaseDecode : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = tablebase_folder();
-        if (folder_.empty()) GTEST_SKIP() << "no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy";
+        ASSERT_TRUE(tablebases_present()) << "no Syzygy tables in " << folder_;
         syzygy_init(folder_);
     }
     std::string folder_;

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 class TablebaseFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (tablebase_folder().empty()) GTEST_SKIP() << "no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy";
+        ASSERT_TRUE(tablebases_present()) << "no Syzygy tables in " << tablebase_folder();
     }
     void TearDown() override { syzygy_init(""); }
 };

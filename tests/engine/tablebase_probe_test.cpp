@@ -71,7 +71,7 @@ TEST(TablebaseMoves, ValidityRefusesImpossiblePositions) {
 class TablebaseProbe : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (tablebase_folder().empty()) GTEST_SKIP() << "no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy";
+        ASSERT_TRUE(tablebases_present()) << "no Syzygy tables in " << tablebase_folder();
         syzygy_init(tablebase_folder());
     }
 };

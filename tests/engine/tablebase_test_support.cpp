@@ -7,9 +7,10 @@
 
 namespace fs = std::filesystem;
 
-std::string tablebase_folder() {
-    const std::string folder = std::string(MAROVANT_SHARED_DATA) + "/syzygy";
-    return fs::exists(folder + "/KQvK.rtbw") ? folder : std::string();
+std::string tablebase_folder() { return MAROVANT_TEST_DATA "/syzygy"; }
+
+bool tablebases_present() {
+    return fs::exists(tablebase_folder() + "/KQvK.rtbw") && fs::exists(tablebase_folder() + "/KQPvK.rtbz");
 }
 
 TbPosition tb_from_fen(const std::string& fen) {

@@ -7,8 +7,10 @@
 #include "tb_format.h"
 #include "uci_pipe.h"
 
-// The folder of the real 3- and 4-piece tables, or "" when it is absent.
+// The folder of the real 3- and 4-piece tables the tests read.
 std::string tablebase_folder();
+// Whether that folder holds the tables (a test without them fails, naming the folder).
+bool tablebases_present();
 
 // A prober position from FEN fields (board, side, en passant); the counters
 // default to zero.

@@ -23,7 +23,7 @@ using Lines = std::vector<std::string>;
 class TablebaseUci : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (tablebase_folder().empty()) GTEST_SKIP() << "no Syzygy tables in " MAROVANT_SHARED_DATA "/syzygy";
+        ASSERT_TRUE(tablebases_present()) << "no Syzygy tables in " << tablebase_folder();
     }
     static void pair(const TempFolder& folder, const std::string& table) {
         folder.copy_table(table + ".rtbw");

@@ -2,7 +2,6 @@
 // position and move is legal where it stands, the score tables are in range,
 // and every test game is the corpus game that the data's source names.
 #include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +17,6 @@ namespace {
 
 const std::string kData = MAROVANT_SOURCE_DIR "/chess_gui/data/vedozezidido.json";
 const std::string kSource = MAROVANT_SOURCE_DIR "/chess_gui/data/ratingtest/schools.json";
-const std::string kSharedGames = MAROVANT_SHARED_DATA "/games/historical_masters.pgn";
 
 ordered_json read_source() {
     std::ifstream in(kSource);
@@ -70,8 +68,7 @@ TEST(ShippedRatingData, EveryGameIsTheCorpusGameItsSourceNames) {
     const QDir corpus(QStringLiteral(MAROVANT_SOURCE_DIR "/chess_gui/data/corpus"));
     for (const QString& name : corpus.entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name))
         corpus_files.push_back(corpus.filePath(name).toStdString());
-    const bool shared_games = QFile::exists(QString::fromStdString(kSharedGames));
-    if (shared_games) corpus_files.push_back(kSharedGames);
+    ASSERT_FALSE(corpus_files.empty()) << "no games in " << corpus.path().toStdString();
     const ratingtest::Corpus games(corpus_files);
 
     const ordered_json data = analysis::load_test_data(kData);
@@ -94,7 +91,6 @@ TEST(ShippedRatingData, EveryGameIsTheCorpusGameItsSourceNames) {
             try {
                 line = ratingtest::source_test_line(games, entry);
             } catch (const std::runtime_error& e) {
-                if (!shared_games) GTEST_SKIP() << "the historical games corpus is not here: " << e.what();
                 FAIL() << e.what();
             }
             EXPECT_EQ(game["starting_fen"], line.starting_fen) << entry["id"];

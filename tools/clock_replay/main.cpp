@@ -63,7 +63,7 @@ struct Options {
     std::size_t per_engine = 20;
     std::string engine = MAROVANT_ENGINE_BIN;
     std::string probe = CLOCK_REPLAY_PROBE;
-    std::string pgn = MAROVANT_SHARED_DATA "/games/historical_masters.pgn";
+    std::string pgn = MAROVANT_CORPUS;
     std::string dir = "clock_replay_run";
     unsigned seed = 1;
     int warmup_s = -1;  // by the load: long enough for the disk's dirty pages to pile up
