@@ -1,6 +1,7 @@
-// The engine's file-system layer: folder listing, file-kind tests and
-// read-only memory mapping. Everything that depends on the operating system's
-// file services lives here, so another platform needs only this unit.
+// The engine's file-system layer: folder listing, file-kind tests, read-only
+// memory mapping and appending to a file. Everything that depends on the
+// operating system's file services lives here, so another platform needs only
+// this unit.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,14 @@ struct MappedFile {
 // Opens a regular file for reading with the random-access hint; returns -1
 // for anything else (missing, a directory, a FIFO that would block, ...).
 int open_regular_file(const std::string& path);
+
+// Opens `path` for writing at its end, creating it when missing; -1 when it
+// cannot be opened. Each write to it lands at the end of the file in one
+// piece, even while other processes append to the same file.
+int open_append_file(const std::string& path);
+
+// Writes all `size` bytes, going on after a short write; false on an error.
+bool write_all(int fd, const char* bytes, std::size_t size);
 
 // The size of an open file; false when it cannot be read.
 bool file_size(int fd, std::uint64_t& size);

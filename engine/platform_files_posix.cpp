@@ -45,6 +45,21 @@ int open_regular_file(const std::string& path) {
     return fd;
 }
 
+int open_append_file(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+bool write_all(int fd, const char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 bool file_size(int fd, std::uint64_t& size) {
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;

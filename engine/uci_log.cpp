@@ -8,23 +8,29 @@
 #include <thread>
 
 #include "platform.h"
+#include "platform_files.h"
 
 namespace {
 
 // Writing to the log file can wait: a disk busy with another program's dirty
 // pages holds a write back for as long as a second. The engine's thread only
 // appends each stamped line to memory; a thread of the log's own writes the
-// lines in their order and flushes them, so the search never waits for the
-// disk and its clock checks keep their pace. Closing the log (or the end of
+// lines to the file in their order, so the search never waits for the disk
+// and its clock checks keep their pace. Closing the log (or the end of
 // the process) writes every line still waiting first.
+//
+// Engines that run in one folder share the file, as in a match of the engine
+// against itself. Each write therefore holds whole lines only, on a file
+// opened for appending: the system puts every write at the end in one piece,
+// so another engine's lines fall between lines, never inside one.
 class LogWriter {
 public:
     ~LogWriter() { finish(); }
 
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
 
-    void start(std::FILE* file) {
-        file_ = file;
+    void start(int fd) {
+        fd_ = fd;
         // Room for many lines, so that appending one allocates nothing
         // unless the disk has fallen far behind.
         pending_.reserve(RESERVED_BYTES);
@@ -45,19 +51,22 @@ public:
 
     // Waits until every line added has been written, then closes the file.
     void finish() {
-        if (!file_) return;
+        if (fd_ < 0) return;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             closing_ = true;
         }
         wake_.notify_one();
         thread_.join();
-        std::fclose(file_);
-        file_ = nullptr;
+        platform::close_file(fd_);
+        fd_ = -1;
     }
 
 private:
     static constexpr std::size_t RESERVED_BYTES = 64 * 1024;
+    // A batch larger than this goes out in several writes, cut at line ends,
+    // so that no write is ever so large that the system takes only part of it.
+    static constexpr std::size_t MAX_WRITE_BYTES = 1024 * 1024;
 
     void write_lines() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -66,14 +75,30 @@ private:
             if (pending_.empty()) return;
             writing_.swap(pending_);
             lock.unlock();
-            std::fwrite(writing_.data(), 1, writing_.size(), file_);
-            std::fflush(file_);
+            write_batch(writing_);
             writing_.clear();
             lock.lock();
         }
     }
 
-    std::FILE* file_ = nullptr;
+    void write_batch(std::string_view lines) const {
+        while (!lines.empty()) {
+            const std::size_t size = whole_lines_within(lines, MAX_WRITE_BYTES);
+            if (!platform::write_all(fd_, lines.data(), size)) return;
+            lines.remove_prefix(size);
+        }
+    }
+
+    // The length of the longest run of whole lines at the start of `lines` that
+    // fits in `limit`; a single line longer than that goes whole all the same.
+    static std::size_t whole_lines_within(std::string_view lines, std::size_t limit) {
+        if (lines.size() <= limit) return lines.size();
+        std::size_t end = lines.rfind('\n', limit - 1);
+        if (end == std::string_view::npos) end = lines.find('\n', limit);
+        return end == std::string_view::npos ? lines.size() : end + 1;
+    }
+
+    int fd_ = -1;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -102,9 +127,9 @@ void write_stamped(const char* tag, std::string_view text) {
 void log_open() {
     if (open_tried) return;
     open_tried = true;
-    std::FILE* file = std::fopen(UCI_LOG_FILE, "ab");
-    if (!file) return;
-    writer.start(file);
+    const int fd = platform::open_append_file(UCI_LOG_FILE);
+    if (fd < 0) return;
+    writer.start(fd);
     writer.add(std::string_view("\n=== Session start "), std::string_view(platform::local_date_text()));
 }
 

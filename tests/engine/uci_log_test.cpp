@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -19,9 +20,10 @@
 namespace {
 
 const std::string TS = "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9]{3}";
-const std::string SESSION_START =
-    "\n=== Session start (Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] "
-    "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n";
+const std::string SESSION_DATE =
+    "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] "
+    "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}";
+const std::string SESSION_START = "\n=== Session start " + SESSION_DATE + "\n";
 
 // The log functions keep one file per process, so the whole story is one test.
 TEST(UciLog, WritesStampedLinesCutsOutputAndClosesOnce) {
@@ -161,6 +163,89 @@ TEST(UciLog, AStalledLogHoldsUpNoAnswerAndLosesNoLine) {
         EXPECT_EQ((std::vector<std::string>{">>> " + bestmove, "<<< isready", "<<< quit"}), tail);
     }
     std::filesystem::remove_all(dir);
+}
+
+constexpr int BURSTS = 10, LINES_PER_BURST = 1000, NUMBERED_LINES = BURSTS * LINES_PER_BURST;
+
+// Bursts of lines that the engine takes in and logs, each numbered and naming
+// the engine, each burst ending in a short search.
+void send_numbered_bursts(UciPipe& engine, int k) {
+    const std::string head = "setoption name LogCheck value engine " + std::to_string(k) + " line ";
+    for (int burst = 0; burst < BURSTS; ++burst) {
+        std::string lines;
+        for (int i = 0; i < LINES_PER_BURST; ++i) lines += head + std::to_string(burst * LINES_PER_BURST + i) + "\n";
+        engine.send(lines + "position startpos\ngo depth 4");
+    }
+    engine.send("quit");
+}
+
+// A line the engines of that test log, whole: nothing cut off, nothing of
+// another line inside it.
+bool is_whole_line(const std::string& line) {
+    static const std::string move = "[a-h][1-8][a-h][1-8][qrbn]?";
+    static const std::string info = "info depth [0-9]+ seldepth [0-9]+ score (cp|mate) -?[0-9]+ nodes [0-9]+ "
+                                    "nps [0-9]+ time [0-9]+ pv( " + move + ")+";
+    static const std::string said = "setoption name LogCheck value engine [0-9] line [0-9]+|isready|position startpos|"
+                                    "go depth 4|quit|bestmove " + move + "|" + info;
+    static const std::regex whole("|=== Session start " + SESSION_DATE + "|=== Session end ===|" + TS +
+                                  " (<<<|\\[poll <<<\\]|\\[queue <<<\\]|>>>) (" + said + ")");
+    return std::regex_match(line, whole);
+}
+
+// Where `numbers` first departs from 0, 1, 2, ... count - 1, or -1 when it is
+// just that.
+long first_departure(const std::vector<int>& numbers, int count) {
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] != static_cast<int>(i)) return static_cast<long>(i);
+    return numbers.size() == static_cast<std::size_t>(count) ? -1 : static_cast<long>(numbers.size());
+}
+
+// Engines that run in one folder share its log, as in a match of the engine
+// against itself. Each of three is sent bursts of its own numbered lines, far
+// more at once than the 4 KB its log once wrote in one piece, while the
+// others write too: every line of the log comes out whole, and each engine's
+// lines in the order it was sent them.
+TEST(UciLog, EnginesSharingOneLogWriteWholeLinesInTheirOrder) {
+    constexpr int ENGINES = 3;
+    const TempDir dir;
+    std::vector<std::unique_ptr<UciPipe>> engines;
+    for (int k = 0; k < ENGINES; ++k)
+        engines.push_back(std::make_unique<UciPipe>(std::vector<std::string>(), dir.path));
+    // All are ready before any burst, so that their bursts overlap.
+    for (const auto& engine : engines) {
+        engine->send("isready");
+        ASSERT_EQ(std::vector<std::string>{"readyok"}, engine->read_until("readyok"));
+    }
+    std::vector<std::thread> senders;
+    for (int k = 0; k < ENGINES; ++k) senders.emplace_back(send_numbered_bursts, std::ref(*engines[k]), k);
+    for (std::thread& sender : senders) sender.join();
+    for (const auto& engine : engines) EXPECT_EQ(0, engine->wait_exit(30000));
+
+    const std::regex numbered(".{12} (<<<|\\[poll <<<\\]|\\[queue <<<\\]) setoption .* engine ([0-9]) line ([0-9]+)");
+    // Per engine, the numbers as they were read, those read while a search
+    // ran, and those the queue ran after it.
+    std::vector<std::vector<int>> received(ENGINES), polled(ENGINES), queued(ENGINES);
+    std::size_t broken = 0, sessions = 0;
+    for (const std::string& line : split_lines(read_file(dir.path + "/marovant_uci.log"))) {
+        if (!is_whole_line(line)) {
+            if (++broken <= 5) ADD_FAILURE() << "not a whole line: " << line.substr(0, 120);
+            continue;
+        }
+        sessions += line == "=== Session end ===";
+        std::smatch m;
+        if (!std::regex_match(line, m, numbered)) continue;
+        const int k = std::stoi(m[2]), number = std::stoi(m[3]);
+        (m[1] == "[queue <<<]" ? queued : received)[k].push_back(number);
+        if (m[1] == "[poll <<<]") polled[k].push_back(number);
+    }
+    EXPECT_EQ(0u, broken);
+    EXPECT_EQ(static_cast<std::size_t>(ENGINES), sessions);
+    for (int k = 0; k < ENGINES; ++k) {
+        EXPECT_EQ(-1, first_departure(received[k], NUMBERED_LINES)) << "engine " << k;
+        EXPECT_TRUE(polled[k] == queued[k])
+            << "engine " << k << ": " << polled[k].size() << " lines read during a search, " << queued[k].size()
+            << " run from the queue";
+    }
 }
 
 TEST(UciLog, AnUnwritableLogLeavesTheDialogueAlone) {

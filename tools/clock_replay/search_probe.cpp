@@ -15,11 +15,11 @@
 // to the "bestmove", and the most processor time the thread spent between
 // two of them (the work done without a look at the clock, whatever waits
 // stretched it); stdout, log: time in the writes and flushes of standard
-// output and of any other stream (the UCI log) on the searching thread, in
-// total and the longest single call; other_log: the same for log writes made
-// on any other thread; the searching thread's context switches (a voluntary
-// one is a wait in the kernel: for a disk, a pipe, a lock) and page faults
-// that had to read from a disk.
+// output and of any other stream or file (the UCI log) on the searching
+// thread, in total and the longest single call; other_log: the same for log
+// writes made on any other thread; the searching thread's context switches
+// (a voluntary one is a wait in the kernel: for a disk, a pipe, a lock) and
+// page faults that had to read from a disk.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -44,6 +44,7 @@ using ReadFn = ssize_t (*)(int, void*, size_t);
 using ClockFn = int (*)(clockid_t, timespec*);
 using FlushFn = int (*)(FILE*);
 using FwriteFn = size_t (*)(const void*, size_t, size_t, FILE*);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
 using FputsFn = int (*)(const char*, FILE*);
 using PutsFn = int (*)(const char*);
 using VfprintfFn = int (*)(FILE*, const char*, va_list);
@@ -155,22 +156,28 @@ bool starts_go_line(const char* data, std::size_t size) {
     return false;
 }
 
-// Times one output call and files it under its stream and thread. The
+enum class Output { Stdout, Stderr, File };
+
+Output output_of(FILE* stream) {
+    return stream == stdout ? Output::Stdout : stream == stderr ? Output::Stderr : Output::File;
+}
+
+// Times one output call and files it under its output and thread. The
 // "bestmove" write ends the search it answers.
 template <typename Call>
-auto timed_output(FILE* stream, const char* text, Call call) {
+auto timed_output(Output output, const char* text, Call call) {
     const std::int64_t start = now_us();
     auto result = call();
     const std::int64_t end = now_us();
     if (on_main_thread()) {
         if (!search.running) return result;
-        if (stream == stdout) {
+        if (output == Output::Stdout) {
             search.stdout_writes.add(end - start);
             if (text && strncmp(text, "bestmove", 8) == 0) end_search(end);
         } else {
             search.log_writes.add(end - start);
         }
-    } else if (stream != stdout && stream != stderr) {
+    } else if (output == Output::File) {
         search.other_log_writes.add(end - start);
     }
     return result;
@@ -199,33 +206,43 @@ int clock_gettime(clockid_t id, timespec* ts) {
 
 int fflush(FILE* stream) {
     static const FlushFn flush = real<FlushFn>("fflush");
-    return timed_output(stream, nullptr, [&] { return flush(stream); });
+    return timed_output(output_of(stream), nullptr, [&] { return flush(stream); });
 }
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
     static const FwriteFn fwrite_fn = real<FwriteFn>("fwrite");
-    return timed_output(stream, static_cast<const char*>(data), [&] { return fwrite_fn(data, size, count, stream); });
+    return timed_output(output_of(stream), static_cast<const char*>(data),
+                        [&] { return fwrite_fn(data, size, count, stream); });
+}
+
+// The UCI log writes straight to its descriptor, past the streams. The C
+// library's own writes for the streams do not come through here.
+ssize_t write(int fd, const void* data, size_t count) {
+    static const WriteFn write_fn = real<WriteFn>("write");
+    if (fd <= STDERR_FILENO) return write_fn(fd, data, count);
+    return timed_output(Output::File, nullptr, [&] { return write_fn(fd, data, count); });
 }
 
 int fputs(const char* text, FILE* stream) {
     static const FputsFn fputs_fn = real<FputsFn>("fputs");
-    return timed_output(stream, text, [&] { return fputs_fn(text, stream); });
+    return timed_output(output_of(stream), text, [&] { return fputs_fn(text, stream); });
 }
 
 int puts(const char* text) {
     static const PutsFn puts_fn = real<PutsFn>("puts");
-    return timed_output(stdout, text, [&] { return puts_fn(text); });
+    return timed_output(Output::Stdout, text, [&] { return puts_fn(text); });
 }
 
 int vfprintf(FILE* stream, const char* format, va_list args) {
     static const VfprintfFn vfprintf_fn = real<VfprintfFn>("vfprintf");
     static const FputsFn fputs_fn = real<FputsFn>("fputs");
-    if (stream != stdout) return timed_output(stream, format, [&] { return vfprintf_fn(stream, format, args); });
+    if (stream != stdout)
+        return timed_output(output_of(stream), format, [&] { return vfprintf_fn(stream, format, args); });
     // Formatted first, so that a "bestmove" printed through a format is seen.
     char text[4096];
     const int n = vsnprintf(text, sizeof text, format, args);
     if (n < 0) return n;
-    return timed_output(stdout, text, [&] { return fputs_fn(text, stdout) < 0 ? -1 : n; });
+    return timed_output(Output::Stdout, text, [&] { return fputs_fn(text, stdout) < 0 ? -1 : n; });
 }
 
 int printf(const char* format, ...) {
