@@ -60,6 +60,7 @@ class GameNode;
 namespace analysis {
 struct Measurement;
 class DatabaseView;
+enum class MissingFile;
 }
 
 class MainWindow : public QMainWindow {
@@ -254,6 +255,10 @@ public:
     static constexpr const char* DEMO_ENTRY = "View demo (Fischer vs Larsen, 1958)";
 
     // ---- the database browser (main_window_database.cpp) ----
+    // How the current database opens when its file is missing: the program's
+    // own database is made on first use, any other one is gone and is not
+    // made again.
+    static analysis::MissingFile current_database_missing_rule();
     // The windows on the current database never make its file again. The
     // program's own database, though, is made here on first use; false (after
     // a box) when that fails.

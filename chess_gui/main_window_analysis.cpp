@@ -33,6 +33,7 @@
 using analysis::AnalysisDatabase;
 using analysis::GameId;
 using analysis::Measurement;
+using analysis::MissingFile;
 using analysis::WorkProgress;
 
 namespace {
@@ -195,7 +196,7 @@ void MainWindow::on_import_pgn_to_database() {
     analysis::PgnImportResult result;
     WorkProgress progress(this, QString::fromUtf8("Importing games\u2026"), WorkProgress::Unit::kib);
     try {
-        AnalysisDatabase db(current_database());
+        AnalysisDatabase db(current_database(), current_database_missing_rule());
         result = db.import_pgn_file(path, progress.callback());
     } catch (const std::exception& e) {
         progress.close();
@@ -292,10 +293,10 @@ void MainWindow::on_merge_database() {
     analysis::CopyGamesResult result;
     WorkProgress progress(this, QString::fromUtf8("Copying games\u2026"));
     try {
-        AnalysisDatabase db(source);
+        AnalysisDatabase db(source, MissingFile::Refuse);
         std::vector<GameId> ids;
         for (const analysis::GameSummary& game : db.list_games({}, MERGE_LIST_LIMIT)) ids.push_back(game.game_id);
-        result = db.copy_games_to(target, ids, true, progress.callback());
+        result = db.copy_games_to(target, ids, true, progress.callback(), current_database_missing_rule());
     } catch (const std::exception& e) {
         progress.close();
         prompts().critical(this, "Merge", q(e.what()));
@@ -313,7 +314,7 @@ void MainWindow::on_merge_database() {
 void MainWindow::on_find_duplicates() {
     std::vector<std::vector<GameId>> groups;
     try {
-        AnalysisDatabase db(current_database());
+        AnalysisDatabase db(current_database(), current_database_missing_rule());
         db.backfill_dup_hashes();
         groups = db.find_duplicates();
     } catch (const std::exception& e) {
@@ -335,7 +336,8 @@ void MainWindow::on_find_duplicates() {
     bool cancelled = false;
     WorkProgress progress(this, QString::fromUtf8("Deleting duplicates\u2026"));
     try {
-        AnalysisDatabase db(current_database());
+        // Made or found by the search above: gone now, it stays gone.
+        AnalysisDatabase db(current_database(), MissingFile::Refuse);
         const int total = static_cast<int>(extras);
         int done = 0;
         for (const auto& group : groups)
@@ -380,7 +382,7 @@ void MainWindow::on_rebuild_position_index() {
     bool cancelled = false;
     analysis::ReindexResult result;
     try {
-        AnalysisDatabase db(current_database());
+        AnalysisDatabase db(current_database(), current_database_missing_rule());
         result = db.reindex_all_positions(progress.callback());
     } catch (const analysis::Cancelled&) {
         cancelled = true;

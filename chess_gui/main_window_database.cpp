@@ -28,10 +28,15 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
+analysis::MissingFile MainWindow::current_database_missing_rule() {
+    return analysis::same_database_file(db_manager::instance().current(), db_manager::default_database_path())
+               ? analysis::MissingFile::Create
+               : analysis::MissingFile::Refuse;
+}
+
 bool MainWindow::make_default_database_if_missing() {
     const QString path = db_manager::instance().current();
-    if (QFileInfo(path).isFile() || !analysis::same_database_file(path, db_manager::default_database_path()))
-        return true;
+    if (QFileInfo(path).isFile() || current_database_missing_rule() == analysis::MissingFile::Refuse) return true;
     try {
         AnalysisDatabase::create_database(path);
     } catch (const std::exception& e) {

@@ -302,12 +302,13 @@ public:
     std::vector<std::vector<GameId>> find_duplicates();
     // Computes the missing duplicate hashes; returns how many were stored.
     int backfill_dup_hashes();
-    // Copies games with their plies into another database (created when
-    // missing); with skip_duplicates a game whose hash the target holds is
-    // left out. A game that fails leaves nothing in the target. Games are
-    // copied in ascending id order.
+    // Copies games with their plies into another database, opened as
+    // `target_missing` says; with skip_duplicates a game whose hash the target
+    // holds is left out. A game that fails leaves nothing in the target. Games
+    // are copied in ascending id order.
     CopyGamesResult copy_games_to(const QString& target_path, const std::vector<GameId>& ids,
-                                  bool skip_duplicates = true, const ProgressCallback& progress = {});
+                                  bool skip_duplicates = true, const ProgressCallback& progress = {},
+                                  MissingFile target_missing = MissingFile::Create);
 
     // --- Players and statistics -----------------------------------------------------
     DatabaseStats database_stats();

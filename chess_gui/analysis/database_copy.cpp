@@ -79,7 +79,8 @@ std::set<std::string> existing_hashes(AnalysisDatabase& target) {
 }  // namespace
 
 CopyGamesResult AnalysisDatabase::copy_games_to(const QString& target_path, const std::vector<GameId>& ids,
-                                                bool skip_duplicates, const ProgressCallback& progress) {
+                                                bool skip_duplicates, const ProgressCallback& progress,
+                                                MissingFile target_missing) {
     CopyGamesResult result;
     if (ids.empty()) return result;
     std::vector<GameId> sorted = ids;
@@ -87,7 +88,7 @@ CopyGamesResult AnalysisDatabase::copy_games_to(const QString& target_path, cons
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     const int total = static_cast<int>(sorted.size());
 
-    AnalysisDatabase target(target_path);
+    AnalysisDatabase target(target_path, target_missing);
     std::set<std::string> hashes;
     if (skip_duplicates) hashes = existing_hashes(target);
     SQLite::Database& out = target.conn();

@@ -509,7 +509,8 @@ TEST_F(DatabaseViewTest, AnImportShowsItsProgressAndACancelKeepsTheGamesBeforeIt
 }
 
 // A database file removed under an open browser is made again by nothing:
-// what the user does says the file is gone, and the browser stays on it.
+// what the user does says the file is gone, and the browser stays on it until
+// the user switches to another.
 TEST_F(DatabaseViewTest, AFileRemovedUnderTheBrowserIsSaidToBeGoneAndIsNeverMadeAgain) {
     const QString path = files.filePath("games.db");
     const std::vector<GameId> ids = fill(path, 3);
@@ -543,6 +544,13 @@ TEST_F(DatabaseViewTest, AFileRemovedUnderTheBrowserIsSaidToBeGoneAndIsNeverMade
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(view.db_path(), path);
     EXPECT_TRUE(view.isVisible());
+
+    // What the pane said of the file gone is no longer said over another database.
+    const QString sound = files.filePath("sound.db");
+    fill(sound, 1);
+    view.switch_to(sound);
+    EXPECT_EQ(view.db_path(), sound);
+    EXPECT_EQ(view.preview->header_text().toStdString(), "Select a game to preview");
 }
 
 // The divider between table and preview stays where it was put, whatever the

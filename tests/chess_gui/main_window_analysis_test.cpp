@@ -140,22 +140,61 @@ TEST_F(MainWindowAnalysisTest, CancellingTheIndexRebuildReportsQuestionMarks) {
     EXPECT_EQ(prompts.last_box(), "Position index|Cancelled. Indexed ? game(s), ? positions.\nSkipped: ?");
 }
 
-TEST_F(MainWindowAnalysisTest, ImportReportsCountsAndSkipReasons) {
-    db_manager::instance().set_current(files.filePath("import.db"));
+// The program's own database does not exist before its first use: an import
+// makes it.
+TEST_F(MainWindowAnalysisTest, ImportReportsCountsAndSkipReasonsAndMakesTheProgramsOwnDatabase) {
+    const QString own = db_manager::default_database_path();
+    ASSERT_FALSE(QFileInfo::exists(own));
+    db_manager::instance().set_current(own);
     MainWindow w;
     w.set_prompts(&prompts);
     prompts.file_answers = QStringList{write("mixed.pgn", ONE_GAME + "\n[White \"X\"]\n\n1. e5 *\n\n[White \"Y\"]\n\n1. Ke2 Ke7 2. Kf9 *\n")};
     w.on_import_pgn_to_database();
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.last().title, "Import complete");
-    EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported ")) << prompts.shown.last().text.toStdString();
+    EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported 1 game(s) into the database.\nSkipped 2 game(s)."))
+        << prompts.shown.last().text.toStdString();
     EXPECT_TRUE(prompts.shown.last().text.contains(QString::fromUtf8("Analysis \u2192 Browse database...")));
+    EXPECT_EQ(AnalysisDatabase(own, analysis::MissingFile::Refuse).count_games(), 1);
+}
+
+// A current database whose file was removed is made again by none of the
+// actions on it: each says the file is gone in its own failure box.
+TEST_F(MainWindowAnalysisTest, ActionsOnARemovedCurrentDatabaseSayItIsGoneAndMakeNoFile) {
+    const QString gone = database_with("gone.db", 1);
+    const QString other = database_with("other.db", 1);
+    const QString pgn = write("more.pgn", THREE_GAMES);
+    const QStringList gone_files{gone, gone + "-wal", gone + "-shm", gone + "-journal"};
+    db_manager::instance().set_current(gone);
+    MainWindow w;
+    w.set_prompts(&prompts);
+    const struct Case {
+        const char* entry;
+        QStringList chosen;  // what the file chooser answers
+        QString title;
+    } cases[] = {
+        {"Import PGN to current...", {pgn}, "Import failed"},
+        {"Merge other database in...", {other}, "Merge"},
+        {"Find duplicates", {}, "Find duplicates"},
+        {"Rebuild position index", {}, "Rebuild index"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        for (const QString& file : gone_files) QFile::remove(file);
+        prompts.file_answers = c.chosen;
+        w.actions[c.entry]->trigger();
+        EXPECT_EQ(prompts.last_box().toStdString(),
+                  (c.title + "|The database file " + gone + " no longer exists.").toStdString());
+        for (const QString& file : gone_files) EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    }
+    EXPECT_EQ(AnalysisDatabase(other, analysis::MissingFile::Refuse).count_games(), 1) << "the source is untouched";
 }
 
 // Each long action shows its progress window at once; Cancel stops it after
 // the game in hand and its closing box says so, with what was done.
 TEST_F(MainWindowAnalysisTest, CancelledDatabaseWorkKeepsWhatWasDoneAndSaysSo) {
     const QString games = files.filePath("games.db");
+    AnalysisDatabase::create_database(games);
     db_manager::instance().set_current(games);
     MainWindow w;
     w.set_prompts(&prompts);

@@ -17,6 +17,7 @@ namespace analysis {
 
 namespace {
 const QString INSERT_BEST = QStringLiteral("Insert engine best");
+const QString NO_GAME_SHOWN = QStringLiteral("Select a game to preview");
 }
 
 DatabasePreviewPane::DatabasePreviewPane(QWidget* parent, UiPrompts* prompts) : QWidget(parent), prompts_(prompts) {
@@ -33,7 +34,7 @@ void DatabasePreviewPane::build() {
     header_label = new QLabel(this);
     header_label->setTextFormat(Qt::PlainText);
     header_label->setStyleSheet("color: #666; padding: 2px 4px;");
-    set_header("Select a game to preview");
+    set_header(NO_GAME_SHOWN);
     header_row->addWidget(header_label, 1);
     insert_best_button = new QPushButton(INSERT_BEST, this);
     insert_best_button->setToolTip("Insert the analysed best move at this ply as a variation.");
@@ -135,6 +136,11 @@ void DatabasePreviewPane::show_game(const QString& db_path, GameId id) {
 void DatabasePreviewPane::release() {
     bound_path_.clear();
     bound_id_.reset();
+}
+
+void DatabasePreviewPane::leave_database() {
+    release();
+    set_header(NO_GAME_SHOWN);
 }
 
 void DatabasePreviewPane::on_tree_changed() {

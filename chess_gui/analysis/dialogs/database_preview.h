@@ -5,9 +5,10 @@
 // comment or NAG from the notation menu) is written into that game's stored
 // PGN at once. Showing a game never writes.
 //
-// The browser gives it a game to show (its database and id) and releases it
-// when it moves to another database; it reads the shown position from
-// board() and locks the inner splitter with its own layout. It emits nothing.
+// The browser gives it a game to show (its database and id) and lets it leave
+// that database when it moves to another one; it reads the shown position
+// from board() and locks the inner splitter with its own layout. It emits
+// nothing.
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +40,10 @@ public:
     // Unbinds: the pane keeps showing its game and writes nothing until the
     // next game is shown.
     void release();
+    // Unbinds for a move to another database. The header spoke of a game, or
+    // of a file gone, in the database left: it asks for a game again. The
+    // board keeps its position for the searches in the next database.
+    void leave_database();
     // Plays the analysed best move of the current position, as a move on the board.
     void insert_engine_best();
 

@@ -360,7 +360,7 @@ void DatabaseView::switch_to(const QString& path) {
     db_manager::instance().set_current(path);
     setWindowTitle(title_for(path));
     rebuild_combo();
-    preview->release();
+    preview->leave_database();
     refresh();
 }
 
