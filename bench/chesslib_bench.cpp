@@ -167,6 +167,35 @@ void BM_PgnManyTagHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnManyTagHeader)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
+// Comments that reach lines opening an Event tag, about N of them: the time grows linearly in N.
+// Left open, each comment ends where the next game begins, after a look at that game; closed,
+// one comment quotes every header.
+void read_every_game(benchmark::State& state, const std::string& text) {
+    std::int64_t games = 0;
+    for (auto _ : state) {
+        chess::pgn::Reader reader(text);
+        while (reader.read_game()) ++games;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["games"] = static_cast<double>(games) / static_cast<double>(state.iterations());
+}
+
+void BM_PgnManyOpenBraces(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); i += 2)
+        text += "[Event \"Open\"]\n\n1. e4 e5 {left open\n[Event \"Whole\"]\n\n1. d4 d5 2. c4 e6 1-0\n\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnManyOpenBraces)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+void BM_PgnClosedCommentQuotingManyHeaders(benchmark::State& state) {
+    std::string text = "[Event \"Quoting\"]\n\n1. e4 {the headers:\n";
+    for (int i = 0; i < state.range(0); ++i) text += "[Event \"Quoted\"]\n[White \"Someone\"]\na line between\n";
+    text += "} e5 *\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnClosedCommentQuotingManyHeaders)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
 // The same file through pgn-extract (reading and checking every game, writing nothing), timed
 // by the wall clock around the child process.
 void BM_PgnExtractReadsSameFile(benchmark::State& state) {

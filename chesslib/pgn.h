@@ -1,13 +1,13 @@
 // PGN reading and writing.
 //
 // The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
-// lines, ";" and "{...}" comments (one that a line opening the next game's Event tag reaches
-// before its "}" ends there, and is recorded as unterminated), games without tags, games from a
-// FEN/SetUp position, null moves ("--"), NAGs ("$n") and suffix annotations ("!", "?", "!!",
-// "??", "!?", "?!" read as NAGs 1 to 6). A move that is illegal or
-// unreadable is recorded in Game::errors and the rest of that variation is skipped; the game up
-// to there, its other variations and the games after it are still read. A tag section that
-// follows movetext starts the next game.
+// lines, ";" and "{...}" comments (one left open ends at the line that opens the next game's
+// Event tag, and is recorded as unterminated; one whose "}" closes a quoted header or game keeps
+// it), games without tags, games from a FEN/SetUp position, null moves ("--"), NAGs ("$n") and
+// suffix annotations ("!", "?", "!!", "??", "!?", "?!" read as NAGs 1 to 6). A move that is
+// illegal or unreadable is recorded in Game::errors and the rest of that variation is skipped;
+// the game up to there, its other variations and the games after it are still read. A tag
+// section that follows movetext starts the next game.
 //
 // Several comments on one node are joined with a single space. Comments are trimmed and kept
 // otherwise raw, so "[%clk ...]"-style markup survives.

@@ -2,6 +2,7 @@
 
 #include "chesslib/text_utils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -78,12 +79,16 @@ struct Lexer {
         return normalize_newlines(trim(std::string_view(text).substr(begin, end - begin)));
     }
 
-    // Where a "{" comment opened at `begin` ends: its "}", unless a line that opens a game's
-    // Event tag comes first. A comment never runs into the next game, so one brace left open
-    // cannot swallow the games after it; such a comment, like one the text ends in, counts as
-    // unterminated. One forward pass, so many open braces in a large file stay linear.
-    std::uint64_t comment_end(std::uint64_t begin, bool& unterminated) const {
+    bool opens_event_tag(std::uint64_t p) const {
         constexpr std::string_view EVENT_TAG = "[Event \"";
+        return at_line_start(p) && text.substr(p, EVENT_TAG.size()) == EVENT_TAG;
+    }
+
+    // Where a "{" comment opened at `begin` ends: its "}", unless the comment reaches a line that
+    // opens an Event tag and that line begins the next game (see closing_brace_of_quote). A brace
+    // left open then cannot swallow the games after it; such a comment, like one the text ends
+    // in, counts as unterminated.
+    std::uint64_t comment_end(std::uint64_t begin, bool& unterminated) const {
         unterminated = true;
         for (auto at = text.find_first_of("}[", begin); at != std::string_view::npos;
              at = text.find_first_of("}[", at + 1)) {
@@ -91,9 +96,37 @@ struct Lexer {
                 unterminated = false;
                 return at;
             }
-            if (at_line_start(at) && text.substr(at, EVENT_TAG.size()) == EVENT_TAG) return at;
+            if (opens_event_tag(at)) {
+                const std::uint64_t close = closing_brace_of_quote(at);
+                unterminated = close == std::string_view::npos;
+                return unterminated ? at : close;
+            }
         }
         return text.size();
+    }
+
+    // The comment reached the line at `event`, which opens an Event tag. That line begins the
+    // next game, and npos comes back, when no "}" comes before the next "{" (comments do not
+    // nest, so that one belongs to the game the line begins) or the end of the text; or when a
+    // whole game (tags, then movetext ending in a result at a line's end) and another Event tag
+    // line come before the "}". Otherwise the comment quotes the line, as a header or a game the
+    // "}" closes, and that "}" comes back. The look-ahead stops at the first brace or at the game
+    // after next, so however many braces a file leaves open each byte is passed a fixed number
+    // of times.
+    std::uint64_t closing_brace_of_quote(std::uint64_t event) const {
+        bool movetext = false, whole_game = false;
+        for (std::uint64_t line = event; line < text.size();) {
+            if (whole_game && opens_event_tag(line)) break;
+            const std::uint64_t line_end = std::min<std::uint64_t>(text.find_first_of("\r\n", line), text.size());
+            const std::string_view row = text.substr(line, line_end - line);
+            if (const auto brace = row.find_first_of("{}"); brace != std::string_view::npos)
+                return row[brace] == '}' ? line + brace : std::string_view::npos;
+            const std::string_view words = trim(row);
+            if (!words.empty() && words.front() != '[') movetext = true;
+            if (movetext && is_result_token(words.substr(words.find_last_of(" \t") + 1))) whole_game = true;
+            line = line_end + 1;
+        }
+        return std::string_view::npos;
     }
 
     // Tag pair: [Name "value"]; a broken one ends at its line's end.

@@ -149,31 +149,59 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
 }
 
 // A "{" left open would swallow the games after it, up to the next "}" anywhere; it ends where
-// a line opens the next game's Event tag instead. Any other comment keeps everything up to its "}".
-TEST(PgnRead, AnUnclosedCommentEndsWhereTheNextGameBegins) {
+// a line opens the next game's Event tag instead. A comment that quotes such a line (a header,
+// or a whole game its "}" closes) keeps everything up to its "}".
+TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
     struct Case {
         const char* what;
         std::string text;
         std::vector<std::string> events;   // of the games read, in order
-        std::string first_comment;         // on the first game's last move
+        std::string first_line;            // the first game's main line
+        std::string first_comment;         // the first comment on it
         bool first_unterminated;
     };
     const std::string next = "[Event \"Next\"]\n[White \"W\"]\n\n1. d4 d5 *\n";
+    const std::string quoting = "[Event \"Open\"]\n\n1. e4 e5 { ";
+    const std::string rest = " } 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 1-0\n\n";
+    const std::string ten_plies = "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7";
     const std::vector<Case> cases = {
-        {"unclosed, then a game", "[Event \"Open\"]\n\n1. e4 {never closed 2. d4\n\n" + next, {"Open", "Next"},
+        {"unclosed, then a game", "[Event \"Open\"]\n\n1. e4 {never closed 2. d4\n\n" + next, {"Open", "Next"}, "e4",
          "never closed 2. d4", true},
-        {"unclosed, CR line ends", "[Event \"Open\"]\r\r1. e4 {never closed\r" + next, {"Open", "Next"},
+        {"unclosed, CR line ends", "[Event \"Open\"]\r\r1. e4 {never closed\r" + next, {"Open", "Next"}, "e4",
          "never closed", true},
         {"unclosed, an Event tag inside a line does not end it",
          "[Event \"Open\"]\n\n1. e4 {quoting [Event \"X\"] here\n  [Event \"Indented\"]\n" + next, {"Open", "Next"},
-         "quoting [Event \"X\"] here\n  [Event \"Indented\"]", true},
-        {"unclosed to the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n", {"Open"},
+         "e4", "quoting [Event \"X\"] here\n  [Event \"Indented\"]", true},
+        {"unclosed to the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n", {"Open"}, "e4",
          "never closed\n[Site \"S\"]", true},
         {"unclosed, a later game's closed comment does not reach back",
          "[Event \"Open\"]\n\n1. e4 {never closed\n" + next + "\n[Event \"Third\"]\n\n1. c4 {closed} c5 *\n",
-         {"Open", "Next", "Third"}, "never closed", true},
+         {"Open", "Next", "Third"}, "e4", "never closed", true},
+        {"unclosed, a stray brace after a whole game and the next one's tags does not reach back",
+         "[Event \"Open\"]\n\n1. e4 {never closed\n" + next + "\n[Event \"Third\"]\n\n1. c4 } c5 *\n",
+         {"Open", "Next", "Third"}, "e4", "never closed", true},
+        {"unclosed, the next game's own comment does not close it",
+         "[Event \"Open\"]\n\n1. e4 {never closed\n[Event \"Next\"]\n\n1. d4 {its own} d5 *\n", {"Open", "Next"},
+         "e4", "never closed", true},
         {"closed on its own line", "[Event \"Open\"]\n\n1. e4 {spread\n[Site \"not a tag\"]\n} e5 *\n\n" + next,
-         {"Open", "Next"}, "spread\n[Site \"not a tag\"]", false},
+         {"Open", "Next"}, "e4 e5", "spread\n[Site \"not a tag\"]", false},
+        {"closed, quoting a header and more text",
+         quoting + "a quoted header on its own line:\n[Event \"Casual game\"]\n[White \"Someone\"]\nend of quote" +
+             rest + next,
+         {"Open", "Next"}, ten_plies,
+         "a quoted header on its own line:\n[Event \"Casual game\"]\n[White \"Someone\"]\nend of quote", false},
+        {"closed on the line after a quoted Event tag",
+         quoting + "the header read:\n[Event \"Casual game\"]\n" + rest + next, {"Open", "Next"}, ten_plies,
+         "the header read:\n[Event \"Casual game\"]", false},
+        {"closed, quoting a whole game",
+         quoting + "the game went:\n[Event \"Quoted\"]\n[White \"Someone\"]\n\n1. d4 d5 2. c4 1-0\n" + rest + next,
+         {"Open", "Next"}, ten_plies, "the game went:\n[Event \"Quoted\"]\n[White \"Someone\"]\n\n1. d4 d5 2. c4 1-0",
+         false},
+    };
+    auto first_comment = [](const Game& g) {
+        for (const GameNode* n = g.next(); n; n = n->next())
+            if (!n->comment.empty()) return n->comment;
+        return std::string();
     };
     for (const Case& c : cases) {
         const auto games = chess::pgn::read_games(c.text);
@@ -181,10 +209,15 @@ TEST(PgnRead, AnUnclosedCommentEndsWhereTheNextGameBegins) {
         for (const Game& g : games) events.push_back(g.headers.value("Event"));
         EXPECT_EQ(events, c.events) << c.what;
         if (games.empty()) continue;
-        EXPECT_EQ(games[0].next()->comment, c.first_comment) << c.what;
+        EXPECT_EQ(line_san(&games[0]), c.first_line) << c.what;
+        EXPECT_EQ(first_comment(games[0]), c.first_comment) << c.what;
         EXPECT_EQ(games[0].errors, c.first_unterminated ? std::vector<std::string>{"unterminated comment"}
                                                         : std::vector<std::string>{})
             << c.what;
+        // What is written of it (as a database stores it) reads back the same.
+        const std::string written = chess::pgn::write(games[0]);
+        EXPECT_EQ(chess::pgn::write(chess::pgn::read_games(written).at(0)), written) << c.what;
+        EXPECT_EQ(chess::pgn::read_games(written).size(), 1u) << c.what;
         if (games.size() > 1) {
             EXPECT_EQ(line_san(&games[1]), "d4 d5") << c.what;
             EXPECT_TRUE(games[1].errors.empty()) << c.what;
