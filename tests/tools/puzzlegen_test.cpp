@@ -1,8 +1,11 @@
 // The puzzle maker's rules, on plain engine scores and positions: when the
 // engine's best move is a puzzle's one answer, and when a first move gives
-// material up.
+// material up; and that a check judges each position as a fresh engine would.
+#include "tools/puzzlegen/engine_lines.h"
 #include "tools/puzzlegen/puzzle_rules.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +74,39 @@ TEST(PuzzleRules, AFirstMoveGivesMaterialUpByItsOwnExchange) {
         const auto move = board.parse_uci(c.move);
         ASSERT_TRUE(move) << c.what;
         EXPECT_EQ(puzzle_rules::gives_up_material(board, *move), c.gives_up) << c.what;
+    }
+}
+
+// What the engine searched before must leave no trace once it has forgotten:
+// a close call of the check then does not hang on the puzzles before it. For
+// Debian's stockfish the hash left by the first position moves the second's
+// scores at depth 10, so a forget() that clears nothing fails here.
+TEST(EngineLines, AfterForgettingTheEngineJudgesAsAFreshOne) {
+    const QString stockfish = QStringLiteral("/usr/games/stockfish");
+    if (!QFileInfo(stockfish).isExecutable())
+        GTEST_SKIP() << "no engine at " << stockfish.toStdString();
+    int argc = 1;
+    char name[] = "puzzlegen_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString before = QStringLiteral("3krr2/p5pp/1qp2n2/n1b5/B4QN1/8/PPPP2PP/RNB2R1K b - - 0 17");
+    const QString judged = QStringLiteral("8/2p3k1/2pp2bq/6RQ/p3P1P1/P5K1/1PP1N1P1/7r w - - 5 30");
+    auto lines_of_judged = [&](bool after_another) {
+        EngineLines engine;
+        EXPECT_TRUE(engine.start(stockfish, 64));
+        if (after_another) {
+            engine.analyse(before, 10, 2);
+            EXPECT_TRUE(engine.forget());
+        }
+        return engine.analyse(judged, 10, 2);
+    };
+    const std::vector<EngineLine> fresh = lines_of_judged(false);
+    const std::vector<EngineLine> forgotten = lines_of_judged(true);
+    ASSERT_EQ(fresh.size(), 2u);
+    ASSERT_EQ(forgotten.size(), 2u);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(forgotten[i].pv.join(' ').toStdString(), fresh[i].pv.join(' ').toStdString()) << "line " << i + 1;
+        EXPECT_EQ(forgotten[i].cp, fresh[i].cp) << "line " << i + 1;
     }
 }
 

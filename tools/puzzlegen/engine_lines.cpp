@@ -24,9 +24,18 @@ bool EngineLines::start(const QString& path, int hash_mb) {
         return false;
     engine_.send(QStringLiteral("setoption name Hash value %1").arg(hash_mb));
     engine_.send("setoption name Threads value 1");
+    return ready();
+}
+
+bool EngineLines::ready() {
     engine_._got_readyok = false;
     engine_.send("isready");
     return wait_for([this] { return engine_._got_readyok; }, 10000);
+}
+
+bool EngineLines::forget() {
+    engine_.send("ucinewgame");
+    return ready();
 }
 
 std::vector<EngineLine> EngineLines::analyse(const QString& fen, int depth, int multipv, int movetime_ms) {
@@ -43,7 +52,14 @@ std::vector<EngineLine> EngineLines::analyse(const QString& fen, int depth, int 
     if (movetime_ms > 0)
         limits += QStringLiteral(" movetime %1").arg(movetime_ms);
     engine_.go(QStringLiteral("fen ") + fen, limits);
-    const bool ok = wait_for([&] { return finished; }, 120000);
+    // A search to a fixed depth ends by itself, however busy the machine; the
+    // cap only guards against an engine that hangs. A search cut by it is
+    // stopped and its best move awaited, so that it cannot answer for the next.
+    const bool ok = wait_for([&] { return finished; }, 30 * 60 * 1000);
+    if (!ok && engine_.is_alive()) {
+        engine_.stop();
+        wait_for([&] { return finished; }, 10000);
+    }
     QObject::disconnect(info);
     QObject::disconnect(best);
     std::vector<EngineLine> lines;

@@ -25,10 +25,15 @@ public:
     // The engine's lines of `fen` searched to `depth` (and for at most
     // `movetime_ms` when that is not 0), best first; empty when it failed.
     std::vector<EngineLine> analyse(const QString& fen, int depth, int multipv, int movetime_ms = 0);
+    // Clears what the engine learnt from earlier searches (its hash table and
+    // move histories), so that the next search comes out as a fresh engine's
+    // would; false when it does not answer.
+    bool forget();
     QString name() const { return engine_.name; }
     ~EngineLines();
 
 private:
     bool wait_for(const std::function<bool()>& done, int timeout_ms);
+    bool ready();
     UCIEngine engine_;
 };

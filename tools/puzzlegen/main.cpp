@@ -22,7 +22,8 @@
 // the line ends at the first move after which the gain (2 pawns or more, kept
 // after the best reply) or a mate is clear; a finished line is judged once
 // more at the deeper confirming depth. --check judges a made set again,
-// deeper, by the same rules. Each puzzle names its source game in White,
+// deeper, by the same rules, each move by an engine that has forgotten the
+// moves before it. Each puzzle names its source game in White,
 // Black, Date, Site and Source (the source's event); Event states the task.
 #include "engine_lines.h"
 #include "mate_search.h"
