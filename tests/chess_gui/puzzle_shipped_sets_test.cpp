@@ -1,12 +1,15 @@
 // The puzzle sets shipped with the program, checked without an engine: each
 // file is a clean puzzle set whose lines replay, whose tasks are shown, whose
-// positions are distinct and whose entries name the game they come from.
+// positions are distinct, whose entries name the game they come from and
+// whose lines keep the maker's order.
 #include "chess_gui/training/puzzles.h"
 #include "chesslib/pgn.h"
 
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +59,28 @@ TEST(ShippedSets, MatesAreLabelledAndOrderedByLength) {
         last = n;
     }
     EXPECT_EQ(last, 3);
+}
+
+// The maker sorts a set by the length of its lines; a puzzle replaced by
+// hand must keep that order and the set's span of lengths.
+TEST(ShippedSets, EngineJudgedLinesAreOrderedByLength) {
+    struct Case {
+        const char* file;
+        int shortest, longest;
+    };
+    const Case cases[] = {{"Chess Exercises for Beginners.pgn", 1, 3},
+                          {"Winning Sacrifices and Combinations.pgn", 3, 7}};
+    for (const Case& c : cases) {
+        const ImportReport report = puzzles::parse_puzzle_text(read(c.file));
+        ASSERT_GT(report.count(), 0) << c.file;
+        int last = 0;
+        for (const Puzzle& p : report.puzzles) {
+            const int plies = int(p.solution_uci.size());
+            EXPECT_GE(plies, std::max(last, c.shortest)) << c.file << " #" << p.index + 1;
+            EXPECT_LE(plies, c.longest) << c.file << " #" << p.index + 1;
+            last = plies;
+        }
+    }
 }
 
 }  // namespace
