@@ -216,8 +216,9 @@ TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
             << c.what;
         // What is written of it (as a database stores it) reads back the same.
         const std::string written = chess::pgn::write(games[0]);
-        EXPECT_EQ(chess::pgn::write(chess::pgn::read_games(written).at(0)), written) << c.what;
-        EXPECT_EQ(chess::pgn::read_games(written).size(), 1u) << c.what;
+        const auto read_back = chess::pgn::read_games(written);
+        ASSERT_EQ(read_back.size(), 1u) << c.what;
+        EXPECT_EQ(chess::pgn::write(read_back[0]), written) << c.what;
         if (games.size() > 1) {
             EXPECT_EQ(line_san(&games[1]), "d4 d5") << c.what;
             EXPECT_TRUE(games[1].errors.empty()) << c.what;
