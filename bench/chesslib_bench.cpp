@@ -167,9 +167,10 @@ void BM_PgnManyTagHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnManyTagHeader)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
-// Comments that reach lines opening an Event tag, about N of them: the time grows linearly in N.
-// Left open, each comment ends where the next game begins, after a look at that game; closed,
-// one comment quotes every header.
+// Comments that reach lines opening an Event tag, in files of about N games: the time grows
+// linearly in N. Left open, each comment ends where the next game begins, after a look at that
+// game (a whole game with a result; one without a result whose tags hold a "}"); closed, one
+// comment quotes every header.
 void read_every_game(benchmark::State& state, const std::string& text) {
     std::int64_t games = 0;
     for (auto _ : state) {
@@ -186,15 +187,24 @@ void BM_PgnManyOpenBraces(benchmark::State& state) {
         text += "[Event \"Open\"]\n\n1. e4 e5 {left open\n[Event \"Whole\"]\n\n1. d4 d5 2. c4 e6 1-0\n\n";
     read_every_game(state, text);
 }
-BENCHMARK(BM_PgnManyOpenBraces)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgnManyOpenBraces)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+void BM_PgnManyOpenBracesBeforeGamesWithoutResults(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); i += 2)
+        text += "[Event \"Open\"]\n\n1. e4 e5 {left open\n[Event \"No result\"]\n[Annotator \"smile :-}\"]\n\n"
+                "1. d4 d5 2. c4 e6 ; a } here\n\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnManyOpenBracesBeforeGamesWithoutResults)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 void BM_PgnClosedCommentQuotingManyHeaders(benchmark::State& state) {
     std::string text = "[Event \"Quoting\"]\n\n1. e4 {the headers:\n";
-    for (int i = 0; i < state.range(0); ++i) text += "[Event \"Quoted\"]\n[White \"Someone\"]\na line between\n";
+    for (int i = 0; i < state.range(0); ++i) text += "[Event \"Quoted\"]\n[White \"Someone\"]\n";
     text += "} e5 *\n";
     read_every_game(state, text);
 }
-BENCHMARK(BM_PgnClosedCommentQuotingManyHeaders)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgnClosedCommentQuotingManyHeaders)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 // The same file through pgn-extract (reading and checking every game, writing nothing), timed
 // by the wall clock around the child process.

@@ -1,13 +1,18 @@
 // PGN reading and writing.
 //
 // The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
-// lines, ";" and "{...}" comments (one left open ends at the line that opens the next game's
-// Event tag, and is recorded as unterminated; one whose "}" closes a quoted header or game keeps
-// it), games without tags, games from a FEN/SetUp position, null moves ("--"), NAGs ("$n") and
-// suffix annotations ("!", "?", "!!", "??", "!?", "?!" read as NAGs 1 to 6). A move that is
-// illegal or unreadable is recorded in Game::errors and the rest of that variation is skipped;
-// the game up to there, its other variations and the games after it are still read. A tag
-// section that follows movetext starts the next game.
+// lines, ";" and "{...}" comments, games without tags, games from a FEN/SetUp position, null
+// moves ("--"), NAGs ("$n") and suffix annotations ("!", "?", "!!", "??", "!?", "?!" read as
+// NAGs 1 to 6). A move that is illegal or unreadable is recorded in Game::errors and the rest of
+// that variation is skipped; the game up to there, its other variations and the games after it
+// are still read. A tag section that follows movetext starts the next game.
+//
+// A "{" comment left open ends at the line that opens the next game's Event tag (blanks may
+// stand before and after the "[" and between the name and its value), and is recorded as
+// "unterminated comment". It reads on past that line only when the line is quoted: read from
+// there as a game, a "}" comes before any "{" and before a whole game (tags, then movetext) is
+// followed by another Event tag line. A brace inside a tag pair, after a ";" or on a "%" line is
+// text there, as everywhere outside comments.
 //
 // Several comments on one node are joined with a single space. Comments are trimmed and kept
 // otherwise raw, so "[%clk ...]"-style markup survives.
@@ -114,7 +119,9 @@ struct WriteOptions {
 
 // PGN text of a game: the roster tags first in roster order, then the other tags in their
 // stored order, a blank line, the movetext and the result, ending in a newline. A "}" cannot
-// stand inside a PGN comment, so it is left out of written comments.
+// stand inside a PGN comment, so it is left out of written comments, and a line break before a
+// "[" in a comment is written as a space, so that a quoted header cannot read back as the start
+// of a game. What is written reads back as the same game.
 std::string write(const Game& game, const WriteOptions& options = {});
 
 // Escapes a tag value ('\' and '"').

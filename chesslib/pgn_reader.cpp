@@ -38,6 +38,8 @@ int suffix_nag(std::string_view s) {
     return 0;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool is_delimiter(char c) {
@@ -79,9 +81,26 @@ struct Lexer {
         return normalize_newlines(trim(std::string_view(text).substr(begin, end - begin)));
     }
 
+    // The "[" at `p` opens an Event tag pair that begins its line: only blanks stand before it,
+    // and blanks may stand after it and between the name and its value, as the import format
+    // allows. This is where a game begins inside text a "{" left open would otherwise take.
     bool opens_event_tag(std::uint64_t p) const {
-        constexpr std::string_view EVENT_TAG = "[Event \"";
-        return at_line_start(p) && text.substr(p, EVENT_TAG.size()) == EVENT_TAG;
+        std::uint64_t before = p;
+        while (before > 0 && is_blank(text[before - 1])) --before;
+        if (!at_line_start(before)) return false;
+        constexpr std::string_view EVENT = "Event";
+        std::uint64_t at = p + 1;
+        while (at < text.size() && is_blank(text[at])) ++at;
+        if (text.substr(at, EVENT.size()) != EVENT) return false;
+        at += EVENT.size();
+        while (at < text.size() && is_blank(text[at])) ++at;
+        return at < text.size() && text[at] == '"';
+    }
+
+    // The line from `line` opens an Event tag pair (see opens_event_tag).
+    bool is_event_line(std::uint64_t line) const {
+        while (line < text.size() && is_blank(text[line])) ++line;
+        return line < text.size() && text[line] == '[' && opens_event_tag(line);
     }
 
     // Where a "{" comment opened at `begin` ends: its "}", unless the comment reaches a line that
@@ -105,66 +124,93 @@ struct Lexer {
         return text.size();
     }
 
-    // The comment reached the line at `event`, which opens an Event tag. That line begins the
-    // next game, and npos comes back, when no "}" comes before the next "{" (comments do not
-    // nest, so that one belongs to the game the line begins) or the end of the text; or when a
-    // whole game (tags, then movetext ending in a result at a line's end) and another Event tag
-    // line come before the "}". Otherwise the comment quotes the line, as a header or a game the
-    // "}" closes, and that "}" comes back. The look-ahead stops at the first brace or at the game
-    // after next, so however many braces a file leaves open each byte is passed a fixed number
-    // of times.
+    // The comment reached the line at `event`, which opens an Event tag. Read from there as the
+    // start of a game, braces count only where the reader would count them: not inside a tag
+    // pair, after a ";" or on a "%" line. That line begins the next game, and npos comes back,
+    // when no "}" comes before the next "{" (comments do not nest, so that one belongs to the
+    // game the line begins) or the end of the text; or when a whole game (tags, then movetext,
+    // with a result or not) and another Event tag line come before the "}". Otherwise the comment
+    // quotes the line, as a header or a game the "}" closes, and that "}" comes back. The
+    // look-ahead stops at the first counted brace or at the game after next, and the reader
+    // takes the text it passed as the next game, so however many braces a file leaves open each
+    // byte is looked at ahead at most once.
     std::uint64_t closing_brace_of_quote(std::uint64_t event) const {
-        bool movetext = false, whole_game = false;
+        bool movetext = false;
         for (std::uint64_t line = event; line < text.size();) {
-            if (whole_game && opens_event_tag(line)) break;
             const std::uint64_t line_end = std::min<std::uint64_t>(text.find_first_of("\r\n", line), text.size());
-            const std::string_view row = text.substr(line, line_end - line);
-            if (const auto brace = row.find_first_of("{}"); brace != std::string_view::npos)
-                return row[brace] == '}' ? line + brace : std::string_view::npos;
-            const std::string_view words = trim(row);
-            if (!words.empty() && words.front() != '[') movetext = true;
-            if (movetext && is_result_token(words.substr(words.find_last_of(" \t") + 1))) whole_game = true;
+            if (text[line] == '%' && at_line_start(line)) {
+                line = line_end + 1;
+                continue;
+            }
+            if (movetext && is_event_line(line)) break;
+            for (std::uint64_t at = line; at < line_end;) {
+                const char c = text[at];
+                if (c == '{') return std::string_view::npos;
+                if (c == '}') return at;
+                if (c == '[') {
+                    at = tag_end(text, at, nullptr);
+                    continue;
+                }
+                if (c == ';') {
+                    movetext = true;
+                    break;
+                }
+                // Stray closers and quotes carry nothing, as in next().
+                if (!is_space(c) && c != ']' && c != '"') movetext = true;
+                ++at;
+            }
             line = line_end + 1;
         }
         return std::string_view::npos;
     }
 
-    // Tag pair: [Name "value"]; a broken one ends at its line's end.
-    void read_tag(Token& t) {
-        ++pos; // '['
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-        std::uint64_t name_begin = pos;
+    // The tag pair whose "[" is at `p`: [Name "value"]; a broken one ends at its line's end.
+    // Returns where it ends; `t`, when given, gets its name, value and form. The look-ahead
+    // reads tags with it too, so that what it passes over as a tag is what next() reads as one.
+    static std::uint64_t tag_end(std::string_view text, std::uint64_t p, Token* t) {
+        auto line_end = [&](std::uint64_t at) { return at >= text.size() || text[at] == '\n' || text[at] == '\r'; };
+        auto skip_blanks = [&](std::uint64_t at) {
+            while (at < text.size() && is_blank(text[at])) ++at;
+            return at;
+        };
+        std::uint64_t pos = skip_blanks(p + 1);
+        const std::uint64_t name_begin = pos;
         while (pos < text.size() && !is_delimiter(text[pos])) ++pos;
-        t.text = text.substr(name_begin, pos - name_begin);
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        const std::string_view name = text.substr(name_begin, pos - name_begin);
+        pos = skip_blanks(pos);
         std::string value;
         bool quoted = false;
         if (pos < text.size() && text[pos] == '"') {
             ++pos;
-            while (pos < text.size() && text[pos] != '"' && text[pos] != '\n' && text[pos] != '\r') {
+            while (!line_end(pos) && text[pos] != '"') {
                 if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == '"' || text[pos + 1] == '\\'))
                     ++pos;
-                value += text[pos++];
+                if (t) value += text[pos];
+                ++pos;
             }
             if (pos < text.size() && text[pos] == '"') {
                 ++pos;
                 quoted = true;
             }
         } else {
-            std::uint64_t b = pos;
-            while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') ++pos;
-            value = std::string(trim(text.substr(b, pos - b)));
+            const std::uint64_t b = pos;
+            while (!line_end(pos) && text[pos] != ']') ++pos;
+            if (t) value = std::string(trim(text.substr(b, pos - b)));
         }
         // Only blanks may stand between the value and the closing bracket of a whole pair.
         bool bare = true;
-        while (pos < text.size() && text[pos] != ']' && text[pos] != '\n' && text[pos] != '\r') {
-            if (text[pos] != ' ' && text[pos] != '\t') bare = false;
+        while (!line_end(pos) && text[pos] != ']') {
+            if (!is_blank(text[pos])) bare = false;
             ++pos;
         }
         const bool closed = pos < text.size() && text[pos] == ']';
         if (closed) ++pos;
-        t.value = valid_utf8(value);
-        t.well_formed = quoted && bare && closed && is_symbol(t.text);
+        if (t) {
+            t->text = name;
+            t->value = valid_utf8(value);
+            t->well_formed = quoted && bare && closed && is_symbol(name);
+        }
+        return pos;
     }
 
     static bool is_symbol(std::string_view name) {
@@ -196,7 +242,7 @@ struct Lexer {
             switch (c) {
             case '[':
                 t.type = Tok::Tag;
-                read_tag(t);
+                pos = tag_end(text, pos, &t);
                 return t;
             case '{': {
                 std::uint64_t begin = ++pos;

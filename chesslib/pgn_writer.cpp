@@ -2,6 +2,8 @@
 
 #include "chesslib/text_utils.h"
 
+#include <algorithm>
+
 namespace chess::pgn {
 
 std::string escape_tag_value(std::string_view value) {
@@ -52,11 +54,25 @@ class TreeWriter {
 public:
     TreeWriter(const WriteOptions& o, Movetext& text) : opt_(o), text_(text) {}
 
+    // A "}" cannot stand inside a comment, and a line break before a "[" is written as a space:
+    // a comment line that opens a tag (a quoted header) could read back as the start of a game.
     void comment(const std::string& c) {
         if (!opt_.comments) return;
         std::string body;
-        for (char ch : c)
-            if (ch != '}') body += ch;
+        for (std::size_t i = 0; i < c.size();) {
+            if (c[i] == '}') {
+                ++i;
+                continue;
+            }
+            if (c[i] != '\n' && c[i] != '\r') {
+                body += c[i++];
+                continue;
+            }
+            // The white space from this line break on, with its breaks as spaces before a "[".
+            const std::size_t end = std::min(c.find_first_not_of(" \t\r\n", i), c.size());
+            const bool before_tag = end < c.size() && c[end] == '[';
+            for (; i < end; ++i) body += before_tag && (c[i] == '\n' || c[i] == '\r') ? ' ' : c[i];
+        }
         // Trimmed as the reader trims, so that what is written reads back the same.
         std::string_view kept = detail::trim(body);
         if (!kept.empty()) text_.token("{ " + std::string(kept) + " }");

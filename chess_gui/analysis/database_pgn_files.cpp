@@ -113,13 +113,13 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
             game = reader.read_game();
         } catch (const std::exception& e) {
             ++result.skipped;
-            note("parse error: PgnError: " + std::string(e.what()));
+            note_game("parse error: PgnError: " + std::string(e.what()));
         }
         if (!game) break;  // the end of the text
         const std::vector<chess::Move> moves = game->mainline_moves();
         if (moves.empty()) {
             ++result.skipped;
-            if (!game->errors.empty()) note("parse error: PgnError: " + game->errors.front());
+            if (!game->errors.empty()) note_game("parse error: PgnError: " + game->errors.front());
         } else {
             try {
                 db::guarded([&] {

@@ -110,7 +110,7 @@ TEST(DatabaseImport, AnUnreadableGameIsSkippedWithItsReasonAndTheImportGoesOn) {
             tagged("C", "D", "1. d4 d5 2. Kd3 Nf6 *") + tagged("E", "F", "1. c4 *"));
     EXPECT_EQ(r.new_ids.size(), 3u);
     EXPECT_EQ(r.skipped, 1);
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"parse error: PgnError: 1. Ke2: illegal move",
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"game 2: parse error: PgnError: 1. Ke2: illegal move",
                                                   "game 3: PgnError: 2. Kd3: illegal move"}));
     EXPECT_EQ(db.get_game(2).white, "C");
     EXPECT_EQ(db.get_game(2).n_plies, 2);
@@ -134,7 +134,7 @@ TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNo
     ASSERT_EQ(r.errors.size(), 3u);
     EXPECT_EQ(r.errors[0], "game 2: PgnError: 2. Ke3: illegal move");
     EXPECT_EQ(r.errors[1], "game 3: PgnError: unterminated comment");
-    EXPECT_EQ(r.errors[2].substr(0, 25), "parse error: PgnError: 1.");
+    EXPECT_EQ(r.errors[2].substr(0, 33), "game 5: parse error: PgnError: 1.") << "every reason names its game";
 
     std::vector<std::string> stored;
     for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))

@@ -1,6 +1,7 @@
 // PGN reading (whole games and headers only), the game index, writing and round trips.
 #include "chesslib/pgn.h"
 #include "command_output.h"
+#include "pgn_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 using chess::Game;
 using chess::GameNode;
+using pgn_checks::line_san;
 
 std::string fixture(const std::string& name) {
     std::ifstream in(std::string(MAROVANT_FIXTURES) + "/" + name, std::ios::binary);
@@ -21,16 +23,6 @@ std::string fixture(const std::string& name) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The moves of a line as SAN, following first continuations from `node`.
-std::string line_san(const GameNode* node) {
-    std::string out;
-    for (const GameNode* n = node; n; n = n->next()) {
-        if (!n->parent()) continue;
-        out += (out.empty() ? "" : " ") + n->san();
-    }
-    return out;
 }
 
 const GameNode* follow(const GameNode* n, const std::vector<std::string>& sans) {
@@ -150,54 +142,76 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
 
 // A "{" left open would swallow the games after it, up to the next "}" anywhere; it ends where
 // a line opens the next game's Event tag instead. A comment that quotes such a line (a header,
-// or a whole game its "}" closes) keeps everything up to its "}".
+// or a whole game its "}" closes) keeps everything up to its "}". Braces that the reader would
+// not count as braces (in a tag pair, after ";", on a "%" line) close nothing.
 TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
     struct Case {
-        const char* what;
+        std::string what;
         std::string text;
-        std::vector<std::string> events;   // of the games read, in order
-        std::string first_line;            // the first game's main line
-        std::string first_comment;         // the first comment on it
-        bool first_unterminated;
+        std::vector<std::string> games;  // outline() of each game read
+        std::string first_comment;       // the first comment on the first game's main line
     };
+    const std::string open = "[Event \"Open\"]\n\n1. e4 {never closed 2. d4\n\n";
+    const std::string open_read = "Open: e4 [unterminated comment]";
     const std::string next = "[Event \"Next\"]\n[White \"W\"]\n\n1. d4 d5 *\n";
     const std::string quoting = "[Event \"Open\"]\n\n1. e4 e5 { ";
     const std::string rest = " } 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 1-0\n\n";
-    const std::string ten_plies = "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7";
-    const std::vector<Case> cases = {
-        {"unclosed, then a game", "[Event \"Open\"]\n\n1. e4 {never closed 2. d4\n\n" + next, {"Open", "Next"}, "e4",
-         "never closed 2. d4", true},
-        {"unclosed, CR line ends", "[Event \"Open\"]\r\r1. e4 {never closed\r" + next, {"Open", "Next"}, "e4",
-         "never closed", true},
+    const std::string quoting_read = "Open: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7";
+    std::vector<Case> cases = {
+        {"unclosed, then a game", open + next, {open_read, "Next: d4 d5"}, "never closed 2. d4"},
+        {"unclosed, CR line ends", "[Event \"Open\"]\r\r1. e4 {never closed\r" + next, {open_read, "Next: d4 d5"},
+         "never closed"},
         {"unclosed, an Event tag inside a line does not end it",
-         "[Event \"Open\"]\n\n1. e4 {quoting [Event \"X\"] here\n  [Event \"Indented\"]\n" + next, {"Open", "Next"},
-         "e4", "quoting [Event \"X\"] here\n  [Event \"Indented\"]", true},
-        {"unclosed to the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n", {"Open"}, "e4",
-         "never closed\n[Site \"S\"]", true},
+         "[Event \"Open\"]\n\n1. e4 {quoting [Event \"X\"] here\n" + next, {open_read, "Next: d4 d5"},
+         "quoting [Event \"X\"] here"},
+        {"unclosed to the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n", {open_read},
+         "never closed\n[Site \"S\"]"},
         {"unclosed, a later game's closed comment does not reach back",
-         "[Event \"Open\"]\n\n1. e4 {never closed\n" + next + "\n[Event \"Third\"]\n\n1. c4 {closed} c5 *\n",
-         {"Open", "Next", "Third"}, "e4", "never closed", true},
+         open + next + "\n[Event \"Third\"]\n\n1. c4 {closed} c5 *\n", {open_read, "Next: d4 d5", "Third: c4 c5"},
+         "never closed 2. d4"},
         {"unclosed, a stray brace after a whole game and the next one's tags does not reach back",
-         "[Event \"Open\"]\n\n1. e4 {never closed\n" + next + "\n[Event \"Third\"]\n\n1. c4 } c5 *\n",
-         {"Open", "Next", "Third"}, "e4", "never closed", true},
+         open + next + "\n[Event \"Third\"]\n\n1. c4 } c5 *\n", {open_read, "Next: d4 d5", "Third: c4 c5"},
+         "never closed 2. d4"},
         {"unclosed, the next game's own comment does not close it",
-         "[Event \"Open\"]\n\n1. e4 {never closed\n[Event \"Next\"]\n\n1. d4 {its own} d5 *\n", {"Open", "Next"},
-         "e4", "never closed", true},
+         open + "[Event \"Next\"]\n\n1. d4 {its own} d5 *\n", {open_read, "Next: d4 d5"}, "never closed 2. d4"},
+        {"unclosed, a brace in the next game's tag value", open + "[Event \"Next\"]\n[Annotator \"smile :-}\"]\n\n1. d4 d5 *\n",
+         {open_read, "Next (Annotator \"smile :-}\"): d4 d5"}, "never closed 2. d4"},
+        {"unclosed, a brace after a ';' in the next game", open + "[Event \"Next\"]\n\n1. d4 ; a } here\nd5 *\n",
+         {open_read, "Next: d4 d5"}, "never closed 2. d4"},
+        {"unclosed, a brace on a '%' line of the next game", open + "[Event \"Next\"]\n\n%a } here\n1. d4 d5 *\n",
+         {open_read, "Next: d4 d5"}, "never closed 2. d4"},
         {"closed on its own line", "[Event \"Open\"]\n\n1. e4 {spread\n[Site \"not a tag\"]\n} e5 *\n\n" + next,
-         {"Open", "Next"}, "e4 e5", "spread\n[Site \"not a tag\"]", false},
+         {"Open: e4 e5", "Next: d4 d5"}, "spread\n[Site \"not a tag\"]"},
         {"closed, quoting a header and more text",
          quoting + "a quoted header on its own line:\n[Event \"Casual game\"]\n[White \"Someone\"]\nend of quote" +
              rest + next,
-         {"Open", "Next"}, ten_plies,
-         "a quoted header on its own line:\n[Event \"Casual game\"]\n[White \"Someone\"]\nend of quote", false},
-        {"closed on the line after a quoted Event tag",
-         quoting + "the header read:\n[Event \"Casual game\"]\n" + rest + next, {"Open", "Next"}, ten_plies,
-         "the header read:\n[Event \"Casual game\"]", false},
+         {quoting_read, "Next: d4 d5"},
+         "a quoted header on its own line:\n[Event \"Casual game\"]\n[White \"Someone\"]\nend of quote"},
+        {"closed on the line after a quoted Event tag", quoting + "the header read:\n[Event \"Casual game\"]\n" + rest + next,
+         {quoting_read, "Next: d4 d5"}, "the header read:\n[Event \"Casual game\"]"},
+        {"closed, quoting an indented header with a brace in a value",
+         quoting + "the header read:\n  [ Event \"Casual game\"]\n  [Annotator \":-}\"]\n" + rest + next,
+         {quoting_read, "Next: d4 d5"}, "the header read:\n  [ Event \"Casual game\"]\n  [Annotator \":-}\"]"},
         {"closed, quoting a whole game",
          quoting + "the game went:\n[Event \"Quoted\"]\n[White \"Someone\"]\n\n1. d4 d5 2. c4 1-0\n" + rest + next,
-         {"Open", "Next"}, ten_plies, "the game went:\n[Event \"Quoted\"]\n[White \"Someone\"]\n\n1. d4 d5 2. c4 1-0",
-         false},
+         {quoting_read, "Next: d4 d5"}, "the game went:\n[Event \"Quoted\"]\n[White \"Someone\"]\n\n1. d4 d5 2. c4 1-0"},
     };
+    // Event lines written with the white space the import format allows begin the next game too.
+    for (const std::string event : {"  [Event \"Next\"]", "[Event  \"Next\"]", "[ Event \"Next\"]", "\t[ Event\t\"Next\"]"})
+        cases.push_back({"unclosed, then the Event line " + event, open + event + "\n  [White \"W\"]\n\n1. d4 d5 *\n",
+                         {open_read, "Next: d4 d5"}, "never closed 2. d4"});
+    // Games need no result token (or may have text after it) to end the look for a "}".
+    Case many{"unclosed, then 200 games without a result or with text after it, then a brace in a tag", open,
+              {open_read}, "never closed 2. d4"};
+    for (int i = 0; i < 200; ++i) {
+        const std::string event = "G" + std::to_string(i);
+        many.text += "[Event \"" + event + "\"]\n\n1. c4 c5" + (i % 2 ? " 1-0 ; end" : "") + "\n\n";
+        many.games.push_back(event + ": c4 c5");
+    }
+    many.text += "[Event \"Last\"]\n[Annotator \"smile :-}\"]\n\n1. d4 d5 *\n";
+    many.games.push_back("Last (Annotator \"smile :-}\"): d4 d5");
+    cases.push_back(many);
+
     auto first_comment = [](const Game& g) {
         for (const GameNode* n = g.next(); n; n = n->next())
             if (!n->comment.empty()) return n->comment;
@@ -205,30 +219,35 @@ TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
     };
     for (const Case& c : cases) {
         const auto games = chess::pgn::read_games(c.text);
-        std::vector<std::string> events;
-        for (const Game& g : games) events.push_back(g.headers.value("Event"));
-        EXPECT_EQ(events, c.events) << c.what;
+        EXPECT_EQ(pgn_checks::outlines(games), c.games) << c.what;
         if (games.empty()) continue;
-        EXPECT_EQ(line_san(&games[0]), c.first_line) << c.what;
         EXPECT_EQ(first_comment(games[0]), c.first_comment) << c.what;
-        EXPECT_EQ(games[0].errors, c.first_unterminated ? std::vector<std::string>{"unterminated comment"}
-                                                        : std::vector<std::string>{})
-            << c.what;
-        // What is written of it (as a database stores it) reads back the same.
-        const std::string written = chess::pgn::write(games[0]);
-        const auto read_back = chess::pgn::read_games(written);
-        ASSERT_EQ(read_back.size(), 1u) << c.what;
-        EXPECT_EQ(chess::pgn::write(read_back[0]), written) << c.what;
-        if (games.size() > 1) {
-            EXPECT_EQ(line_san(&games[1]), "d4 d5") << c.what;
-            EXPECT_TRUE(games[1].errors.empty()) << c.what;
-        }
+        for (const Game& g : games) EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c.what;
         // The index finds the same games, at offsets a full read starts from.
         const auto index = chess::pgn::scan(c.text);
         ASSERT_EQ(index.size(), games.size()) << c.what;
-        if (index.size() > 1) {
-            EXPECT_EQ(c.text.substr(index[1].offset, 14), "[Event \"Next\"]") << c.what;
+        chess::pgn::Reader reader(c.text);
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            reader.seek(index[i].offset);
+            const auto again = reader.read_game();
+            ASSERT_TRUE(again) << c.what;
+            EXPECT_EQ(pgn_checks::outline(*again), c.games[i]) << c.what;
         }
+    }
+}
+
+// Comments that hold a quoted header and a "{" read right, and what is written of them (as the
+// database stores it) reads back as the same game, with its header text and its brace.
+TEST(PgnWrite, CommentsQuotingHeadersOrHoldingBracesReadBackTheSame) {
+    const std::string moves = " e5 2. Nf3 Nc6 3. Bb5 a6 *\n";
+    for (const std::string second : {"{ a { here }", "; a { here\n"}) {
+        const std::string text = "[Event \"Quote\"]\n\n1. e4 { the header:\n[Event \"X\"]\n[Site \"Y\"]\n} " + second + moves;
+        const auto games = chess::pgn::read_games(text);
+        ASSERT_EQ(pgn_checks::outlines(games), (std::vector<std::string>{"Quote: e4 e5 Nf3 Nc6 Bb5 a6"})) << second;
+        EXPECT_EQ(games[0].next()->comment, "the header:\n[Event \"X\"]\n[Site \"Y\"] a { here") << second;
+        const std::string written = chess::pgn::write(games[0]);
+        EXPECT_NE(written.find("{ the header: [Event \"X\"] [Site \"Y\"] a { here }"), std::string::npos) << written;
+        EXPECT_EQ(pgn_checks::round_trip_difference(games[0]), "") << second;
     }
 }
 
@@ -344,23 +363,15 @@ TEST(PgnWrite, LongMovetextWrapsAtEightyColumns) {
     EXPECT_EQ(chess::pgn::read_game(text)->mainline_moves(), b.move_stack());
 }
 
-std::vector<std::pair<std::string, std::string>> sorted_tags(const chess::Headers& h) {
-    auto items = h.items();
-    std::sort(items.begin(), items.end());
-    return items;
-}
-
 TEST(PgnWrite, ReadWriteReadGivesTheSameTree) {
     for (const char* name : {"annotated.pgn", "setup.pgn", "damaged.pgn", "bom_crlf.pgn"}) {
         for (const Game& g : chess::pgn::read_games(fixture(name))) {
+            EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << name;
+            // Writing what was read back gives the same text.
             std::string once = chess::pgn::write(g);
             auto again = chess::pgn::read_game(once);
             ASSERT_TRUE(again) << once;
             EXPECT_EQ(chess::pgn::write(*again), once) << name;
-            EXPECT_EQ(sorted_tags(again->headers), sorted_tags(g.headers)) << name;
-            if (g.errors.empty() || g.errors[0] == "unterminated comment") {
-                EXPECT_TRUE(again->errors.empty()) << name << ": " << once;
-            }
         }
     }
 }
