@@ -98,13 +98,12 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
     int games_read = 0;
     const db::BulkWriteSettings bulk_write(db());
     PgnImportResult result;
-    auto note = [&](const std::string& message) {
-        if (result.errors.size() < MAX_IMPORT_MESSAGES) result.errors.push_back(db::cut_message(message));
-    };
-    // Numbered as the games are counted: imported plus skipped, this one included.
+    // Every message names its game, numbered as the games are counted: imported plus skipped,
+    // this one included.
     auto note_game = [&](const std::string& message) {
+        if (result.errors.size() >= MAX_IMPORT_MESSAGES) return;
         const std::size_t n = result.new_ids.size() + static_cast<std::size_t>(result.skipped);
-        note("game " + std::to_string(n) + ": " + message);
+        result.errors.push_back(db::cut_message("game " + std::to_string(n) + ": " + message));
     };
     for (;;) {
         const std::uint64_t before = reader.tell();

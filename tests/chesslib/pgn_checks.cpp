@@ -2,13 +2,25 @@
 
 #include "chesslib/pgn.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace pgn_checks {
 
 using chess::Game;
 using chess::GameNode;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << "cannot read " << path;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 std::string line_san(const GameNode* node) {
     std::string out;

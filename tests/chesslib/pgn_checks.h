@@ -8,6 +8,9 @@
 
 namespace pgn_checks {
 
+// A whole file's bytes; a failure of the calling test when it cannot be read.
+std::string read_file(const std::string& path);
+
 // The moves of a line as SAN, following first continuations from `node`.
 std::string line_san(const chess::GameNode* node);
 

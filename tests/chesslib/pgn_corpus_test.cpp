@@ -8,21 +8,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 namespace {
 
 using chess::Game;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << "cannot read " << path;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using pgn_checks::read_file;
 
 const std::string& corpus() {
     static const std::string text =
@@ -171,7 +162,7 @@ TEST(PgnCorpus, EveryGameReadsBackFromItsWrittenText) {
     ASSERT_GE(files.size(), 10u) << "the repository's PGN files were not found under " << MAROVANT_SOURCE_DIR;
     std::size_t games = 0;
     for (const auto& path : files) {
-        for (const Game& g : chess::pgn::read_games(read_file(path))) {
+        for (const Game& g : chess::pgn::read_games(read_file(path.string()))) {
             ++games;
             const std::string difference = pgn_checks::round_trip_difference(g);
             EXPECT_EQ(difference, "") << path << ", game " << pgn_checks::outline(g);

@@ -18,11 +18,7 @@ using chess::GameNode;
 using pgn_checks::line_san;
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(MAROVANT_FIXTURES) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << "missing fixture " << name;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return pgn_checks::read_file(std::string(MAROVANT_FIXTURES) + "/" + name);
 }
 
 const GameNode* follow(const GameNode* n, const std::vector<std::string>& sans) {
