@@ -9,7 +9,9 @@
 
 namespace chess::pgn {
 
+using detail::line_blank_width;
 using detail::normalize_newlines;
+using detail::skip_line_blanks;
 using detail::trim;
 using detail::valid_utf8;
 
@@ -23,9 +25,15 @@ struct Token {
     std::string value;     // tag value or comment (clean UTF-8)
     int nag = 0;
     std::uint64_t offset = 0;
-    bool blank_line_before = false;
     bool unterminated = false;
     bool well_formed = false; // a tag pair: [Name "value"] whole, the name a PGN symbol
+    bool cut_short = false;   // a tag pair without its closing quote or "]"
+    bool quoted = false;      // a tag pair whose value opens with a quote
+    // A "{" comment that reached a line opening a tag pair before any "}": `body` is where its
+    // text begins, `tag_line` where that line begins. The parser decides where it ends.
+    bool reaches_tag_line = false;
+    std::uint64_t body = 0;
+    std::uint64_t tag_line = 0;
 };
 
 int suffix_nag(std::string_view s) {
@@ -42,184 +50,157 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
 bool is_delimiter(char c) {
     return is_space(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' || c == ']' || c == ';' ||
            c == '$' || c == '"';
+}
+
+bool is_symbol(std::string_view name) {
+    if (name.empty() || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '+' && c != '#' && c != '=' && c != ':' &&
+            c != '-')
+            return false;
+    return true;
+}
+
+std::uint64_t skip_blanks(std::string_view text, std::uint64_t at) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at;
+}
+
+// The "[" at `p` opens a tag pair: a name, then a quoted value. This is what makes a "[" in the
+// moves the start of the next game's tags, and a line in a comment one that may begin a game.
+bool opens_tag_pair(std::string_view text, std::uint64_t p) {
+    if (p >= text.size() || text[p] != '[') return false;
+    const std::uint64_t name = skip_blanks(text, p + 1);
+    std::uint64_t at = name;
+    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    if (!is_symbol(text.substr(name, at - name))) return false;
+    at = skip_blanks(text, at);
+    return at < text.size() && text[at] == '"';
+}
+
+// The line from `line` opens a tag pair; blanks, form feeds and BOMs may stand before it.
+bool is_tag_line(std::string_view text, std::uint64_t line) {
+    return opens_tag_pair(text, skip_line_blanks(text, line));
 }
 
 struct Lexer {
     Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
     std::string_view text;
     std::uint64_t pos;
+    // In movetext a "[" that opens no tag pair is text ("[%clk 0:01:00]", "[sic]").
+    bool in_movetext = false;
     // The suffix of the last move ("!?" of "e4!?"), handed out as the next token.
     std::uint64_t pending_offset = 0;
     std::string_view pending_suffix;
 
-    bool at_line_start(std::uint64_t p) const { return p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r'; }
+    bool at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
 
-    // Skips white space and "%" lines; tells whether an empty line was crossed.
-    bool skip_space() {
-        int newlines = 0;
-        bool blank = false;
+    // Skips white space, BOMs of files joined end to end, and "%" lines.
+    void skip_space() {
         while (pos < text.size()) {
-            char c = text[pos];
-            if (c == '\n' || (c == '\r' && (pos + 1 >= text.size() || text[pos + 1] != '\n'))) {
-                if (++newlines >= 2) blank = true;
+            if (is_space(text[pos])) {
                 ++pos;
-            } else if (is_space(c)) {
-                ++pos;
-            } else if (c == '%' && at_line_start(pos)) {
-                while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
+            } else if (const std::size_t bom = line_blank_width(text, pos)) {
+                pos += bom;
+            } else if (text[pos] == '%' && at_line_start(pos)) {
+                while (pos < text.size() && !is_line_end(text[pos])) ++pos;
             } else {
                 break;
             }
         }
-        return blank;
     }
 
-    std::string read_comment_body(std::uint64_t begin, std::uint64_t end) {
-        return normalize_newlines(trim(std::string_view(text).substr(begin, end - begin)));
+    std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const {
+        return normalize_newlines(trim(text.substr(begin, end - begin)));
     }
 
-    // The "[" at `p` opens an Event tag pair that begins its line: only blanks stand before it,
-    // and blanks may stand after it and between the name and its value, as the import format
-    // allows. This is where a game begins inside text a "{" left open would otherwise take.
-    bool opens_event_tag(std::uint64_t p) const {
-        std::uint64_t before = p;
-        while (before > 0 && is_blank(text[before - 1])) --before;
-        if (!at_line_start(before)) return false;
-        constexpr std::string_view EVENT = "Event";
-        std::uint64_t at = p + 1;
-        while (at < text.size() && is_blank(text[at])) ++at;
-        if (text.substr(at, EVENT.size()) != EVENT) return false;
-        at += EVENT.size();
-        while (at < text.size() && is_blank(text[at])) ++at;
-        return at < text.size() && text[at] == '"';
-    }
-
-    // The line from `line` opens an Event tag pair (see opens_event_tag).
-    bool is_event_line(std::uint64_t line) const {
-        while (line < text.size() && is_blank(text[line])) ++line;
-        return line < text.size() && text[line] == '[' && opens_event_tag(line);
-    }
-
-    // Where a "{" comment opened at `begin` ends: its "}", unless the comment reaches a line that
-    // opens an Event tag and that line begins the next game (see closing_brace_of_quote). A brace
-    // left open then cannot swallow the games after it; such a comment, like one the text ends
-    // in, counts as unterminated.
-    std::uint64_t comment_end(std::uint64_t begin, bool& unterminated) const {
-        unterminated = true;
-        for (auto at = text.find_first_of("}[", begin); at != std::string_view::npos;
-             at = text.find_first_of("}[", at + 1)) {
+    // The "{" comment whose text begins at `begin`: up to its "}", unless a line that opens a
+    // tag pair comes first; then `t` says so and the parser decides (see decide_comment).
+    void comment(std::uint64_t begin, Token& t) {
+        t.type = Tok::Comment;
+        for (std::uint64_t at = begin;;) {
+            at = text.find_first_of("}\n\r", at);
+            if (at == std::string_view::npos) {
+                t.unterminated = true;
+                t.value = read_comment_body(begin, text.size());
+                pos = text.size();
+                return;
+            }
             if (text[at] == '}') {
-                unterminated = false;
-                return at;
+                t.value = read_comment_body(begin, at);
+                pos = at + 1;
+                return;
             }
-            if (opens_event_tag(at)) {
-                const std::uint64_t close = closing_brace_of_quote(at);
-                unterminated = close == std::string_view::npos;
-                return unterminated ? at : close;
+            ++at;
+            if (is_tag_line(text, at)) {
+                t.reaches_tag_line = true;
+                t.body = begin;
+                t.tag_line = at;
+                pos = at;
+                return;
             }
         }
-        return text.size();
     }
 
-    // The comment reached the line at `event`, which opens an Event tag. Read from there as the
-    // start of a game, braces count only where the reader would count them: not inside a tag
-    // pair, after a ";" or on a "%" line. That line begins the next game, and npos comes back,
-    // when no "}" comes before the next "{" (comments do not nest, so that one belongs to the
-    // game the line begins) or the end of the text; or when a whole game (tags, then movetext,
-    // with a result or not) and another Event tag line come before the "}". Otherwise the comment
-    // quotes the line, as a header or a game the "}" closes, and that "}" comes back. The
-    // look-ahead stops at the first counted brace or at the game after next, and the reader
-    // takes the text it passed as the next game, so however many braces a file leaves open each
-    // byte is looked at ahead at most once.
-    std::uint64_t closing_brace_of_quote(std::uint64_t event) const {
-        bool movetext = false;
-        for (std::uint64_t line = event; line < text.size();) {
-            const std::uint64_t line_end = std::min<std::uint64_t>(text.find_first_of("\r\n", line), text.size());
-            if (text[line] == '%' && at_line_start(line)) {
-                line = line_end + 1;
-                continue;
-            }
-            if (movetext && is_event_line(line)) break;
-            for (std::uint64_t at = line; at < line_end;) {
-                const char c = text[at];
-                if (c == '{') return std::string_view::npos;
-                if (c == '}') return at;
-                if (c == '[') {
-                    at = tag_end(text, at, nullptr);
-                    continue;
-                }
-                if (c == ';') {
-                    movetext = true;
-                    break;
-                }
-                // Stray closers and quotes carry nothing, as in next().
-                if (!is_space(c) && c != ']' && c != '"') movetext = true;
-                ++at;
-            }
-            line = line_end + 1;
-        }
-        return std::string_view::npos;
-    }
-
-    // The tag pair whose "[" is at `p`: [Name "value"]; a broken one ends at its line's end.
-    // Returns where it ends; `t`, when given, gets its name, value and form. The look-ahead
-    // reads tags with it too, so that what it passes over as a tag is what next() reads as one.
+    // The tag pair whose "[" is at `p`: [Name "value"]. One that is not whole ends at its "]"
+    // when that comes first, else it is cut short and ends at the next "[" or its line's end, so
+    // that a file cut inside its tags and joined to the next one keeps the next one's tags.
+    // Returns where it ends; `t`, when given, gets its name, value and form.
     static std::uint64_t tag_end(std::string_view text, std::uint64_t p, Token* t) {
-        auto line_end = [&](std::uint64_t at) { return at >= text.size() || text[at] == '\n' || text[at] == '\r'; };
-        auto skip_blanks = [&](std::uint64_t at) {
-            while (at < text.size() && is_blank(text[at])) ++at;
-            return at;
-        };
-        std::uint64_t pos = skip_blanks(p + 1);
+        auto line_end = [&](std::uint64_t at) { return at >= text.size() || is_line_end(text[at]); };
+        std::uint64_t pos = skip_blanks(text, p + 1);
         const std::uint64_t name_begin = pos;
         while (pos < text.size() && !is_delimiter(text[pos])) ++pos;
         const std::string_view name = text.substr(name_begin, pos - name_begin);
-        pos = skip_blanks(pos);
+        pos = skip_blanks(text, pos);
         std::string value;
-        bool quoted = false;
-        if (pos < text.size() && text[pos] == '"') {
-            ++pos;
-            while (!line_end(pos) && text[pos] != '"') {
-                if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == '"' || text[pos + 1] == '\\'))
-                    ++pos;
-                if (t) value += text[pos];
-                ++pos;
+        const bool quoted = pos < text.size() && text[pos] == '"';
+        const std::uint64_t value_begin = quoted ? pos + 1 : pos;
+        // The whole form: the value's closing quote, then only blanks before the "]".
+        bool whole = false;
+        if (quoted) {
+            std::uint64_t at = value_begin;
+            while (!line_end(at) && text[at] != '"') {
+                if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) ++at;
+                value += text[at];
+                ++at;
             }
-            if (pos < text.size() && text[pos] == '"') {
-                ++pos;
-                quoted = true;
+            if (!line_end(at)) {
+                at = skip_blanks(text, at + 1);
+                if (at < text.size() && text[at] == ']') {
+                    whole = true;
+                    pos = at + 1;
+                }
             }
-        } else {
-            const std::uint64_t b = pos;
-            while (!line_end(pos) && text[pos] != ']') ++pos;
-            if (t) value = std::string(trim(text.substr(b, pos - b)));
         }
-        // Only blanks may stand between the value and the closing bracket of a whole pair.
-        bool bare = true;
-        while (!line_end(pos) && text[pos] != ']') {
-            if (!is_blank(text[pos])) bare = false;
-            ++pos;
+        if (!whole) {
+            std::uint64_t end = p + 1;
+            while (!line_end(end) && text[end] != ']' && text[end] != '[') ++end;
+            const bool closed = end < text.size() && text[end] == ']';
+            // A quoted value ends at its quote, else the pair's text is its value.
+            std::string_view raw = text.substr(value_begin, end > value_begin ? end - value_begin : 0);
+            if (quoted) {
+                if (const std::size_t quote = raw.find('"'); quote != std::string_view::npos) raw = raw.substr(0, quote);
+            }
+            value = std::string(quoted ? raw : trim(raw));
+            if (t) {
+                t->cut_short = !closed;
+                t->value = valid_utf8(value);
+            }
+            pos = closed ? end + 1 : end;
         }
-        const bool closed = pos < text.size() && text[pos] == ']';
-        if (closed) ++pos;
         if (t) {
             t->text = name;
-            t->value = valid_utf8(value);
-            t->well_formed = quoted && bare && closed && is_symbol(name);
+            t->quoted = quoted;
+            if (whole) t->value = valid_utf8(value);
+            t->well_formed = whole && is_symbol(name);
         }
         return pos;
-    }
-
-    static bool is_symbol(std::string_view name) {
-        if (name.empty() || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
-        for (char c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '+' && c != '#' && c != '=' &&
-                c != ':' && c != '-')
-                return false;
-        return true;
     }
 
     Token next() {
@@ -232,7 +213,7 @@ struct Lexer {
             return t;
         }
         for (;;) {
-            t.blank_line_before = skip_space() || t.blank_line_before;
+            skip_space();
             t.offset = pos;
             if (pos >= text.size()) {
                 t.type = Tok::End;
@@ -241,20 +222,24 @@ struct Lexer {
             char c = text[pos];
             switch (c) {
             case '[':
+                if (in_movetext && !opens_tag_pair(text, pos)) {
+                    // Text in brackets among the moves, to its "]" or its line's end.
+                    const std::uint64_t begin = pos;
+                    while (pos < text.size() && text[pos] != ']' && !is_line_end(text[pos])) ++pos;
+                    if (pos < text.size() && text[pos] == ']') ++pos;
+                    t.type = Tok::Comment;
+                    t.value = read_comment_body(begin, pos);
+                    return t;
+                }
                 t.type = Tok::Tag;
                 pos = tag_end(text, pos, &t);
                 return t;
-            case '{': {
-                std::uint64_t begin = ++pos;
-                std::uint64_t end = comment_end(begin, t.unterminated);
-                t.type = Tok::Comment;
-                t.value = read_comment_body(begin, end);
-                pos = t.unterminated ? end : end + 1;
+            case '{':
+                comment(++pos, t);
                 return t;
-            }
             case ';': {
                 std::uint64_t begin = ++pos;
-                while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
+                while (pos < text.size() && !is_line_end(text[pos])) ++pos;
                 t.type = Tok::Comment;
                 t.value = read_comment_body(begin, pos);
                 return t;
@@ -279,7 +264,8 @@ struct Lexer {
             default: break;
             }
             std::uint64_t b = pos;
-            while (pos < text.size() && !is_delimiter(text[pos])) ++pos;
+            while (pos < text.size() && !is_delimiter(text[pos]) && !(text[pos] == '\xEF' && line_blank_width(text, pos)))
+                ++pos;
             std::string_view sym = text.substr(b, pos - b);
             if (is_result_token(sym)) {
                 t.type = Tok::Result;
@@ -365,52 +351,83 @@ std::optional<Board> tagged_start(const Headers& headers, std::string* error) {
 
 namespace {
 
-// Builds a game from tokens; with `game` null only the tags are kept (the movetext is still
-// lexed so that comments and variations cannot fool the game boundaries).
+// How much of a game the parser makes.
+enum class Build {
+    Tags,  // its tags; the moves are lexed, not replayed (the index's fast path)
+    Moves, // its moves replayed and counted, without a tree (trial readings)
+    Tree,  // the whole game
+};
+
+// Replays a game's tokens, and builds its tree when given a game.
 class GameBuilder {
 public:
-    explicit GameBuilder(Game* game) : game_(game) {}
+    GameBuilder(Game* game, bool replay) : game_(game), replay_(replay || game) {}
 
-    void start_movetext(Headers& headers) {
-        if (!game_) return;
-        Headers tags = headers;
+    // A copy that replays on from the same point without touching the tree.
+    GameBuilder trial() const {
+        GameBuilder copy = *this;
+        copy.game_ = nullptr;
+        copy.pending_starting_.clear();
+        return copy;
+    }
+
+    int errors() const { return errors_; }
+    int plies() const { return plies_; }
+    int main_plies() const { return main_plies_; }
+    // The line being read cannot go on: a move of it failed (or the start position did).
+    bool line_broken() const { return skipping(); }
+
+    void error(const std::string& what) {
+        ++errors_;
+        if (game_) game_->errors.push_back(what);
+    }
+
+    void start_movetext(const Headers& headers) {
+        if (!replay_) return;
         std::string why;
         std::optional<Board> start = tagged_start(headers, &why);
         if (!start) {
-            game_->errors.push_back(why);
+            error(why);
             broken_ = true;
             start = Board();
         }
-        game_->setup(*start);
-        game_->headers = tags; // kept verbatim, FEN text included
-        boards_.push_back(game_->start_board());
-        node_ = game_;
+        if (game_) {
+            game_->setup(*start);
+            game_->headers = headers; // kept verbatim, FEN text included
+            node_ = game_;
+        }
+        boards_.assign(1, *start);
+        ply_ = 0;
     }
 
     void move(std::string_view text) {
-        if (!game_ || skipping()) return;
+        if (!replay_ || skipping()) return;
         Board& board = boards_.back();
         std::string why;
         auto m = board.parse_san(text, &why);
         if (!m) {
-            game_->errors.push_back(describe(board, text, why));
+            error(game_ ? describe(board, text, why) : std::string());
             skip_from_ = depth();
             return;
         }
-        GameNode* parent = node_;
-        node_ = parent->add_variation(*m);
-        if (!pending_starting_.empty()) {
-            node_->starting_comment = std::move(pending_starting_);
-            pending_starting_.clear();
+        if (game_) {
+            node_ = node_->add_variation(*m);
+            if (!pending_starting_.empty()) {
+                node_->starting_comment = std::move(pending_starting_);
+                pending_starting_.clear();
+            }
         }
         at_variation_start_ = false;
         board.push_unchecked(*m);
+        ++ply_;
+        ++plies_;
+        if (depth() == 0) ++main_plies_;
     }
 
     void comment(std::string text, bool unterminated) {
-        if (!game_) return;
-        if (unterminated) game_->errors.push_back("unterminated comment");
-        if (skipping() || text.empty()) return;
+        if (!replay_) return;
+        if (unterminated) error("unterminated comment");
+        if (!game_ || skipping() || text.empty()) return;
         if (at_variation_start_) append(pending_starting_, text);
         else append(node_->comment, text);
     }
@@ -421,38 +438,40 @@ public:
     }
 
     void open() {
-        if (!game_) return;
+        if (!replay_) return;
         // Each level holds a board; past any depth real files use, nesting is only counted.
         if (too_deep_ > 0 || depth() >= MAX_NESTING) {
-            if (too_deep_++ == 0) game_->errors.push_back("variations nested too deeply");
+            if (too_deep_++ == 0) error("variations nested too deeply");
             return;
         }
-        stack_.push_back(node_);
+        stack_.push_back({node_, ply_});
         boards_.push_back(boards_.back());
         if (skipping()) return;
-        if (node_ == game_) { // a variation before any move has nothing to replace
-            game_->errors.push_back("variation before the first move");
+        if (ply_ == 0) { // a variation before any move has nothing to replace
+            error("variation before the first move");
             skip_from_ = depth();
             return;
         }
         boards_.back().pop();
-        node_ = node_->parent();
+        if (game_) node_ = node_->parent();
+        --ply_;
         at_variation_start_ = true;
         pending_starting_.clear();
     }
 
     void close() {
-        if (!game_) return;
+        if (!replay_) return;
         if (too_deep_ > 0) {
             --too_deep_;
             return;
         }
         if (stack_.empty()) {
-            game_->errors.push_back("unmatched ')'");
+            error("unmatched ')'");
             return;
         }
         if (skip_from_ >= 0 && depth() <= skip_from_) skip_from_ = -1;
-        node_ = stack_.back();
+        node_ = stack_.back().node;
+        ply_ = stack_.back().ply;
         stack_.pop_back();
         boards_.pop_back();
         at_variation_start_ = false;
@@ -460,11 +479,15 @@ public:
     }
 
     void finish() {
-        if (!game_) return;
-        if (!stack_.empty()) game_->errors.push_back("unterminated variation");
+        if (replay_ && !stack_.empty()) error("unterminated variation");
     }
 
 private:
+    struct Level {
+        GameNode* node;
+        int ply;
+    };
+
     int depth() const { return static_cast<int>(stack_.size()); }
     bool skipping() const { return broken_ || too_deep_ > 0 || (skip_from_ >= 0 && depth() >= skip_from_); }
 
@@ -480,14 +503,19 @@ private:
     }
 
     Game* game_;
+    bool replay_;
     GameNode* node_ = nullptr;
-    std::vector<GameNode*> stack_;
+    int ply_ = 0; // of node_, from the game's start
+    std::vector<Level> stack_;
     std::vector<Board> boards_;
     std::string pending_starting_;
     bool at_variation_start_ = false;
     bool broken_ = false;
     int skip_from_ = -1;
     int too_deep_ = 0;
+    int errors_ = 0;
+    int plies_ = 0;
+    int main_plies_ = 0;
     static constexpr int MAX_NESTING = 100;
 };
 
@@ -505,87 +533,264 @@ struct ParseResult {
     std::string_view result_text;
 };
 
-// One game from `pos`: its tags, then movetext up to a result outside variations, a tag that
-// follows movetext (or a blank line), or the end of the text. Stray text between games that
-// holds no tag, move or result is passed over.
-ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers, Game* game) {
-    for (;;) {
-        Lexer lx(text, pos);
-        GameBuilder builder(game);
-        ParseResult r;
-        Token t = lx.next();
-        if (t.type == Tok::End) return r;
-        r.offset = t.offset;
-        // A game needs a whole tag pair or a move; anything else is passed over. Without
-        // a whole tag pair the main line's first word must be a move its start allows:
-        // after an unreadable first word nothing can be replayed, and noise makes a word
-        // shaped like a move now and then.
-        bool seen_tag = false, movetext = false, substantive = false, first_word = true;
-        int depth = 0;
-        for (;; t = lx.next()) {
+// Reads one stretch of text: a game, or text that holds none. A game is its tags (a blank line
+// or a comment among them ends nothing; a second Event tag begins the next game), then movetext
+// up to a result outside variations, a tag pair, or the end of the text.
+//
+// A "{" comment that reaches a line opening a tag pair before its "}" has two readings: it quotes
+// that line and runs to its "}", or it was left open and ends before the line. The parser reads
+// the text both ways and keeps the reading that makes sense as chess (decide_comment).
+class GameParser {
+public:
+    GameParser(std::string_view text, std::uint64_t pos, Build build, Game* game, std::vector<TagSpan>* spans)
+        : text_(text), lx_(text, pos), build_(build), builder_(game, build != Build::Tags), spans_(spans) {}
+
+    ParseResult run() {
+        for (;;) {
+            Token t = lx_.next();
+            if (t.type == Tok::Comment && t.reaches_tag_line) {
+                // A trial reads no further: what follows is another decision's text.
+                if (trial_) {
+                    r_.end = t.offset;
+                    break;
+                }
+                // Deciding replays moves; the index reads such a game again with them.
+                if (build_ == Build::Tags) {
+                    needs_replay_ = true;
+                    return r_;
+                }
+                decide_comment(t);
+            }
+            if (!started_) {
+                started_ = true;
+                r_.offset = t.offset;
+            }
             if (t.type == Tok::End) {
-                r.end = lx.pos;
+                r_.end = lx_.pos;
                 break;
             }
             if (t.type == Tok::Tag) {
-                if (movetext || (seen_tag && t.blank_line_before)) {
-                    r.end = t.offset;
+                if (movetext_ || (seen_event_ && t.text == "Event")) {
+                    r_.end = t.offset;
                     break;
                 }
-                if (!t.text.empty()) headers.set(t.text, t.value);
-                seen_tag = true;
-                if (t.well_formed) substantive = true;
+                tag(t);
                 continue;
             }
-            if (!movetext) {
-                movetext = true;
-                builder.start_movetext(headers);
+            if (t.type == Tok::Comment && !movetext_) {
+                early_.push_back({std::move(t.value), t.unterminated});
+                continue;
             }
+            if (!movetext_) begin_movetext();
             switch (t.type) {
             case Tok::Move:
-                if (depth == 0 && first_word) {
-                    first_word = false;
-                    if (!substantive) substantive = opens_game(headers, t.text);
+                if (depth_ == 0 && first_word_) {
+                    first_word_ = false;
+                    if (!substantive_) substantive_ = opens_game(headers_, t.text);
                 }
-                builder.move(t.text);
+                builder_.move(t.text);
                 break;
-            case Tok::Comment: builder.comment(std::move(t.value), t.unterminated); break;
-            case Tok::Nag: builder.nag(t.nag); break;
+            case Tok::Comment: builder_.comment(std::move(t.value), t.unterminated); break;
+            case Tok::Nag: builder_.nag(t.nag); break;
             case Tok::Open:
-                ++depth;
-                builder.open();
+                ++depth_;
+                builder_.open();
                 break;
             case Tok::Close:
-                if (depth > 0) --depth;
-                builder.close();
+                if (depth_ > 0) --depth_;
+                builder_.close();
                 break;
             // A result alone is an empty game (nothing but "*"); after other words it
             // makes none of them a game.
             case Tok::Result:
-                if (t.offset == r.offset) substantive = true;
+                if (t.offset == r_.offset) substantive_ = true;
                 break;
             default: break;
             }
-            if (t.type == Tok::Result && depth == 0) {
-                r.end = lx.pos;
-                r.result_offset = t.offset;
-                r.result_text = t.text;
+            if (t.type == Tok::Result && depth_ == 0) {
+                r_.end = lx_.pos;
+                r_.result_offset = t.offset;
+                r_.result_text = t.text;
                 break;
             }
         }
-        if (!substantive) {
-            if (r.end <= pos) return ParseResult{};
-            // Nothing of the passed-over text may stick to the game that follows.
-            if (game) *game = Game();
-            headers = Headers();
-            pos = r.end;
-            continue;
+        if (substantive_) {
+            if (!movetext_) begin_movetext();
+            // A trial may stop inside a variation that closes later.
+            if (!trial_) builder_.finish();
+            headers_.fill_roster();
+            r_.found = true;
         }
-        if (!movetext) builder.start_movetext(headers);
-        builder.finish();
-        headers.fill_roster();
-        r.found = true;
-        return r;
+        return r_;
+    }
+
+    bool needs_replay() const { return needs_replay_; }
+    Headers take_headers() { return std::move(headers_); }
+
+private:
+    // A comment before the moves: the game's first comment, unless tags come after it first.
+    struct EarlyComment {
+        std::string text;
+        bool unterminated;
+    };
+
+    void tag(const Token& t) {
+        // Comments before the first tag stand between games and belong to none.
+        if (!seen_tag_) {
+            early_.clear();
+            r_.offset = t.offset;
+        }
+        seen_tag_ = true;
+        if (t.text == "Event") seen_event_ = true;
+        if (t.cut_short)
+            tag_errors_.push_back("tag pair cut short: " +
+                                  valid_utf8(trim(text_.substr(t.offset, lx_.pos - t.offset))));
+        if (!t.text.empty() && (t.quoted || !t.cut_short)) {
+            headers_.set(t.text, t.value);
+            if (spans_) spans_->push_back({std::string(t.text), t.value, t.offset, lx_.pos});
+        }
+        if (t.well_formed) substantive_ = true;
+    }
+
+    void begin_movetext() {
+        movetext_ = true;
+        lx_.in_movetext = true;
+        for (const std::string& e : tag_errors_) builder_.error(e);
+        builder_.start_movetext(headers_);
+        for (EarlyComment& c : early_) builder_.comment(std::move(c.text), c.unterminated);
+        early_.clear();
+    }
+
+    // This parser's state, reading on from `pos` as a trial: moves replayed and counted,
+    // nothing built, and no comment decided.
+    GameParser trial_at(std::uint64_t pos) const {
+        GameParser p(text_, pos, Build::Moves, nullptr, nullptr);
+        p.builder_ = builder_.trial();
+        p.trial_ = true;
+        // The start position is all a trial needs of the tags.
+        if (const auto fen = headers_.get("FEN")) p.headers_.set("FEN", *fen);
+        p.seen_tag_ = seen_tag_;
+        p.seen_event_ = seen_event_;
+        p.movetext_ = movetext_;
+        p.lx_.in_movetext = movetext_;
+        p.substantive_ = substantive_;
+        p.first_word_ = first_word_;
+        p.depth_ = depth_;
+        p.started_ = started_;
+        p.r_.offset = r_.offset;
+        return p;
+    }
+
+    // The comment `t` reached a line that opens a tag pair. Left open, it ends before that line
+    // and reading goes on there: in movetext (or at a second Event tag) the next game begins,
+    // among tags the tags go on.
+    // As a quote it runs to its "}". Each reading is replayed: the quote's moves after its "}" to
+    // the game's end, the left-open reading's main line. A reading that replays without an error
+    // wins over one that does not; otherwise the one with more plies wins, and a tie keeps the
+    // quote unless a result token ends the text before the tag line. A line already broken before the comment cannot go on after it: left open. The "}"
+    // is looked for only within the game that the left-open reading reads (or right after it,
+    // where a quoted game ends), so each decision reads a bounded stretch.
+    void decide_comment(Token& t) {
+        const std::optional<std::uint64_t> close = builder_.line_broken() ? std::nullopt : quote_end(t);
+        if (close) {
+            t.value = lx_.read_comment_body(t.body, *close);
+            lx_.pos = *close + 1;
+        } else {
+            t.value = lx_.read_comment_body(t.body, t.tag_line);
+            t.unterminated = true;
+            lx_.pos = t.tag_line;
+        }
+    }
+
+    // Where the comment `t` ends as a quote; nullopt when it was left open.
+    std::optional<std::uint64_t> quote_end(const Token& t) const {
+        const bool next_game = movetext_ || (seen_event_ && opens_event_tag(t.tag_line));
+        GameParser left_open =
+            next_game ? GameParser(text_, t.tag_line, Build::Moves, nullptr, nullptr) : trial_at(t.tag_line);
+        left_open.trial_ = true;
+        const std::uint64_t bound = left_open.run().end;
+        const Reading open = left_open.reading_since(next_game ? GameBuilder(nullptr, true) : builder_, true);
+
+        std::uint64_t close = text_.substr(0, bound).find('}', t.tag_line);
+        if (close == std::string_view::npos) {
+            std::uint64_t after = bound;
+            while (after < text_.size() && (is_space(text_[after]) || line_blank_width(text_, after)))
+                after += std::max<std::size_t>(1, line_blank_width(text_, after));
+            if (after >= text_.size() || text_[after] != '}') return std::nullopt;
+            close = after;
+        }
+        GameParser quote = trial_at(close + 1);
+        quote.run();
+        const Reading quoted = quote.reading_since(builder_, false);
+        if (quoted.clean != open.clean) return quoted.clean ? std::optional(close) : std::nullopt;
+        if (quoted.plies != open.plies) return quoted.plies > open.plies ? std::optional(close) : std::nullopt;
+        // Readings that replay alike (a comment before a game's first move, say) are told apart
+        // by what stands before the tag line: a game's end there means the game after it begins.
+        return ends_in_result(t.body, t.tag_line) ? std::nullopt : std::optional(close);
+    }
+
+    // The text [begin, end) ends in a result token.
+    bool ends_in_result(std::uint64_t begin, std::uint64_t end) const {
+        const std::string_view s = trim(text_.substr(begin, end - begin));
+        const std::size_t word = s.find_last_of(" \t\n\r\f\v");
+        return is_result_token(word == std::string_view::npos ? s : s.substr(word + 1));
+    }
+
+    // The tag pair on the line from `line` is an Event tag.
+    bool opens_event_tag(std::uint64_t line) const {
+        Lexer lx(text_, line);
+        const Token t = lx.next();
+        return t.type == Tok::Tag && t.text == "Event";
+    }
+
+    // What a trial replayed since the state `before`: whether it met an error, and its plies
+    // (of the main line only, or of every line).
+    struct Reading {
+        bool clean;
+        int plies;
+    };
+    Reading reading_since(const GameBuilder& before, bool main_line) const {
+        const int plies = main_line ? builder_.main_plies() - before.main_plies() : builder_.plies() - before.plies();
+        return {builder_.errors() == before.errors(), plies};
+    }
+
+    std::string_view text_;
+    Lexer lx_;
+    Build build_;
+    GameBuilder builder_;
+    std::vector<TagSpan>* spans_;
+    Headers headers_;
+    std::vector<EarlyComment> early_;
+    std::vector<std::string> tag_errors_;
+    ParseResult r_;
+    bool started_ = false, seen_tag_ = false, seen_event_ = false, movetext_ = false;
+    bool substantive_ = false, first_word_ = true;
+    int depth_ = 0;
+    bool trial_ = false;
+    bool needs_replay_ = false;
+};
+
+// The next game from `pos`; stray text between games that holds no tag, move or result is
+// passed over. `spans`, when given, gets the game's tag pairs.
+ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers, Game* game,
+                      std::vector<TagSpan>* spans = nullptr) {
+    for (;;) {
+        ParseResult r;
+        for (Build build = game ? Build::Tree : Build::Tags;;) {
+            if (game) *game = Game();
+            if (spans) spans->clear();
+            GameParser parser(text, pos, build, game, spans);
+            r = parser.run();
+            if (parser.needs_replay()) {
+                build = Build::Moves;
+                continue;
+            }
+            headers = parser.take_headers();
+            break;
+        }
+        if (r.found) return r;
+        if (r.end <= pos) return ParseResult{};
+        pos = r.end;
     }
 }
 
@@ -636,20 +841,13 @@ std::optional<std::vector<IndexEntry>> scan_file(const std::string& path, std::s
 
 std::optional<GameLayout> game_layout(std::string_view text) {
     Headers headers;
-    const std::uint64_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    const ParseResult r = parse_one(text, start, headers, nullptr);
-    if (!r.found) return std::nullopt;
     GameLayout layout;
+    const std::uint64_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const ParseResult r = parse_one(text, start, headers, nullptr, &layout.tags);
+    if (!r.found) return std::nullopt;
     layout.offset = r.offset;
     layout.result = r.result_offset;
     layout.result_text = std::string(r.result_text);
-    // The tag section as parse_one reads it: tags up to the first other token, or up to a
-    // blank line that parts two tags.
-    Lexer lx(text, r.offset);
-    for (Token t = lx.next(); t.type == Tok::Tag; t = lx.next()) {
-        if (t.offset > r.offset && t.blank_line_before) break;
-        if (!t.text.empty()) layout.tags.push_back({std::string(t.text), std::move(t.value), t.offset, lx.pos});
-    }
     return layout;
 }
 

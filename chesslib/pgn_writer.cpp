@@ -3,6 +3,7 @@
 #include "chesslib/text_utils.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace chess::pgn {
 
@@ -54,42 +55,46 @@ class TreeWriter {
 public:
     TreeWriter(const WriteOptions& o, Movetext& text) : opt_(o), text_(text) {}
 
-    // A "}" cannot stand inside a comment, and a line break before a "[" is written as a space:
-    // a comment line that opens a tag (a quoted header) could read back as the start of a game.
-    void comment(const std::string& c) {
-        if (!opt_.comments) return;
+    // Writes a comment; false when nothing of it is left to write. A "}" cannot stand inside a
+    // comment, and a line break before a "[" is written as a space: a comment line that opens a
+    // tag (a quoted header) could read back as the start of a game.
+    bool comment(const std::string& c) {
+        if (!opt_.comments) return false;
+        std::string text;
+        std::copy_if(c.begin(), c.end(), std::back_inserter(text), [](char ch) { return ch != '}'; });
         std::string body;
-        for (std::size_t i = 0; i < c.size();) {
-            if (c[i] == '}') {
-                ++i;
+        for (std::size_t i = 0; i < text.size();) {
+            if (text[i] != '\n' && text[i] != '\r') {
+                body += text[i++];
                 continue;
             }
-            if (c[i] != '\n' && c[i] != '\r') {
-                body += c[i++];
-                continue;
+            // The line breaks and blanks from here on, the breaks as spaces before a "[".
+            std::size_t end = i;
+            while (end < text.size()) {
+                if (text[end] == '\n' || text[end] == '\r') ++end;
+                else if (const std::size_t w = detail::line_blank_width(text, end)) end += w;
+                else break;
             }
-            // The white space from this line break on, with its breaks as spaces before a "[".
-            const std::size_t end = std::min(c.find_first_not_of(" \t\r\n", i), c.size());
-            const bool before_tag = end < c.size() && c[end] == '[';
-            for (; i < end; ++i) body += before_tag && (c[i] == '\n' || c[i] == '\r') ? ' ' : c[i];
+            const bool before_tag = end < text.size() && text[end] == '[';
+            for (; i < end; ++i) body += before_tag && (text[i] == '\n' || text[i] == '\r') ? ' ' : text[i];
         }
         // Trimmed as the reader trims, so that what is written reads back the same.
         std::string_view kept = detail::trim(body);
-        if (!kept.empty()) text_.token("{ " + std::string(kept) + " }");
+        if (kept.empty()) return false;
+        text_.token("{ " + std::string(kept) + " }");
+        return true;
     }
 
     // Writes `node`'s move (with its comments and NAGs) from `board`, the position before it.
-    void move(const GameNode& node, const Board& board, bool force_number) {
-        if (!node.starting_comment.empty() && opt_.comments) {
-            comment(node.starting_comment);
-            force_number = true;
-        }
+    // True when a comment follows the move.
+    bool move(const GameNode& node, const Board& board, bool force_number) {
+        if (comment(node.starting_comment)) force_number = true;
         if (board.turn() == Color::White) text_.token(std::to_string(board.fullmove_number()) + ".");
         else if (force_number) text_.token(std::to_string(board.fullmove_number()) + "...");
         text_.token(board.san(node.move()));
         if (opt_.nags)
             for (int n : node.nags) text_.token("$" + std::to_string(n));
-        comment(node.comment);
+        return comment(node.comment);
     }
 
     // Writes the continuation of `parent` (whose position is `board`) with its side lines.
@@ -99,22 +104,22 @@ public:
             const auto& children = node->variations();
             const GameNode& main = *children.front();
             if (!playable(board, main.move())) return;
-            move(main, board, force_number);
+            const bool commented = move(main, board, force_number);
             bool had_sidelines = false;
             if (opt_.variations) {
                 for (std::size_t i = 1; i < children.size(); ++i) {
                     const GameNode& side = *children[i];
                     if (!playable(board, side.move())) continue;
                     text_.token("(");
-                    move(side, board, true);
+                    const bool side_commented = move(side, board, true);
                     Board after = board;
                     after.push_unchecked(side.move());
-                    line(side, after, !side.comment.empty() || !side.nags.empty());
+                    line(side, after, side_commented || (opt_.nags && !side.nags.empty()));
                     text_.token(")");
                     had_sidelines = true;
                 }
             }
-            force_number = had_sidelines || (opt_.comments && !main.comment.empty());
+            force_number = had_sidelines || commented;
             board.push_unchecked(main.move());
             node = &main;
         }

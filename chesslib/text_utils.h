@@ -13,4 +13,20 @@ std::string normalize_newlines(std::string_view s);
 // The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
 std::string valid_utf8(std::string_view s);
 
+// Width of what may stand before the first character of a line without counting as text: a
+// blank, a tab, a form feed, a vertical tab or a byte order mark (files joined end to end carry
+// one in the middle). 0 for anything else.
+inline std::size_t line_blank_width(std::string_view s, std::size_t at) {
+    if (at >= s.size()) return 0;
+    const char c = s[at];
+    if (c == ' ' || c == '\t' || c == '\f' || c == '\v') return 1;
+    return s.compare(at, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+// The first offset from `at` that line_blank_width does not pass over.
+inline std::size_t skip_line_blanks(std::string_view s, std::size_t at) {
+    while (const std::size_t w = line_blank_width(s, at)) at += w;
+    return at;
+}
+
 } // namespace chess::detail

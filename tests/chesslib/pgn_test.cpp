@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -136,16 +137,18 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     EXPECT_EQ(games[7].end()->comment, "this comment never ends");
 }
 
-// A "{" left open would swallow the games after it, up to the next "}" anywhere; it ends where
-// a line opens the next game's Event tag instead. A comment that quotes such a line (a header,
-// or a whole game its "}" closes) keeps everything up to its "}". Braces that the reader would
-// not count as braces (in a tag pair, after ";", on a "%" line) close nothing.
-TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
+// Where a game begins and ends. A "{" comment that reaches a line opening a tag pair before its
+// "}" is read both ways, as a quote running to its "}" and as a comment left open before that
+// line, and the reading whose moves replay is kept. Tag sections end only at moves or a second
+// Event tag; brackets among the moves are text; blanks, form feeds and BOMs may stand before a
+// line's "[". Every row gives each game that comes out: outline() and the first comment on the
+// first game's main line (nullopt: not checked).
+TEST(PgnRead, WhereGamesBeginAndEnd) {
     struct Case {
         std::string what;
         std::string text;
-        std::vector<std::string> games;  // outline() of each game read
-        std::string first_comment;       // the first comment on the first game's main line
+        std::vector<std::string> games;
+        std::optional<std::string> first_comment;
     };
     const std::string open = "[Event \"Open\"]\n\n1. e4 {never closed 2. d4\n\n";
     const std::string open_read = "Open: e4 [unterminated comment]";
@@ -153,22 +156,26 @@ TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
     const std::string quoting = "[Event \"Open\"]\n\n1. e4 e5 { ";
     const std::string rest = " } 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 1-0\n\n";
     const std::string quoting_read = "Open: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7";
+    const std::string a = "[Event \"A\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n";
+    const std::string b = "[Event \"B\"]\n[Annotator \"X\"]\n\n1. d4 d5 2. c4 *\n\n";
+    const std::string b_read = "B (Annotator \"X\"): d4 d5 c4";
     std::vector<Case> cases = {
+        // A comment left open ends where the next game begins.
         {"unclosed, then a game", open + next, {open_read, "Next: d4 d5"}, "never closed 2. d4"},
         {"unclosed, CR line ends", "[Event \"Open\"]\r\r1. e4 {never closed\r" + next, {open_read, "Next: d4 d5"},
          "never closed"},
-        {"unclosed, an Event tag inside a line does not end it",
+        {"unclosed, a tag pair inside a line does not end it",
          "[Event \"Open\"]\n\n1. e4 {quoting [Event \"X\"] here\n" + next, {open_read, "Next: d4 d5"},
          "quoting [Event \"X\"] here"},
-        {"unclosed to the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n", {open_read},
-         "never closed\n[Site \"S\"]"},
+        {"unclosed, then a tag pair and the end", "[Event \"Open\"]\n\n1. e4 {never closed\n[Site \"S\"]\n",
+         {open_read, "?: "}, "never closed"},
         {"unclosed, a later game's closed comment does not reach back",
          open + next + "\n[Event \"Third\"]\n\n1. c4 {closed} c5 *\n", {open_read, "Next: d4 d5", "Third: c4 c5"},
          "never closed 2. d4"},
         {"unclosed, a stray brace after a whole game and the next one's tags does not reach back",
          open + next + "\n[Event \"Third\"]\n\n1. c4 } c5 *\n", {open_read, "Next: d4 d5", "Third: c4 c5"},
          "never closed 2. d4"},
-        {"unclosed, the next game's own comment does not close it",
+        {"unclosed, the next game's own comment: that game replays further",
          open + "[Event \"Next\"]\n\n1. d4 {its own} d5 *\n", {open_read, "Next: d4 d5"}, "never closed 2. d4"},
         {"unclosed, a brace in the next game's tag value", open + "[Event \"Next\"]\n[Annotator \"smile :-}\"]\n\n1. d4 d5 *\n",
          {open_read, "Next (Annotator \"smile :-}\"): d4 d5"}, "never closed 2. d4"},
@@ -176,6 +183,21 @@ TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
          {open_read, "Next: d4 d5"}, "never closed 2. d4"},
         {"unclosed, a brace on a '%' line of the next game", open + "[Event \"Next\"]\n\n%a } here\n1. d4 d5 *\n",
          {open_read, "Next: d4 d5"}, "never closed 2. d4"},
+        {"unclosed before the first move, the next game's moves alike", a + "1. {left open e4 e5 1-0\n\n" + b + b,
+         {"A:  [unterminated comment]", b_read, b_read}, std::nullopt},
+        {"unclosed, a stray brace among the next games' moves", open +
+             "[Event \"G1\"]\n\n1. e4 } e5 2. Nf3 *\n\n[Event \"G2\"]\n\n1. e4 } e5 2. Nf3 *\n",
+         {open_read, "G1: e4 e5 Nf3", "G2: e4 e5 Nf3"}, "never closed 2. d4"},
+        {"unclosed, then games that each break and leave a brace open", open +
+             "[Event \"G1\"]\n\n1. e4 } x { e5 2. Nf3 *\n\n[Event \"G2\"]\n\n1. e4 } x { e5 2. Nf3 *\n\n" + b,
+         {open_read, "G1: e4 [1... x: unreadable move; unterminated comment]",
+          "G2: e4 [1... x: unreadable move; unterminated comment]", b_read},
+         "never closed 2. d4"},
+        {"unclosed, a BOM before the next game", a + "1. e4 {left open\n\xEF\xBB\xBF" + b,
+         {"A: e4 [unterminated comment]", b_read}, "left open"},
+        {"unclosed, form feeds before every game", a + "1. e4 e5 1-0\n\f" + b + "\f" + a + "1. c4 {left open\n\f" + b,
+         {"A: e4 e5", b_read, "A: c4 [unterminated comment]", b_read}, std::nullopt},
+        // A comment that quotes a tag line reads to its "}", wherever that stands.
         {"closed on its own line", "[Event \"Open\"]\n\n1. e4 {spread\n[Site \"not a tag\"]\n} e5 *\n\n" + next,
          {"Open: e4 e5", "Next: d4 d5"}, "spread\n[Site \"not a tag\"]"},
         {"closed, quoting a header and more text",
@@ -185,12 +207,54 @@ TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
          "a quoted header on its own line:\n[Event \"Casual game\"]\n[White \"Someone\"]\nend of quote"},
         {"closed on the line after a quoted Event tag", quoting + "the header read:\n[Event \"Casual game\"]\n" + rest + next,
          {quoting_read, "Next: d4 d5"}, "the header read:\n[Event \"Casual game\"]"},
-        {"closed, quoting an indented header with a brace in a value",
-         quoting + "the header read:\n  [ Event \"Casual game\"]\n  [Annotator \":-}\"]\n" + rest + next,
-         {quoting_read, "Next: d4 d5"}, "the header read:\n  [ Event \"Casual game\"]\n  [Annotator \":-}\"]"},
+        {"closed by a brace in a quoted value", quoting + "the header read:\n  [ Event \"Casual game\"]\n  [Annotator \":-}\"]\n" +
+             rest + next,
+         {quoting_read, "Next: d4 d5"}, "the header read:\n  [ Event \"Casual game\"]\n  [Annotator \":-"},
         {"closed, quoting a whole game",
          quoting + "the game went:\n[Event \"Quoted\"]\n[White \"Someone\"]\n\n1. d4 d5 2. c4 1-0\n" + rest + next,
          {quoting_read, "Next: d4 d5"}, "the game went:\n[Event \"Quoted\"]\n[White \"Someone\"]\n\n1. d4 d5 2. c4 1-0"},
+        {"closed, a ';' in the prose", quoting + "quoting\n[Event \"Q\"]\nWhite was better; a draw" + rest,
+         {quoting_read}, "quoting\n[Event \"Q\"]\nWhite was better; a draw"},
+        {"closed on a line that begins with '%'", quoting + "quoting\n[Event \"Q\"]\n% of the games were won" + rest,
+         {quoting_read}, "quoting\n[Event \"Q\"]\n% of the games were won"},
+        {"closed inside the quoted tag", quoting + "quoting\n[Event \"Q}\"]" + rest.substr(2), {quoting_read},
+         "quoting\n[Event \"Q"},
+        {"closed after an unclosed '['", quoting + "quoting\n[Event \"Q\"]\nsee [1" + rest, {quoting_read},
+         "quoting\n[Event \"Q\"]\nsee [1"},
+        {"closed inside a quoted tag cut short", quoting + "quoting\n[Event \"Q\"]\n[Site \"S\"" + rest, {quoting_read},
+         "quoting\n[Event \"Q\"]\n[Site \"S\""},
+        {"closed, indented quoted headers and a '{' in the prose",
+         quoting + "quoting\n  [Event \"Q\"]\n  and a { brace" + rest, {quoting_read},
+         "quoting\n  [Event \"Q\"]\n  and a { brace"},
+        // Tag sections.
+        {"a blank line between tags", "[Event \"A\"]\n[Annotator \"W\"]\n\n[Opening \"O\"]\n\n1. e4 e5 1-0\n",
+         {"A (Annotator \"W\", Opening \"O\"): e4 e5"}, std::nullopt},
+        {"CR CR LF line ends", "[Event \"A\"]\r\r\n[Annotator \"W\"]\r\r\n\r\r\n1. e4 e5 1-0\r\r\n\r\r\n" + b,
+         {"A (Annotator \"W\"): e4 e5", b_read}, std::nullopt},
+        {"LF CR line ends", "[Event \"A\"]\n\r[Annotator \"W\"]\n\r\n\r1. e4 e5 1-0\n\r\n\r" + b,
+         {"A (Annotator \"W\"): e4 e5", b_read}, std::nullopt},
+        {"a comment among tags", "[Event \"A\"]\n{ a note }\n[Annotator \"W\"]\n\n1. e4 e5 1-0\n",
+         {"A (Annotator \"W\"): e4 e5"}, std::nullopt},
+        {"tags sorted by name, one repeated",
+         "[Black \"B\"]\n[Date \"?\"]\n[Event \"E\"]\n[Annotator \"x\"]\n[Annotator \"y\"]\n[White \"W\"]\n\n1. e4 *\n",
+         {"E (Annotator \"y\"): e4"}, std::nullopt},
+        {"a game of tags alone", "[Event \"A\"]\n[Annotator \"W\"]\n\n" + b, {"A (Annotator \"W\"): ", b_read},
+         std::nullopt},
+        {"a file cut inside a tag, the next one on the same line", "[Event \"A\"]\n[Rou" + b,
+         {"A:  [tag pair cut short: [Rou]", b_read}, std::nullopt},
+        {"a file cut inside a tag, the next one on the next line", "[Event \"A\"]\n[Rou\n" + b,
+         {"A:  [tag pair cut short: [Rou]", b_read}, std::nullopt},
+        {"a file cut inside a tag value", "[Event \"A\"]\n[Opening \"Sicil" + b,
+         {"A (Opening \"Sicil\"):  [tag pair cut short: [Opening \"Sicil]", b_read}, std::nullopt},
+        // Brackets among the moves.
+        {"a clock mark outside a comment", a + "1. e4 e5 2. Nf3 [%clk 0:01:00] Nc6 3. Bb5 1-0\n",
+         {"A: e4 e5 Nf3 Nc6 Bb5"}, "[%clk 0:01:00]"},
+        {"words in brackets", a + "1. d4 d5 [sic] 2. c4 e6 [Qd2 was better] 3. Nc3 1-0\n", {"A: d4 d5 c4 e6 Nc3"},
+         "[sic]"},
+        {"a bracket left open among the moves", a + "1. d4 d5 [see note\n2. c4 e6 1-0\n", {"A: d4 d5 c4 e6"},
+         "[see note"},
+        {"a tag pair right after the result", a + "1. e4 e5 1-0[Event \"B\"]\n\n1. d4 *\n", {"A: e4 e5", "B: d4"},
+         std::nullopt},
     };
     // Event lines written with the white space the import format allows begin the next game too.
     for (const std::string event : {"  [Event \"Next\"]", "[Event  \"Next\"]", "[ Event \"Next\"]", "\t[ Event\t\"Next\"]"})
@@ -216,14 +280,15 @@ TEST(PgnRead, ACommentEndsAtItsBraceUnlessTheNextGameBeginsFirst) {
     for (const Case& c : cases) {
         const auto games = chess::pgn::read_games(c.text);
         EXPECT_EQ(pgn_checks::outlines(games), c.games) << c.what;
-        if (games.empty()) continue;
-        EXPECT_EQ(first_comment(games[0]), c.first_comment) << c.what;
+        if (games.size() != c.games.size()) continue;
+        if (c.first_comment) EXPECT_EQ(first_comment(games[0]), *c.first_comment) << c.what;
         for (const Game& g : games) EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c.what;
         // The index finds the same games, at offsets a full read starts from.
         const auto index = chess::pgn::scan(c.text);
         ASSERT_EQ(index.size(), games.size()) << c.what;
         chess::pgn::Reader reader(c.text);
         for (std::size_t i = 0; i < index.size(); ++i) {
+            EXPECT_EQ(index[i].headers, games[i].headers) << c.what;
             reader.seek(index[i].offset);
             const auto again = reader.read_game();
             ASSERT_TRUE(again) << c.what;
@@ -245,6 +310,30 @@ TEST(PgnWrite, CommentsQuotingHeadersOrHoldingBracesReadBackTheSame) {
         EXPECT_NE(written.find("{ the header: [Event \"X\"] [Site \"Y\"] a { here }"), std::string::npos) << written;
         EXPECT_EQ(pgn_checks::round_trip_difference(games[0]), "") << second;
     }
+}
+
+// Comments as the annotation editor may set them: braces the writer drops, tag lines, ";" and
+// "%". Each game is written, read back as itself, and written the same again.
+TEST(PgnWrite, AnyCommentTextReadsBackAndWritesTheSameAgain) {
+    const std::vector<std::string> comments = {
+        "see\n}\n[Event \"Q\"]\nand a { brace", "}", "}}\n}", "a ; b\n% c } d\n  [Site \"S\"] e",
+        "\f[Event \"Q\"]", "x\n\xEF\xBB\xBF[Event \"Q\"]", "[%clk 0:01:00]",
+    };
+    for (const std::string& c : comments) {
+        Game g;
+        GameNode* e4 = g.add_variation(*chess::Move::from_uci("e2e4"), c);
+        e4->add_variation(*chess::Move::from_uci("g8f6"));
+        e4->variations().front()->add_variation(*chess::Move::from_uci("e4e5"), c);
+        const std::string once = chess::pgn::write(g);
+        EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c;
+        const auto back = chess::pgn::read_games(once);
+        ASSERT_EQ(back.size(), 1u) << once;
+        EXPECT_EQ(chess::pgn::write(back[0]), once) << c;
+    }
+    // Nothing of a comment of braces is written, and no move number is forced after it.
+    Game g;
+    g.add_variation(*chess::Move::from_uci("e2e4"), "}")->add_variation(*chess::Move::from_uci("g8f6"));
+    EXPECT_NE(chess::pgn::write(g).find("1. e4 Nf6 *"), std::string::npos) << chess::pgn::write(g);
 }
 
 TEST(PgnRead, StrayCommentsBetweenGamesBelongToNoGame) {
