@@ -167,10 +167,11 @@ void BM_PgnManyTagHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnManyTagHeader)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
-// Comments that reach lines opening an Event tag, in files of about N games: the time grows
-// linearly in N. Left open, each comment ends where the next game begins, after a look at that
-// game (a whole game with a result; one without a result whose tags hold a "}"); closed, one
-// comment quotes every header.
+// Comments that reach lines opening a tag pair, in files of about N games: the time grows
+// linearly in N. Each such comment is read both as a quote and as left open, each reading only
+// as far as the game it reaches. Left open, before a whole game with a result, or before one
+// without a result whose tags and ";" comment hold a "}"; closed, one comment quoting every
+// header; and quotes whose prose holds a ";", each followed by a brace left open.
 void read_every_game(benchmark::State& state, const std::string& text) {
     std::int64_t games = 0;
     for (auto _ : state) {
@@ -205,6 +206,15 @@ void BM_PgnClosedCommentQuotingManyHeaders(benchmark::State& state) {
     read_every_game(state, text);
 }
 BENCHMARK(BM_PgnClosedCommentQuotingManyHeaders)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+void BM_PgnQuotesThenOpenBraces(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i)
+        text += "[Event \"Quoting\"]\n\n1. e4 e5 { quoting\n[Event \"Q\"]\nWhite was better; a draw } 2. Nf3 Nc6 "
+                "{left open\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnQuotesThenOpenBraces)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 // The same file through pgn-extract (reading and checking every game, writing nothing), timed
 // by the wall clock around the child process.
