@@ -41,10 +41,19 @@ namespace {
 const char* const DB_FILTER = "MAROVANT database (*.db);;All files (*)";
 const char* const PGN_FILTER = "PGN games (*.pgn);;All files (*)";
 constexpr int MERGE_LIST_LIMIT = 1000000;
-constexpr int LISTED_SKIP_REASONS = 5;
+constexpr std::size_t LISTED_MESSAGES = 5;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-QString bullet() { return QString::fromUtf8("  \u2022 "); }
+
+// A paragraph of the import box: the heading and the first few messages, one bullet a line;
+// nothing without messages.
+QString bulleted(const QString& heading, const std::vector<std::string>& messages) {
+    if (messages.empty()) return {};
+    QString text = "\n\n" + heading;
+    for (std::size_t i = 0; i < messages.size() && i < LISTED_MESSAGES; ++i)
+        text += QString::fromUtf8("\n  \u2022 ") + q(messages[i]);
+    return text;
+}
 
 QString current_database() { return db_manager::instance().current(); }
 
@@ -209,11 +218,8 @@ void MainWindow::on_import_pgn_to_database() {
                            "\"Imported\". Select one and click Analyze... to run.")
                        .arg(result.new_ids.size())
                        .arg(result.skipped);
-    if (!result.errors.empty()) {
-        text += "\n\nFirst few skip reasons:";
-        for (std::size_t i = 0; i < result.errors.size() && i < LISTED_SKIP_REASONS; ++i)
-            text += "\n" + bullet() + q(result.errors[i]);
-    }
+    text += bulleted("First few skip reasons:", result.errors);
+    text += bulleted("Imported with errors:", result.imported_with_errors);
     prompts().information(this, "Import complete", analysis::marked_cancelled(result.cancelled, text));
 }
 

@@ -161,8 +161,11 @@ struct PlayerFilters {
 struct PgnImportResult {
     std::vector<GameId> new_ids;
     int skipped = 0;
-    std::vector<std::string> errors;  // at most MAX_IMPORT_MESSAGES
-    bool cancelled = false;           // stopped by its progress callback; the rest of the file was not read
+    // Each list holds at most MAX_IMPORT_MESSAGES messages, "game N: " first. A game
+    // without moves and without an error is skipped without one.
+    std::vector<std::string> errors;                // why a game was skipped
+    std::vector<std::string> imported_with_errors;  // the first fault of a game stored as far as it reads
+    bool cancelled = false;  // stopped by its progress callback; the rest of the file was not read
 };
 
 struct CopyGamesResult {

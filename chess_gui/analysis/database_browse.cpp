@@ -108,7 +108,9 @@ QString marked_cancelled(bool cancelled, const QString& text) { return cancelled
 QString import_report(const PgnImportResult& result) {
     QString text = QString("Imported %1 game(s).").arg(result.new_ids.size());
     if (result.skipped > 0) text += QString("\nSkipped: %1").arg(result.skipped);
-    if (!result.errors.empty()) text += "\n\nFirst errors:\n" + first_errors(result.errors);
+    if (!result.errors.empty()) text += "\n\nFirst few skip reasons:\n" + first_errors(result.errors);
+    if (!result.imported_with_errors.empty())
+        text += "\n\nImported with errors:\n" + first_errors(result.imported_with_errors);
     return marked_cancelled(result.cancelled, text);
 }
 

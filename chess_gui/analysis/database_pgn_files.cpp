@@ -100,10 +100,10 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
     PgnImportResult result;
     // Every message names its game, numbered as the games are counted: imported plus skipped,
     // this one included.
-    auto note_game = [&](const std::string& message) {
-        if (result.errors.size() >= MAX_IMPORT_MESSAGES) return;
+    auto note_game = [&](std::vector<std::string>& messages, const std::string& message) {
+        if (messages.size() >= MAX_IMPORT_MESSAGES) return;
         const std::size_t n = result.new_ids.size() + static_cast<std::size_t>(result.skipped);
-        result.errors.push_back(db::cut_message("game " + std::to_string(n) + ": " + message));
+        messages.push_back(db::cut_message("game " + std::to_string(n) + ": " + message));
     };
     for (;;) {
         const std::uint64_t before = reader.tell();
@@ -112,13 +112,13 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
             game = reader.read_game();
         } catch (const std::exception& e) {
             ++result.skipped;
-            note_game("parse error: PgnError: " + std::string(e.what()));
+            note_game(result.errors, "parse error: PgnError: " + std::string(e.what()));
         }
         if (!game) break;  // the end of the text
         const std::vector<chess::Move> moves = game->mainline_moves();
         if (moves.empty()) {
             ++result.skipped;
-            if (!game->errors.empty()) note_game("parse error: PgnError: " + game->errors.front());
+            if (!game->errors.empty()) note_game(result.errors, "parse error: PgnError: " + game->errors.front());
         } else {
             try {
                 db::guarded([&] {
@@ -155,10 +155,10 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
                     result.new_ids.push_back(id);
                 });
                 // Stored as far as it reads, but the user must hear what was lost.
-                if (!game->errors.empty()) note_game("PgnError: " + game->errors.front());
+                if (!game->errors.empty()) note_game(result.imported_with_errors, "PgnError: " + game->errors.front());
             } catch (const std::exception& e) {
                 ++result.skipped;
-                note_game(db::error_kind(e) + ": " + e.what());
+                note_game(result.errors, db::error_kind(e) + ": " + e.what());
             }
         }
         // The reader passes over what it cannot read and goes on with the next

@@ -108,12 +108,35 @@ TEST(BrowserCopies, ReportsListAtMostFiveErrors) {
     CopyTally tally;
     for (int i = 1; i <= 7; ++i) tally.add(i, one(0, 0, {"e" + std::to_string(i)}));
     EXPECT_EQ(copy_report(tally), "Copied 0 game(s).\n\nErrors:\ne1\ne2\ne3\ne4\ne5");
-    PgnImportResult imported;
-    imported.new_ids = {1, 2};
-    imported.skipped = 1;
-    imported.errors = {"bad tag"};
-    EXPECT_EQ(import_report(imported), "Imported 2 game(s).\nSkipped: 1\n\nFirst errors:\nbad tag");
-    EXPECT_EQ(import_report(PgnImportResult{}), "Imported 0 game(s).");
+}
+
+TEST(ImportReports, SkipReasonsAndGamesImportedWithAnErrorStandApartFiveOfEachAtMost) {
+    const std::vector<std::string> seven{"m1", "m2", "m3", "m4", "m5", "m6", "m7"};
+    const struct Case {
+        const char* what;
+        int skipped;
+        std::vector<std::string> skip_reasons, imported_with_errors;
+        QString report;
+    } cases[] = {
+        {"nothing to say", 0, {}, {}, "Imported 2 game(s)."},
+        {"a game skipped without a reason", 1, {}, {}, "Imported 2 game(s).\nSkipped: 1"},
+        {"skip reasons only", 1, {"game 1: bad tag"}, {},
+         "Imported 2 game(s).\nSkipped: 1\n\nFirst few skip reasons:\ngame 1: bad tag"},
+        {"imported with an error only", 0, {}, {"game 2: PgnError: unterminated comment"},
+         "Imported 2 game(s).\n\nImported with errors:\ngame 2: PgnError: unterminated comment"},
+        {"both, cut to five each", 7, seven, seven,
+         "Imported 2 game(s).\nSkipped: 7\n\nFirst few skip reasons:\nm1\nm2\nm3\nm4\nm5"
+         "\n\nImported with errors:\nm1\nm2\nm3\nm4\nm5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PgnImportResult imported;
+        imported.new_ids = {1, 2};
+        imported.skipped = c.skipped;
+        imported.errors = c.skip_reasons;
+        imported.imported_with_errors = c.imported_with_errors;
+        EXPECT_EQ(import_report(imported).toStdString(), c.report.toStdString());
+    }
 }
 
 TEST(MetadataEditing, SavedFieldsAreTrimmedAndTheEcoUpperCased) {

@@ -49,6 +49,7 @@ TEST(DatabaseImport, GamesWithoutMovesAreSkippedQuietly) {
     EXPECT_EQ(r.new_ids, (std::vector<GameId>{1, 2}));
     EXPECT_EQ(r.skipped, 1);
     EXPECT_TRUE(r.errors.empty());
+    EXPECT_TRUE(r.imported_with_errors.empty());
 
     const Measurement first = db.get_game(1);
     EXPECT_EQ(first.white, "A");
@@ -110,8 +111,8 @@ TEST(DatabaseImport, AnUnreadableGameIsSkippedWithItsReasonAndTheImportGoesOn) {
             tagged("C", "D", "1. d4 d5 2. Kd3 Nf6 *") + tagged("E", "F", "1. c4 *"));
     EXPECT_EQ(r.new_ids.size(), 3u);
     EXPECT_EQ(r.skipped, 1);
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"game 2: parse error: PgnError: 1. Ke2: illegal move",
-                                                  "game 3: PgnError: 2. Kd3: illegal move"}));
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"game 2: parse error: PgnError: 1. Ke2: illegal move"}));
+    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 3: PgnError: 2. Kd3: illegal move"}));
     EXPECT_EQ(db.get_game(2).white, "C");
     EXPECT_EQ(db.get_game(2).n_plies, 2);
     EXPECT_EQ(db.get_game(3).white, "E");
@@ -131,10 +132,10 @@ TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNo
                         tagged("Good", "Three", "1. c4 e5 2. Nc3 *"));
     EXPECT_EQ(r.new_ids.size() + static_cast<std::size_t>(r.skipped), 6u);
     EXPECT_EQ(r.skipped, 1);
-    ASSERT_EQ(r.errors.size(), 3u);
-    EXPECT_EQ(r.errors[0], "game 2: PgnError: 2. Ke3: illegal move");
-    EXPECT_EQ(r.errors[1], "game 3: PgnError: unterminated comment");
-    EXPECT_EQ(r.errors[2].substr(0, 33), "game 5: parse error: PgnError: 1.") << "every reason names its game";
+    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 2: PgnError: 2. Ke3: illegal move",
+                                                                "game 3: PgnError: unterminated comment"}));
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].substr(0, 33), "game 5: parse error: PgnError: 1.") << "every reason names its game";
 
     std::vector<std::string> stored;
     for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))
@@ -147,7 +148,23 @@ TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNo
     EXPECT_EQ(open.find("Good"), std::string::npos) << "the next game's tags are no comment";
 }
 
-TEST(DatabaseImport, FailedGamesAreCountedNumberedAndAtMostTenAreDescribed) {
+// The skipped game here is the one without moves, which says nothing; the game whose
+// comment was left open is stored, so its note must not read as a skip reason.
+TEST(DatabaseImport, AGameImportedWithAnErrorIsNotReportedAsSkipped) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const PgnImportResult r = import_text(db, dir,
+                                          tagged("Tags", "Only", "") +
+                                              tagged("Open", "Comment", "1. e4 e5 {left open 2. Nf3 Nc6 *") +
+                                              tagged("Sound", "Game", SCHOLAR));
+    EXPECT_EQ(r.new_ids.size(), 2u);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 2: PgnError: unterminated comment"}));
+    EXPECT_EQ(db.get_game(r.new_ids.front()).white, "Open");
+}
+
+TEST(DatabaseImport, FailedGamesAreCountedNumberedAndAtMostTenOfEachKindAreDescribed) {
     ScratchFolder dir;
     AnalysisDatabase db(dir.file("analysis.db"));
     const std::string reason(300, 'r');
@@ -156,16 +173,21 @@ TEST(DatabaseImport, FailedGamesAreCountedNumberedAndAtMostTenAreDescribed) {
     std::string text = tagged("Kept", "X", "1. e4 *");
     for (int i = 0; i < 12; ++i) text += tagged("Refused", "X", "1. e4 *");
     text += tagged("Kept too", "X", "1. d4 *");
+    // Eleven more games stored in part: their notes have room of their own.
+    for (int i = 0; i < 11; ++i) text += tagged("In part", "X", "1. d4 d5 2. Kd3 *");
     const PgnImportResult r = import_text(db, dir, text);
-    EXPECT_EQ(r.new_ids.size(), 2u);
+    EXPECT_EQ(r.new_ids.size(), 13u);
     EXPECT_EQ(r.skipped, 12);
     ASSERT_EQ(r.errors.size(), 10u);
     const std::string first = "game 2: DatabaseError: " + reason;
     EXPECT_EQ(r.errors[0], first.substr(0, 200));
     EXPECT_EQ(r.errors[9].substr(0, 24), "game 11: DatabaseError: ");
+    ASSERT_EQ(r.imported_with_errors.size(), 10u);
+    EXPECT_EQ(r.imported_with_errors[0], "game 15: PgnError: 2. Kd3: illegal move");
+    EXPECT_EQ(r.imported_with_errors[9], "game 24: PgnError: 2. Kd3: illegal move");
     // A refused game leaves nothing behind.
     EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM players WHERE canonical_name = 'Refused'"), "0");
-    EXPECT_EQ(db.count_games(), 2);
+    EXPECT_EQ(db.count_games(), 13);
 }
 
 TEST(DatabaseImport, AFailingIndexKeepsTheGame) {
@@ -175,6 +197,7 @@ TEST(DatabaseImport, AFailingIndexKeepsTheGame) {
     const PgnImportResult r = import_text(db, dir, tagged("A", "B", SCHOLAR));
     EXPECT_EQ(r.new_ids.size(), 1u);
     EXPECT_TRUE(r.errors.empty());
+    EXPECT_TRUE(r.imported_with_errors.empty());
     EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM positions"), "0");
     EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM position_structures"), "0");
     EXPECT_EQ(db.get_game(1).n_plies, 7);

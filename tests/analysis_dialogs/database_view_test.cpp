@@ -459,7 +459,7 @@ TEST_F(DatabaseViewTest, ImportExportAndAnUnreadableDatabase) {
     prompts.file_answers = QStringList{write("more.pgn", game_pgn(7) + "[White \"X\"]\n\n1. e5 *\n")};
     view.import_pgn();
     EXPECT_EQ(prompts.shown.last().title, "Import complete");
-    EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported 1 game(s).\nSkipped: 1\n\nFirst errors:\n"))
+    EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported 1 game(s).\nSkipped: 1\n\nFirst few skip reasons:\n"))
         << prompts.shown.last().text.toStdString();
     EXPECT_EQ(view.model()->rowCount(), 3);
 

@@ -141,21 +141,26 @@ TEST_F(MainWindowAnalysisTest, CancellingTheIndexRebuildReportsQuestionMarks) {
 }
 
 // The program's own database does not exist before its first use: an import
-// makes it.
-TEST_F(MainWindowAnalysisTest, ImportReportsCountsAndSkipReasonsAndMakesTheProgramsOwnDatabase) {
+// makes it. A game without moves is skipped without a word, one that cannot be
+// read is skipped with its reason, and one read in part is imported with its fault.
+TEST_F(MainWindowAnalysisTest, ImportTellsSkippedGamesFromGamesImportedWithAnErrorAndMakesTheProgramsOwnDatabase) {
     const QString own = db_manager::default_database_path();
     ASSERT_FALSE(QFileInfo::exists(own));
     db_manager::instance().set_current(own);
     MainWindow w;
     w.set_prompts(&prompts);
-    prompts.file_answers = QStringList{write("mixed.pgn", ONE_GAME + "\n[White \"X\"]\n\n1. e5 *\n\n[White \"Y\"]\n\n1. Ke2 Ke7 2. Kf9 *\n")};
+    prompts.file_answers = QStringList{write("mixed.pgn", "[Event \"A\"]\n[White \"Tags\"]\n[Black \"Only\"]\n\n"
+                                                          "[Event \"B\"]\n\n1. e4 e5 {left open 2. Nf3 *\n\n"
+                                                          "[Event \"C\"]\n\n1. d4 d5 *\n\n"
+                                                          "[Event \"D\"]\n\n1. e5 *\n")};
     w.on_import_pgn_to_database();
-    ASSERT_FALSE(prompts.shown.isEmpty());
-    EXPECT_EQ(prompts.shown.last().title, "Import complete");
-    EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported 1 game(s) into the database.\nSkipped 2 game(s)."))
-        << prompts.shown.last().text.toStdString();
-    EXPECT_TRUE(prompts.shown.last().text.contains(QString::fromUtf8("Analysis \u2192 Browse database...")));
-    EXPECT_EQ(AnalysisDatabase(own, analysis::MissingFile::Refuse).count_games(), 1);
+    EXPECT_EQ(prompts.last_box().toStdString(),
+              "Import complete|Imported 2 game(s) into the database.\nSkipped 2 game(s).\n\n"
+              "Successful imports appear in Analysis \u2192 Browse database... with status \"Imported\". "
+              "Select one and click Analyze... to run.\n\n"
+              "First few skip reasons:\n  \u2022 game 4: parse error: PgnError: 1. e5: illegal move\n\n"
+              "Imported with errors:\n  \u2022 game 2: PgnError: unterminated comment");
+    EXPECT_EQ(AnalysisDatabase(own, analysis::MissingFile::Refuse).count_games(), 2);
 }
 
 // A current database whose file was removed is made again by none of the
