@@ -1,12 +1,13 @@
-// The PGN reader on real games: slices of the shipped corpus with a comment left open and the
-// kinds of text that used to take the games after it along, and read-write-read round trips
-// over every PGN file in the repository.
+// The PGN reader on real games: slices of the shipped corpus with one game damaged and the
+// kinds of text that used to take other games along, and read-write-read round trips over every
+// PGN file in the repository.
 #include "chesslib/pgn.h"
 #include "pgn_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <random>
 
@@ -63,14 +64,49 @@ std::string edited(std::string game, std::vector<Edit> edits) {
     return game;
 }
 
-// A file made of corpus games, once as sound PGN and once with one game's "{" left open. The
-// sound text carries what a collection may hold and the reader must not take for the end of that
-// comment: a "}" in the next game's tags, after a ";" or on a "%" line; games without a result
-// or with text after it; Event lines with blanks; comments elsewhere that quote a header.
+// A random offset of a space before a move number after the first: a place among the moves.
+std::size_t random_before_move_number(const std::string& game, std::mt19937& rng) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = movetext_start(game); i + 1 < game.size(); ++i)
+        if (game[i] == ' ' && std::isdigit(static_cast<unsigned char>(game[i + 1]))) at.push_back(i);
+    return at.empty() ? std::string::npos : at[rng() % at.size()];
+}
+
+// A random offset inside a tag line after the first, between its "[" and its line's end.
+std::size_t random_in_later_tag(const std::string& game, std::mt19937& rng) {
+    const std::size_t begin = game.find('\n') + 1, end = movetext_start(game) - 2;
+    if (begin >= end) return std::string::npos;
+    std::size_t at = begin + rng() % (end - begin);
+    while (game[at] == '[' || game[at] == '\n') ++at;
+    return at < end ? at : std::string::npos;
+}
+
+// Comments that quote a tag line and read to their "}", as PGN says.
+const std::vector<std::string>& sound_quotes() {
+    static const std::vector<std::string> quotes = {
+        " {the header read:\n[Event \"Quoted\"]\n[Annotator \":-}\"]\n}",
+        " {the header read:\n[Event \"Quoted\"]\n[Annotator \":-}\"]\n} {and a { brace}",
+        " { quoting\n[Event \"Q\"]\nWhite was better; a draw }",
+        " { quoting\n[Event \"Q\"]\n% of the games were won }",
+        " { quoting\n[Event \"Q}\"]",
+        " { quoting\n[Event \"Q\"]\nsee [1 }",
+        " { quoting\n  [Event \"Q\"]\n  and a { brace }",
+    };
+    return quotes;
+}
+
+// A file made of corpus games, once as sound PGN and once with one game damaged: a "{" left
+// open, or its text cut inside a tag line and the next game joined to it. The sound text carries
+// what collections hold and the reader must not take for a game's end: a "}" in the next game's
+// tags, after a ";" or on a "%" line, or among its moves; games without a result or with text
+// after it; Event lines with blanks; BOMs and form feeds before a game; blank lines among tags;
+// text in brackets among the moves; comments that quote a header; CR CR LF or LF CR line ends.
 struct DamagedSlice {
     std::string sound, damaged;
     std::size_t damaged_game = 0;
-    std::string damaged_prefix; // the damaged game's text up to its "{"
+    bool cut = false;           // the damage: a tag cut short (else a brace left open)
+    std::string damaged_prefix; // the damaged game's text up to the damage
+    std::vector<std::vector<chess::Move>> moves; // each game's main line in the corpus
 };
 
 DamagedSlice make_slice(std::mt19937& rng) {
@@ -81,8 +117,10 @@ DamagedSlice make_slice(std::mt19937& rng) {
     const int kind = static_cast<int>(rng() % 3);
     DamagedSlice slice;
     slice.damaged_game = k;
+    slice.cut = rng() % 4 == 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& game = all[first + i];
+        slice.moves.push_back(chess::pgn::read_game(game)->mainline_moves());
         const std::size_t second_line = game.find('\n') + 1;
         std::vector<Edit> edits;
         if (i > k && kind == 0 && i == k + 1) {
@@ -101,35 +139,66 @@ DamagedSlice make_slice(std::mt19937& rng) {
             static const char* const events[] = {"  [Event ", "[Event  ", "[ Event ", "\t[ Event\t"};
             edits.push_back({0, 7, events[rng() % 4]});
         }
-        // Sound comments that quote a header, now and then with another comment holding a "{",
-        // in games the damage does not reach.
-        if (i != k && rng() % 4 == 0)
+        if (i > k && rng() % 6 == 0)
             if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos)
-                edits.push_back({at, 0, std::string(" {the header read:\n[Event \"Quoted\"]\n[Annotator \":-}\"]\n}") +
-                                            (rng() % 2 ? " {and a { brace}" : "")});
-        const std::string text = edited(game, edits);
+                edits.push_back({at, 0, " }"});
+        if (i != k && rng() % 3 == 0)
+            if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos)
+                edits.push_back({at, 0, sound_quotes()[rng() % sound_quotes().size()]});
+        if (rng() % 6 == 0)
+            if (const std::size_t at = random_before_move_number(game, rng); at != std::string::npos)
+                edits.push_back({at, 0, rng() % 2 ? " [%clk 0:01:00]" : " [sic]"});
+        if (rng() % 6 == 0)
+            if (const std::size_t at = game.find('\n', second_line); at + 2 < movetext_start(game))
+                edits.push_back({at, 0, "\n"});
+        const std::string seam = i == 0 ? "" : std::vector<std::string>{"", "", "", "", "\xEF\xBB\xBF", "\f"}[rng() % 6];
+        const std::string text = seam + edited(game, edits);
         slice.sound += text;
         if (i != k) {
             slice.damaged += text;
             continue;
         }
+        if (slice.cut) {
+            const std::size_t at = random_in_later_tag(text, rng);
+            slice.damaged_prefix = text.substr(0, at);
+            slice.damaged += slice.damaged_prefix + (rng() % 2 ? "\n" : "");
+            continue;
+        }
+        // The brace goes among the corpus game's moves; edits before it stay in its prefix.
         std::size_t at = random_in_movetext(game, ' ', rng);
         if (at == std::string::npos) at = movetext_start(game);
-        slice.damaged_prefix = game.substr(0, at);
-        slice.damaged += slice.damaged_prefix + " {left open" + game.substr(at);
+        std::vector<Edit> before;
+        for (const Edit& e : edits)
+            if (e.at + e.erase < at) before.push_back(e);
+        edits.erase(std::remove_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.at == at; }), edits.end());
+        edits.push_back({at, 0, " {left open"});
+        slice.damaged_prefix = seam + edited(game.substr(0, at), before);
+        slice.damaged += seam + edited(game, edits);
     }
+    // Line ends converted once more, as an editor or a transfer may.
+    const std::string line_end = std::vector<std::string>{"\n", "\n", "\n", "\n", "\r\r\n", "\n\r"}[rng() % 6];
+    if (line_end != "\n")
+        for (std::string* text : {&slice.sound, &slice.damaged}) {
+            std::string out;
+            for (char c : *text) out += c == '\n' ? line_end : std::string(1, c);
+            *text = out;
+        }
     return slice;
 }
 
-TEST(PgnCorpus, ACommentLeftOpenTakesNoOtherGameAlong) {
-    std::mt19937 rng(20261216);
-    for (int file = 0; file < 300; ++file) {
+TEST(PgnCorpus, DamageTakesNoOtherGameAlong) {
+    std::mt19937 rng(20261217);
+    for (int file = 0; file < 400; ++file) {
         const DamagedSlice slice = make_slice(rng);
         const std::vector<Game> sound = chess::pgn::read_games(slice.sound);
         const std::vector<Game> damaged = chess::pgn::read_games(slice.damaged);
         const std::string context = "file " + std::to_string(file) + ", game " +
                                     std::to_string(slice.damaged_game + 1) + " damaged:\n" + slice.damaged;
-        for (const Game& g : sound) ASSERT_TRUE(g.errors.empty()) << g.errors.front() << "\n" << context;
+        ASSERT_EQ(sound.size(), slice.moves.size()) << slice.sound;
+        for (std::size_t i = 0; i < sound.size(); ++i) {
+            ASSERT_TRUE(sound[i].errors.empty()) << sound[i].errors.front() << "\n" << slice.sound;
+            ASSERT_EQ(sound[i].mainline_moves(), slice.moves[i]) << "game " << i + 1 << " of\n" << slice.sound;
+        }
         ASSERT_EQ(damaged.size(), sound.size()) << context;
         for (std::size_t i = 0; i < sound.size(); ++i) {
             EXPECT_EQ(pgn_checks::round_trip_difference(sound[i]), "") << context;
@@ -138,14 +207,24 @@ TEST(PgnCorpus, ACommentLeftOpenTakesNoOtherGameAlong) {
                 ASSERT_EQ(chess::pgn::write(damaged[i]), chess::pgn::write(sound[i])) << "game " << i + 1 << ", " << context;
                 continue;
             }
-            // The damaged game keeps its moves up to the brace, and says what happened.
+            // The damaged game keeps its tags and its moves up to the damage, and says what happened.
+            const Game& g = damaged[i];
+            ASSERT_FALSE(g.errors.empty()) << context;
+            if (slice.cut) {
+                EXPECT_EQ(g.headers.value("Event"), sound[i].headers.value("Event")) << context;
+                EXPECT_TRUE(g.mainline_moves().empty()) << context;
+                EXPECT_EQ(g.errors.front().rfind("tag pair cut short: [", 0), 0u) << g.errors.front() << "\n" << context;
+                continue;
+            }
             const auto prefix = chess::pgn::read_game(slice.damaged_prefix);
             ASSERT_TRUE(prefix) << context;
-            EXPECT_EQ(damaged[i].headers, sound[i].headers) << context;
-            EXPECT_EQ(damaged[i].mainline_moves(), prefix->mainline_moves()) << context;
-            ASSERT_EQ(damaged[i].errors, std::vector<std::string>{"unterminated comment"}) << context;
+            EXPECT_EQ(g.headers, sound[i].headers) << context;
+            EXPECT_EQ(g.mainline_moves(), prefix->mainline_moves()) << context;
+            EXPECT_EQ(g.errors, std::vector<std::string>{"unterminated comment"}) << context;
         }
-        EXPECT_EQ(chess::pgn::scan(slice.damaged).size(), sound.size()) << context;
+        const auto index = chess::pgn::scan(slice.damaged);
+        ASSERT_EQ(index.size(), sound.size()) << context;
+        for (std::size_t i = 0; i < index.size(); ++i) EXPECT_EQ(index[i].headers, damaged[i].headers) << context;
     }
 }
 
