@@ -419,6 +419,7 @@ public:
         }
         at_variation_start_ = false;
         board.push_unchecked(*m);
+        if (board.move_stack().size() >= 2 * KEPT_MOVES) board = with_last_moves(board, KEPT_MOVES);
         ++ply_;
         ++plies_;
         if (depth() == 0) ++main_plies_;
@@ -483,6 +484,8 @@ public:
     }
 
 private:
+    static constexpr int MAX_NESTING = 100;
+
     struct Level {
         GameNode* node;
         int ply;
@@ -494,6 +497,19 @@ private:
     static void append(std::string& to, const std::string& text) {
         if (!to.empty()) to += ' ';
         to += text;
+    }
+
+    // A variation takes back one move of the board it leaves, and variations nest at most
+    // MAX_NESTING deep, so a board needs no more of its moves than that. Keeping no more keeps a
+    // trial's copy of the boards small however long the game.
+    static constexpr std::size_t KEPT_MOVES = MAX_NESTING + 1;
+    static Board with_last_moves(Board board, std::size_t keep) {
+        std::vector<Move> last;
+        while (last.size() < keep) last.push_back(board.pop());
+        std::optional<Board> kept = Board::from_fen(board.fen());
+        if (!kept) return board;
+        for (auto m = last.rbegin(); m != last.rend(); ++m) kept->push_unchecked(*m);
+        return *kept;
     }
 
     // "12... Qxh7: illegal move"
@@ -516,7 +532,6 @@ private:
     int errors_ = 0;
     int plies_ = 0;
     int main_plies_ = 0;
-    static constexpr int MAX_NESTING = 100;
 };
 
 // The word is a move from the start the tags give (the standard one without tags).
