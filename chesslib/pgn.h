@@ -7,12 +7,20 @@
 // that variation is skipped; the game up to there, its other variations and the games after it
 // are still read. A tag section that follows movetext starts the next game.
 //
-// A "{" comment left open ends at the line that opens the next game's Event tag (blanks may
-// stand before and after the "[" and between the name and its value), and is recorded as
-// "unterminated comment". It reads on past that line only when the line is quoted: read from
-// there as a game, a "}" comes before any "{" and before a whole game (tags, then movetext) is
-// followed by another Event tag line. A brace inside a tag pair, after a ";" or on a "%" line is
-// text there, as everywhere outside comments.
+// A tag section ends only where movetext begins or at a second Event tag: blank lines and
+// comments among tags end nothing. A tag pair cut short (no closing quote or "]") ends at its
+// line's end or at the next "[", and its game records "tag pair cut short". Among the moves, a
+// "[" that opens no tag pair is text up to its "]" (or the line's end), kept as a comment; a
+// whole tag pair there starts the next game. A BOM, form feed or vertical tab counts as a blank
+// where the reader looks at a line's start.
+//
+// A "{" comment that reaches a line opening a tag pair is read two ways: as a quote, to its "}"
+// wherever that stands, and as left open, ending before that line, which is then read as game
+// text. The reading whose moves replay cleanly wins, else the one with more legal plies; on a
+// tie the quote stands unless a result token ends the comment's text before that line. A
+// comment left open is recorded as "unterminated comment". Each reading is tried only as far as
+// the game the left-open reading reads, so reading stays linear in the text. scan() makes the
+// same decisions as read_game().
 //
 // Several comments on one node are joined with a single space. Comments are trimmed and kept
 // otherwise raw, so "[%clk ...]"-style markup survives.

@@ -59,7 +59,7 @@ public:
     // comment, and a line break before a "[" is written as a space: a comment line that opens a
     // tag (a quoted header) could read back as the start of a game.
     bool comment(const std::string& c) {
-        if (!opt_.comments) return false;
+        if (!opt_.comments || c.empty()) return false;
         std::string text;
         std::copy_if(c.begin(), c.end(), std::back_inserter(text), [](char ch) { return ch != '}'; });
         std::string body;

@@ -20,7 +20,7 @@ inline std::size_t line_blank_width(std::string_view s, std::size_t at) {
     if (at >= s.size()) return 0;
     const char c = s[at];
     if (c == ' ' || c == '\t' || c == '\f' || c == '\v') return 1;
-    return s.compare(at, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    return c == '\xEF' && at + 2 < s.size() && s[at + 1] == '\xBB' && s[at + 2] == '\xBF' ? 3 : 0;
 }
 
 // The first offset from `at` that line_blank_width does not pass over.
