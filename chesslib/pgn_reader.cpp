@@ -789,10 +789,12 @@ private:
 // passed over. `spans`, when given, gets the game's tag pairs.
 ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers, Game* game,
                       std::vector<TagSpan>* spans = nullptr) {
+    bool game_touched = false; // a fresh Game costs a board set-up; make one only after a try
     for (;;) {
         ParseResult r;
         for (Build build = game ? Build::Tree : Build::Tags;;) {
-            if (game) *game = Game();
+            if (game && game_touched) *game = Game();
+            game_touched = true;
             if (spans) spans->clear();
             GameParser parser(text, pos, build, game, spans);
             r = parser.run();
@@ -831,7 +833,7 @@ std::optional<Game> Reader::read_game() {
         pos_ = text_.size();
         return std::nullopt;
     }
-    g.headers = h;
+    g.headers = std::move(h);
     game_offset_ = r.offset;
     pos_ = r.end;
     return g;

@@ -281,7 +281,9 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         const auto games = chess::pgn::read_games(c.text);
         EXPECT_EQ(pgn_checks::outlines(games), c.games) << c.what;
         if (games.size() != c.games.size()) continue;
-        if (c.first_comment) EXPECT_EQ(first_comment(games[0]), *c.first_comment) << c.what;
+        if (c.first_comment) {
+            EXPECT_EQ(first_comment(games[0]), *c.first_comment) << c.what;
+        }
         for (const Game& g : games) EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c.what;
         // The index finds the same games, at offsets a full read starts from.
         const auto index = chess::pgn::scan(c.text);
