@@ -150,21 +150,22 @@ struct Lexer {
     // The tag pair whose "[" is at `p`: [Name "value"]. One that is not whole ends at its "]"
     // when that comes first, else it is cut short and ends at the next "[" or its line's end, so
     // that a file cut inside its tags and joined to the next one keeps the next one's tags.
-    // Returns where it ends; `t`, when given, gets its name, value and form.
-    static std::uint64_t tag_end(std::string_view text, std::uint64_t p, Token* t) {
+    // Returns where it ends; `t` gets its name, value and form.
+    std::uint64_t tag_end(std::uint64_t p, Token& t) const {
         auto line_end = [&](std::uint64_t at) { return at >= text.size() || is_line_end(text[at]); };
-        std::uint64_t pos = skip_blanks(text, p + 1);
-        const std::uint64_t name_begin = pos;
-        while (pos < text.size() && !is_delimiter(text[pos])) ++pos;
-        const std::string_view name = text.substr(name_begin, pos - name_begin);
-        pos = skip_blanks(text, pos);
-        std::string value;
-        const bool quoted = pos < text.size() && text[pos] == '"';
-        const std::uint64_t value_begin = quoted ? pos + 1 : pos;
+        std::uint64_t at = skip_blanks(text, p + 1);
+        const std::uint64_t name_begin = at;
+        while (at < text.size() && !is_delimiter(text[at])) ++at;
+        const std::string_view name = text.substr(name_begin, at - name_begin);
+        at = skip_blanks(text, at);
+        const bool quoted = at < text.size() && text[at] == '"';
+        const std::uint64_t value_begin = quoted ? at + 1 : at;
+        t.text = name;
+        t.quoted = quoted;
         // The whole form: the value's closing quote, then only blanks before the "]".
-        bool whole = false;
         if (quoted) {
-            std::uint64_t at = value_begin;
+            std::string value;
+            at = value_begin;
             while (!line_end(at) && text[at] != '"') {
                 if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) ++at;
                 value += text[at];
@@ -173,34 +174,23 @@ struct Lexer {
             if (!line_end(at)) {
                 at = skip_blanks(text, at + 1);
                 if (at < text.size() && text[at] == ']') {
-                    whole = true;
-                    pos = at + 1;
+                    t.value = valid_utf8(value);
+                    t.well_formed = is_symbol(name);
+                    return at + 1;
                 }
             }
         }
-        if (!whole) {
-            std::uint64_t end = p + 1;
-            while (!line_end(end) && text[end] != ']' && text[end] != '[') ++end;
-            const bool closed = end < text.size() && text[end] == ']';
-            // A quoted value ends at its quote, else the pair's text is its value.
-            std::string_view raw = text.substr(value_begin, end > value_begin ? end - value_begin : 0);
-            if (quoted) {
-                if (const std::size_t quote = raw.find('"'); quote != std::string_view::npos) raw = raw.substr(0, quote);
-            }
-            value = std::string(quoted ? raw : trim(raw));
-            if (t) {
-                t->cut_short = !closed;
-                t->value = valid_utf8(value);
-            }
-            pos = closed ? end + 1 : end;
+        std::uint64_t end = p + 1;
+        while (!line_end(end) && text[end] != ']' && text[end] != '[') ++end;
+        const bool closed = end < text.size() && text[end] == ']';
+        // A quoted value ends at its quote, else the pair's text is its value.
+        std::string_view raw = text.substr(value_begin, end > value_begin ? end - value_begin : 0);
+        if (quoted) {
+            if (const std::size_t quote = raw.find('"'); quote != std::string_view::npos) raw = raw.substr(0, quote);
         }
-        if (t) {
-            t->text = name;
-            t->quoted = quoted;
-            if (whole) t->value = valid_utf8(value);
-            t->well_formed = whole && is_symbol(name);
-        }
-        return pos;
+        t.value = valid_utf8(quoted ? raw : trim(raw));
+        t.cut_short = !closed;
+        return closed ? end + 1 : end;
     }
 
     Token next() {
@@ -232,7 +222,7 @@ struct Lexer {
                     return t;
                 }
                 t.type = Tok::Tag;
-                pos = tag_end(text, pos, &t);
+                pos = tag_end(pos, t);
                 return t;
             case '{':
                 comment(++pos, t);
@@ -264,8 +254,9 @@ struct Lexer {
             default: break;
             }
             std::uint64_t b = pos;
-            while (pos < text.size() && !is_delimiter(text[pos]) && !(text[pos] == '\xEF' && line_blank_width(text, pos)))
-                ++pos;
+            // A word ends at a BOM too (a file joined on after it).
+            auto ends_word = [&](char c) { return is_delimiter(c) || (c == '\xEF' && line_blank_width(text, pos)); };
+            while (pos < text.size() && !ends_word(text[pos])) ++pos;
             std::string_view sym = text.substr(b, pos - b);
             if (is_result_token(sym)) {
                 t.type = Tok::Result;
@@ -702,9 +693,10 @@ private:
     // As a quote it runs to its "}". Each reading is replayed: the quote's moves after its "}" to
     // the game's end, the left-open reading's main line. A reading that replays without an error
     // wins over one that does not; otherwise the one with more plies wins, and a tie keeps the
-    // quote unless a result token ends the text before the tag line. A line already broken before the comment cannot go on after it: left open. The "}"
-    // is looked for only within the game that the left-open reading reads (or right after it,
-    // where a quoted game ends), so each decision reads a bounded stretch.
+    // quote unless a result token ends the text before the tag line. A line already broken
+    // before the comment cannot go on after it: left open. The "}" is looked for only within the
+    // game that the left-open reading reads (or right after it, where a quoted game ends), so
+    // each decision reads a bounded stretch.
     void decide_comment(Token& t) {
         const std::optional<std::uint64_t> close = builder_.line_broken() ? std::nullopt : quote_end(t);
         if (close) {
