@@ -29,6 +29,7 @@
 #include "chesslib/game.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,15 @@
 #include <vector>
 
 namespace chess::pgn {
+
+namespace internal {
+// The stretches of a text already searched for a "}": each begins where a search began and
+// ends at the first "}" after it (the text's size for none). Kept per text, so that no byte is
+// searched twice.
+struct BraceSearch {
+    std::map<std::uint64_t, std::uint64_t> covered;
+};
+} // namespace internal
 
 // Reads games one after the other from a text held in memory. Offsets are byte offsets into
 // that text (for a file, into the file), so an index made by scan() can seek straight back.
@@ -70,6 +80,7 @@ private:
     std::string text_;
     std::uint64_t pos_ = 0;
     std::uint64_t game_offset_ = 0;
+    internal::BraceSearch braces_;
 };
 
 struct IndexEntry {

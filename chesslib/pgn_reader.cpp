@@ -88,6 +88,26 @@ bool is_tag_line(std::string_view text, std::uint64_t line) {
     return opens_tag_pair(text, skip_line_blanks(text, line));
 }
 
+using internal::BraceSearch;
+
+// The first "}" of `text` at or after `from` (the text's size when there is none). A search
+// covers only text that no search before it covered, so however many comments ask, and in
+// whatever order, no byte is searched twice.
+std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch& searched) {
+    auto& covered = searched.covered;
+    auto next = covered.upper_bound(from);
+    if (next != covered.begin() && from <= std::prev(next)->second) return std::prev(next)->second;
+    const std::uint64_t limit = next == covered.end() ? text.size() : next->first;
+    const std::size_t at = text.substr(0, limit).find('}', from);
+    std::uint64_t found = at == std::string_view::npos ? limit : at;
+    if (found == limit && next != covered.end()) {
+        found = next->second;
+        covered.erase(next);
+    }
+    covered[from] = found;
+    return found;
+}
+
 struct Lexer {
     Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
     std::string_view text;
@@ -97,6 +117,13 @@ struct Lexer {
     // The suffix of the last move ("!?" of "e4!?"), handed out as the next token.
     std::uint64_t pending_offset = 0;
     std::string_view pending_suffix;
+    // Set while a trial reads a comment as left open. Its quote's "}" stands at `quote_close`,
+    // the first "}" after every "{" before it, so each such comment runs to it, and a stray "}"
+    // there is noted. A later comment that reaches a tag line is read as PGN reads it, to its
+    // first "}" (found through `braces`), when the text holds one.
+    std::uint64_t quote_close = std::string_view::npos;
+    BraceSearch* braces = nullptr;
+    bool passed_quote_close = false;
 
     bool at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
 
@@ -123,6 +150,11 @@ struct Lexer {
     // tag pair comes first; then `t` says so and the parser decides (see decide_comment).
     void comment(std::uint64_t begin, Token& t) {
         t.type = Tok::Comment;
+        // Only a trial reading sets quote_close, and it has no use for the comment's text.
+        if (quote_close != std::string_view::npos && begin <= quote_close) {
+            pos = quote_close + 1;
+            return;
+        }
         for (std::uint64_t at = begin;;) {
             at = text.find_first_of("}\n\r", at);
             if (at == std::string_view::npos) {
@@ -138,6 +170,12 @@ struct Lexer {
             }
             ++at;
             if (is_tag_line(text, at)) {
+                if (braces) {
+                    if (const std::uint64_t close = first_brace(text, at, *braces); close < text.size()) {
+                        pos = close + 1;
+                        return;
+                    }
+                }
                 t.reaches_tag_line = true;
                 t.body = begin;
                 t.tag_line = at;
@@ -249,6 +287,7 @@ struct Lexer {
                 return t;
             }
             case '}': case ']': case '"':
+                if (pos == quote_close) passed_quote_close = true;
                 ++pos; // stray closers and quotes carry nothing
                 continue;
             default: break;
@@ -365,10 +404,13 @@ public:
     int errors() const { return errors_; }
     int plies() const { return plies_; }
     int main_plies() const { return main_plies_; }
+    // The main-line plies replayed before the first error (-1 while there is none).
+    int main_plies_at_first_error() const { return main_plies_at_first_error_; }
     // The line being read cannot go on: a move of it failed (or the start position did).
     bool line_broken() const { return skipping(); }
 
     void error(const std::string& what) {
+        if (errors_ == 0) main_plies_at_first_error_ = main_plies_;
         ++errors_;
         if (game_) game_->errors.push_back(what);
     }
@@ -523,6 +565,7 @@ private:
     int errors_ = 0;
     int plies_ = 0;
     int main_plies_ = 0;
+    int main_plies_at_first_error_ = -1;
 };
 
 // The word is a move from the start the tags give (the standard one without tags).
@@ -548,12 +591,15 @@ struct ParseResult {
 // the text both ways and keeps the reading that makes sense as chess (decide_comment).
 class GameParser {
 public:
-    GameParser(std::string_view text, std::uint64_t pos, Build build, Game* game, std::vector<TagSpan>* spans)
-        : text_(text), lx_(text, pos), build_(build), builder_(game, build != Build::Tags), spans_(spans) {}
+    GameParser(std::string_view text, std::uint64_t pos, Build build, Game* game, std::vector<TagSpan>* spans,
+               BraceSearch& braces)
+        : text_(text), lx_(text, pos), build_(build), builder_(game, build != Build::Tags), spans_(spans),
+          braces_(&braces) {}
 
     ParseResult run() {
         for (;;) {
             Token t = lx_.next();
+            if (!movetext_ && !past_quote_close_ && lx_.quote_close < lx_.pos && ends_at_quote_close(t)) break;
             if (t.type == Tok::Comment && t.reaches_tag_line) {
                 // A trial reads no further: what follows is another decision's text.
                 if (trial_) {
@@ -667,12 +713,43 @@ private:
         early_.clear();
     }
 
-    // This parser's state, reading on from `pos` as a trial: moves replayed and counted,
-    // nothing built, and no comment decided.
-    GameParser trial_at(std::uint64_t pos) const {
-        GameParser p(text_, pos, Build::Moves, nullptr, nullptr);
-        p.builder_ = builder_.trial();
+    // A trial reading a comment as left open has just passed the quote's "}" outside movetext,
+    // inside or before `t`. In a tag value it is text and the game goes on, and so it is in a "{"
+    // comment or a "%" line among tags. The end of a "{" comment between games is text there too,
+    // and the reading ends. As a stray "}", in a ";" comment, or on a "%" line between games it is
+    // junk this reading cannot explain (a ";" would hide the rest of its line, where the other
+    // reading goes on): an error, and the reading ends.
+    bool ends_at_quote_close(const Token& t) {
+        past_quote_close_ = true;
+        const bool inside = t.offset <= lx_.quote_close;
+        bool junk = true;
+        if (!lx_.passed_quote_close && !(inside && text_[t.offset] == ';')) {
+            if (inside && t.type == Tok::Tag) return false;
+            if (seen_tag_) return false;
+            junk = !inside;
+        }
+        if (junk) builder_.error(std::string());
+        r_.end = lx_.pos;
+        return true;
+    }
+
+    // A trial reading a new stretch of text from `pos`: moves replayed and counted, nothing
+    // built, and no comment decided. Given the "}" that a comment read as left open would quote
+    // to, it reads as that reading does (see Lexer::quote_close).
+    GameParser trial_from(std::uint64_t pos, std::uint64_t quote_close = std::string_view::npos) const {
+        GameParser p(text_, pos, Build::Moves, nullptr, nullptr, *braces_);
         p.trial_ = true;
+        if (quote_close != std::string_view::npos) {
+            p.lx_.quote_close = quote_close;
+            p.lx_.braces = braces_;
+        }
+        return p;
+    }
+
+    // This parser's state, reading on from `pos` as a trial.
+    GameParser trial_at(std::uint64_t pos, std::uint64_t quote_close = std::string_view::npos) const {
+        GameParser p = trial_from(pos, quote_close);
+        p.builder_ = builder_.trial();
         // The start position is all a trial needs of the tags.
         if (const auto fen = headers_.get("FEN")) p.headers_.set("FEN", *fen);
         p.seen_tag_ = seen_tag_;
@@ -687,16 +764,33 @@ private:
         return p;
     }
 
-    // The comment `t` reached a line that opens a tag pair. Left open, it ends before that line
-    // and reading goes on there: in movetext (or at a second Event tag) the next game begins,
-    // among tags the tags go on.
-    // As a quote it runs to its "}". Each reading is replayed: the quote's moves after its "}" to
-    // the game's end, the left-open reading's main line. A reading that replays without an error
-    // wins over one that does not; otherwise the one with more plies wins, and a tie keeps the
-    // quote unless a result token ends the text before the tag line. A line already broken
-    // before the comment cannot go on after it: left open. The "}" is looked for only within the
-    // game that the left-open reading reads (or right after it, where a quoted game ends), so
-    // each decision reads a bounded stretch.
+    // What a trial replayed since the state `before`: whether it met an error, its plies (of the
+    // main line only, or of every line), where the text after it begins, and whether its game
+    // ran into a tag pair without a result (a game of a sound file ends in one).
+    struct Reading {
+        bool clean;
+        int plies;
+        std::uint64_t end;
+        bool cut_short;
+    };
+    Reading reading_since(const GameBuilder& before, bool main_line) const {
+        const int plies = main_line ? builder_.main_plies() - before.main_plies() : builder_.plies() - before.plies();
+        Lexer after(text_, r_.end);
+        after.skip_space();
+        // A game that replays many moves before it breaks is a game with a damage of its own, not
+        // text that only one reading explains; prose read as moves breaks within a move or two.
+        const bool damaged_late =
+            before.errors() == 0 && builder_.main_plies_at_first_error() - before.main_plies() >= OWN_DAMAGE_PLIES;
+        return {builder_.errors() == before.errors() || damaged_late, plies, after.pos,
+                !r_.result_offset && opens_tag_pair(text_, after.pos)};
+    }
+    static constexpr int OWN_DAMAGE_PLIES = 20;
+
+    // The comment `t` reached a line that opens a tag pair. As a quote it runs to its "}", the
+    // first one after it wherever that stands. Left open, it ends before that line and reading
+    // goes on there: in movetext (or at a second Event tag) the next game begins, among tags the
+    // tags go on. Each reading is replayed (see quote_end); a line already broken before the
+    // comment cannot go on after it: left open.
     void decide_comment(Token& t) {
         const std::optional<std::uint64_t> close = builder_.line_broken() ? std::nullopt : quote_end(t);
         if (close) {
@@ -709,38 +803,53 @@ private:
         }
     }
 
-    // Where the comment `t` ends as a quote; nullopt when it was left open.
+    // Where the comment `t` ends as a quote; nullopt when it was left open (no "}" follows it, or
+    // the left-open reading makes more sense as chess). The quote is replayed from its "}" to the
+    // game's end, the left-open reading past that "}" (left_open_reading). A reading that replays
+    // without an error wins over one that does not; otherwise the one with more plies wins, and a
+    // tie keeps the quote, as PGN reads it.
     std::optional<std::uint64_t> quote_end(const Token& t) const {
-        const bool next_game = movetext_ || (seen_event_ && opens_event_tag(t.tag_line));
-        GameParser left_open =
-            next_game ? GameParser(text_, t.tag_line, Build::Moves, nullptr, nullptr) : trial_at(t.tag_line);
-        left_open.trial_ = true;
-        const std::uint64_t bound = left_open.run().end;
-        const Reading open = left_open.reading_since(next_game ? GameBuilder(nullptr, true) : builder_, true);
-
-        std::uint64_t close = text_.substr(0, bound).find('}', t.tag_line);
-        if (close == std::string_view::npos) {
-            std::uint64_t after = bound;
-            while (after < text_.size() && (is_space(text_[after]) || line_blank_width(text_, after)))
-                after += std::max<std::size_t>(1, line_blank_width(text_, after));
-            if (after >= text_.size() || text_[after] != '}') return std::nullopt;
-            close = after;
-        }
+        const std::uint64_t close = first_brace(text_, t.tag_line, *braces_);
+        if (close >= text_.size()) return std::nullopt;
+        Reading open = left_open_reading(t, close);
         GameParser quote = trial_at(close + 1);
+        quote.lx_.braces = braces_;
         quote.run();
-        const Reading quoted = quote.reading_since(builder_, false);
+        Reading quoted = quote.reading_since(builder_, false);
+        // Where a reading meets the other, its game should end as a game does.
+        quoted.clean = quoted.clean && !quoted.cut_short;
+        if (open.end > close && open.cut_short) open.clean = false;
+        // Both readings are weighed over the same text: the games after the quoting one that the
+        // left-open reading read too.
+        quoted = read_on(quoted, open.end - 1, close);
         if (quoted.clean != open.clean) return quoted.clean ? std::optional(close) : std::nullopt;
-        if (quoted.plies != open.plies) return quoted.plies > open.plies ? std::optional(close) : std::nullopt;
-        // Readings that replay alike (a comment before a game's first move, say) are told apart
-        // by what stands before the tag line: a game's end there means the game after it begins.
-        return ends_in_result(t.body, t.tag_line) ? std::nullopt : std::optional(close);
+        return quoted.plies >= open.plies ? std::optional(close) : std::nullopt;
     }
 
-    // The text [begin, end) ends in a result token.
-    bool ends_in_result(std::uint64_t begin, std::uint64_t end) const {
-        const std::string_view s = trim(text_.substr(begin, end - begin));
-        const std::size_t word = s.find_last_of(" \t\n\r\f\v");
-        return is_result_token(word == std::string_view::npos ? s : s.substr(word + 1));
+    // The comment `t` read as left open, game after game to the end of the one in which the
+    // quote's "}" at `close` falls, or to the end of its first game with an error. On the way a
+    // "{" runs to that "}" (the first one after it); a "}" in a tag value, a ";" comment or on a
+    // "%" line is text, and one among a game's moves is passed over; one standing outside
+    // movetext (between games, or among tags) is junk this reading cannot explain, and counts
+    // as an error. Its plies are the main-line plies of every game it reads.
+    Reading left_open_reading(const Token& t, std::uint64_t close) const {
+        const bool next_game = movetext_ || (seen_event_ && opens_event_tag(t.tag_line));
+        GameParser game = next_game ? trial_from(t.tag_line, close) : trial_at(t.tag_line, close);
+        game.run();
+        return read_on(game.reading_since(next_game ? GameBuilder(nullptr, true) : builder_, true), close, close);
+    }
+
+    // `reading` read on, game after game, while it replays cleanly and its games end no later
+    // than `bound`; each game adds its main-line plies. The quote's "}" stands at `close`.
+    Reading read_on(Reading reading, std::uint64_t bound, std::uint64_t close) const {
+        while (reading.clean && reading.end <= bound) {
+            GameParser game = trial_from(reading.end, close);
+            game.run();
+            const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
+            if (read.end <= reading.end) break;
+            reading = {read.clean, reading.plies + read.plies, read.end, read.cut_short};
+        }
+        return reading;
     }
 
     // The tag pair on the line from `line` is an Event tag.
@@ -750,22 +859,12 @@ private:
         return t.type == Tok::Tag && t.text == "Event";
     }
 
-    // What a trial replayed since the state `before`: whether it met an error, and its plies
-    // (of the main line only, or of every line).
-    struct Reading {
-        bool clean;
-        int plies;
-    };
-    Reading reading_since(const GameBuilder& before, bool main_line) const {
-        const int plies = main_line ? builder_.main_plies() - before.main_plies() : builder_.plies() - before.plies();
-        return {builder_.errors() == before.errors(), plies};
-    }
-
     std::string_view text_;
     Lexer lx_;
     Build build_;
     GameBuilder builder_;
     std::vector<TagSpan>* spans_;
+    BraceSearch* braces_;
     Headers headers_;
     std::vector<EarlyComment> early_;
     std::vector<std::string> tag_errors_;
@@ -775,11 +874,12 @@ private:
     int depth_ = 0;
     bool trial_ = false;
     bool needs_replay_ = false;
+    bool past_quote_close_ = false;
 };
 
 // The next game from `pos`; stray text between games that holds no tag, move or result is
 // passed over. `spans`, when given, gets the game's tag pairs.
-ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers, Game* game,
+ParseResult parse_one(std::string_view text, std::uint64_t pos, BraceSearch& braces, Headers& headers, Game* game,
                       std::vector<TagSpan>* spans = nullptr) {
     bool game_touched = false; // a fresh Game costs a board set-up; make one only after a try
     for (;;) {
@@ -788,7 +888,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
             if (game && game_touched) *game = Game();
             game_touched = true;
             if (spans) spans->clear();
-            GameParser parser(text, pos, build, game, spans);
+            GameParser parser(text, pos, build, game, spans, braces);
             r = parser.run();
             if (parser.needs_replay()) {
                 build = Build::Moves;
@@ -807,7 +907,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, Headers& headers
 
 std::optional<Headers> Reader::read_headers() {
     Headers h;
-    ParseResult r = parse_one(text_, pos_, h, nullptr);
+    ParseResult r = parse_one(text_, pos_, braces_, h, nullptr);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -820,7 +920,7 @@ std::optional<Headers> Reader::read_headers() {
 std::optional<Game> Reader::read_game() {
     Game g;
     Headers h;
-    ParseResult r = parse_one(text_, pos_, h, &g);
+    ParseResult r = parse_one(text_, pos_, braces_, h, &g);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -852,7 +952,8 @@ std::optional<GameLayout> game_layout(std::string_view text) {
     Headers headers;
     GameLayout layout;
     const std::uint64_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    const ParseResult r = parse_one(text, start, headers, nullptr, &layout.tags);
+    BraceSearch braces;
+    const ParseResult r = parse_one(text, start, braces, headers, nullptr, &layout.tags);
     if (!r.found) return std::nullopt;
     layout.offset = r.offset;
     layout.result = r.result_offset;

@@ -226,6 +226,57 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"closed, indented quoted headers and a '{' in the prose",
          quoting + "quoting\n  [Event \"Q\"]\n  and a { brace" + rest, {quoting_read},
          "quoting\n  [Event \"Q\"]\n  and a { brace"},
+        {"closed, quoting two Event lines",
+         quoting + "quoting two headers:\n[Event \"Q1\"]\n[Site \"X\"]\n[Event \"Q2\"]\n[Site \"Y\"]\nboth from 1950." + rest + b,
+         {quoting_read, b_read}, "quoting two headers:\n[Event \"Q1\"]\n[Site \"X\"]\n[Event \"Q2\"]\n[Site \"Y\"]\nboth from 1950."},
+        {"closed, a quoted game and more prose",
+         quoting + "the game went:\n[Event \"Q\"]\n[White \"X\"]\n[Black \"Y\"]\n\n1. e4 c5 2. Nf3 1-0\nand so on." + rest + b,
+         {quoting_read, b_read}, "the game went:\n[Event \"Q\"]\n[White \"X\"]\n[Black \"Y\"]\n\n1. e4 c5 2. Nf3 1-0\nand so on."},
+        {"closed, two whole quoted games",
+         quoting + "two games:\n[Event \"Q1\"]\n[White \"X\"]\n\n1. e4 e5 1-0\n\n[Event \"Q2\"]\n[White \"Y\"]\n\n1. d4 d5 0-1\n" +
+             rest + b,
+         {quoting_read, b_read}, std::nullopt},
+        {"closed, a quoted game right before the result",
+         "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 Nc6 { the game it recalls:\n[Event \"Old\"]\n[White \"X\"]\n[Black \"Y\"]\n\n"
+         "1. e4 e5 2. Nf3 *\n} 1-0\n\n" + b,
+         {"Open: e4 e5 Nf3 Nc6", b_read}, "the game it recalls:\n[Event \"Old\"]\n[White \"X\"]\n[Black \"Y\"]\n\n1. e4 e5 2. Nf3 *"},
+        {"closed, a quoted header and a game's result before the game's own",
+         "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 Nc6 { see\n[Event \"Q\"]\nwhere 1. e4 e5 1-0 and later games } 1-0\n\n" + b,
+         {"Open: e4 e5 Nf3 Nc6", b_read}, "see\n[Event \"Q\"]\nwhere 1. e4 e5 1-0 and later games"},
+        {"closed, in a variation",
+         "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 (2. Nc3 { cf.\n[Event \"Q\"]\nplayed there, 1-0 in the end } 2... Nf6) 2... Nc6 "
+         "3. Bb5 a6 1-0\n\n" + b,
+         {"Open: e4 e5 Nf3 Nc6 Bb5 a6", b_read}, std::nullopt},
+        {"closed, CR LF line ends",
+         "[Event \"Open\"]\r\n\r\n1. e4 e5 { the game went:\r\n[Event \"Q\"]\r\n[White \"X\"]\r\n\r\n1. e4 c5 2. Nf3 1-0\r\n"
+         "and so on. } 2. Nf3 Nc6 1-0\r\n\r\n" + b,
+         {"Open: e4 e5 Nf3 Nc6", b_read}, "the game went:\n[Event \"Q\"]\n[White \"X\"]\n\n1. e4 c5 2. Nf3 1-0\nand so on."},
+        // A ";" on the line of the "}" hides the rest of that line when the comment is read as left
+        // open: here the game's result, there a merge into the next game's tags.
+        {"closed, a quoted game, then the brace and the result after a ';'",
+         "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 Nc6 { \n[Event \"Q\"]\n[White \"X\"]\n\n1. e4 c5 2. Nf3 1-0\n[sic] ; a remark } 1-0\n\n" + b,
+         {"Open: e4 e5 Nf3 Nc6", b_read}, std::nullopt},
+        {"closed, quoted tags without an Event line, then the brace after a ';'",
+         "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 Nc6 { \n[Event \"Q\"]\n[White \"X\"]\n\n1. e4 c5 2. Nf3 1-0\n\n[Site \"X\"]\n"
+         "[Date \"1950.??.??\"]\n ; a remark } 1/2-1/2\n\n" + b,
+         {"Open: e4 e5 Nf3 Nc6", b_read}, std::nullopt},
+        {"closed, a quoted game, then the brace on a ';' line between games",
+         "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 Nc6 { \n[Event \"Q\"]\n[White \"X\"]\n\n1. e4 c5 2. Nf3 1-0\n ; 1. d4 d5 * }\n0-1\n\n" + b,
+         {"Open: e4 e5 Nf3 Nc6", b_read}, std::nullopt},
+        // Damage the left-open reading explains.
+        {"unclosed, a brace in a tag value of the next game before its other tags",
+         open + "[Event \"Next\"]\n[Annotator \"smile :-}\"]\n[White \"W\"]\n\n1. d4 d5 *\n",
+         {open_read, "Next (Annotator \"smile :-}\"): d4 d5"}, "never closed 2. d4"},
+        {"unclosed, the next game opens with a comment quoting a header",
+         a + "1. e4 e5 2. Nf3 {left open Nc6 1-0\n\n" + "[Event \"B\"]\n[Annotator \"smile :-}\"]\n\n1. {the header read:\n"
+             "[Event \"Quoted\"]\n[Annotator \":-}\"]\n} d4 d5 2. c4 *\n",
+         {"A: e4 e5 Nf3 [unterminated comment]", "B (Annotator \"smile :-}\"): d4 d5 c4"}, "left open Nc6 1-0"},
+        {"unclosed, a later game broken after ten moves, a comment at the end of the one after",
+         open + "[Event \"G1\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 "
+             "10. d4 Nbd7 11. Kxa9 Bb7 *\n\n" + "[Event \"G2\"]\n\n1. c4 c5 { the end } 1-0\n",
+         {open_read, "G1: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7 [11. Kxa9: unreadable move]",
+          "G2: c4 c5"},
+         "never closed 2. d4"},
         // Tag sections.
         {"a blank line between tags", "[Event \"A\"]\n[Annotator \"W\"]\n\n[Opening \"O\"]\n\n1. e4 e5 1-0\n",
          {"A (Annotator \"W\", Opening \"O\"): e4 e5"}, std::nullopt},
@@ -260,6 +311,16 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
     for (const std::string event : {"  [Event \"Next\"]", "[Event  \"Next\"]", "[ Event \"Next\"]", "\t[ Event\t\"Next\"]"})
         cases.push_back({"unclosed, then the Event line " + event, open + event + "\n  [White \"W\"]\n\n1. d4 d5 *\n",
                          {open_read, "Next: d4 d5"}, "never closed 2. d4"});
+    // A result token in the prose after a quoted header.
+    for (const std::string result : {"1-0", "1/2-1/2", "*"})
+        cases.push_back({"closed, the result " + result + " in the prose after a quoted header",
+                         quoting + "in\n[Event \"Q\"]\nWhite played 1. e4 and won " + result + " in 20 moves." + rest + b,
+                         {quoting_read, b_read}, "in\n[Event \"Q\"]\nWhite played 1. e4 and won " + result + " in 20 moves."});
+    // A closed comment quoting many headers is one comment.
+    Case headers{"closed, quoting 50 headers", "[Event \"Quoting\"]\n\n1. e4 {the headers:\n", {"Quoting: e4 e5"}, std::nullopt};
+    for (int i = 0; i < 50; ++i) headers.text += "[Event \"Quoted\"]\n[White \"Someone\"]\n";
+    headers.text += "} e5 *\n";
+    cases.push_back(headers);
     // Games need no result token (or may have text after it) to end the look for a "}".
     Case many{"unclosed, then 200 games without a result or with text after it, then a brace in a tag", open,
               {open_read}, "never closed 2. d4"};
