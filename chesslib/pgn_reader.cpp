@@ -124,6 +124,9 @@ struct Lexer {
     std::uint64_t quote_close = std::string_view::npos;
     BraceSearch* braces = nullptr;
     bool passed_quote_close = false;
+    // Where the first move number passed over stood: movetext begins there, though no token
+    // shows it.
+    std::uint64_t first_move_number = std::string_view::npos;
 
     bool at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
 
@@ -307,7 +310,10 @@ struct Lexer {
             while (i < sym.size() && sym[i] >= '0' && sym[i] <= '9') ++i;
             std::size_t digits = i;
             while (i < sym.size() && sym[i] == '.') ++i;
-            if (i == sym.size() && i > 0) continue; // "12", "12.", "..."
+            if (i == sym.size() && i > 0) { // "12", "12.", "..."
+                if (first_move_number == std::string_view::npos) first_move_number = b;
+                continue;
+            }
             if (i > digits) {
                 sym = sym.substr(i);
                 b += i;
@@ -599,7 +605,9 @@ public:
     ParseResult run() {
         for (;;) {
             Token t = lx_.next();
-            if (!movetext_ && !past_quote_close_ && lx_.quote_close < lx_.pos && ends_at_quote_close(t)) break;
+            if (!movetext_ && !past_quote_close_ && lx_.quote_close < lx_.pos &&
+                !(lx_.first_move_number < lx_.quote_close) && ends_at_quote_close(t))
+                break;
             if (t.type == Tok::Comment && t.reaches_tag_line) {
                 // A trial reads no further: what follows is another decision's text.
                 if (trial_) {
@@ -693,6 +701,7 @@ private:
             r_.offset = t.offset;
         }
         seen_tag_ = true;
+        if (trial_ && headers_.get(t.text)) repeated_tag_ = true;
         if (t.text == "Event") seen_event_ = true;
         if (t.cut_short)
             tag_errors_.push_back("tag pair cut short: " +
@@ -729,7 +738,7 @@ private:
             junk = !inside;
         }
         if (junk) builder_.error(std::string());
-        r_.end = lx_.pos;
+        r_.end = inside ? lx_.pos : lx_.quote_close + 1;
         return true;
     }
 
@@ -750,8 +759,8 @@ private:
     GameParser trial_at(std::uint64_t pos, std::uint64_t quote_close = std::string_view::npos) const {
         GameParser p = trial_from(pos, quote_close);
         p.builder_ = builder_.trial();
-        // The start position is all a trial needs of the tags.
-        if (const auto fen = headers_.get("FEN")) p.headers_.set("FEN", *fen);
+        // Its tags: the start position, and the names a tag read on would repeat.
+        p.headers_ = headers_;
         p.seen_tag_ = seen_tag_;
         p.seen_event_ = seen_event_;
         p.movetext_ = movetext_;
@@ -765,13 +774,14 @@ private:
     }
 
     // What a trial replayed since the state `before`: whether it met an error, its plies (of the
-    // main line only, or of every line), where the text after it begins, and whether its game
-    // ran into a tag pair without a result (a game of a sound file ends in one).
+    // main line only, or of every line), where the text after it begins, and whether its game is
+    // misshapen: run into a tag pair without a result (a game of a sound file ends in one), or
+    // with a tag repeated (two tag sections run together).
     struct Reading {
         bool clean;
         int plies;
         std::uint64_t end;
-        bool cut_short;
+        bool misshapen;
     };
     Reading reading_since(const GameBuilder& before, bool main_line) const {
         const int plies = main_line ? builder_.main_plies() - before.main_plies() : builder_.plies() - before.plies();
@@ -782,7 +792,7 @@ private:
         const bool damaged_late =
             before.errors() == 0 && builder_.main_plies_at_first_error() - before.main_plies() >= OWN_DAMAGE_PLIES;
         return {builder_.errors() == before.errors() || damaged_late, plies, after.pos,
-                !r_.result_offset && opens_tag_pair(text_, after.pos)};
+                repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos))};
     }
     static constexpr int OWN_DAMAGE_PLIES = 20;
 
@@ -816,13 +826,14 @@ private:
         quote.lx_.braces = braces_;
         quote.run();
         Reading quoted = quote.reading_since(builder_, false);
-        // Where a reading meets the other, its game should end as a game does.
-        quoted.clean = quoted.clean && !quoted.cut_short;
-        if (open.end > close && open.cut_short) open.clean = false;
+        // Where the readings meet, a game should end as one does: the quoting game, and the game
+        // in which the left-open reading reads the "}".
+        const bool quote_misshapen = quoted.misshapen, open_misshapen = open.end > close && open.misshapen;
         // Both readings are weighed over the same text: the games after the quoting one that the
         // left-open reading read too.
         quoted = read_on(quoted, open.end - 1, close);
         if (quoted.clean != open.clean) return quoted.clean ? std::optional(close) : std::nullopt;
+        if (quote_misshapen != open_misshapen) return open_misshapen ? std::optional(close) : std::nullopt;
         return quoted.plies >= open.plies ? std::optional(close) : std::nullopt;
     }
 
@@ -847,7 +858,7 @@ private:
             game.run();
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
-            reading = {read.clean, reading.plies + read.plies, read.end, read.cut_short};
+            reading = {read.clean, reading.plies + read.plies, read.end, read.misshapen};
         }
         return reading;
     }
@@ -875,6 +886,7 @@ private:
     bool trial_ = false;
     bool needs_replay_ = false;
     bool past_quote_close_ = false;
+    bool repeated_tag_ = false;
 };
 
 // The next game from `pos`; stray text between games that holds no tag, move or result is

@@ -91,8 +91,42 @@ const std::vector<std::string>& sound_quotes() {
         " { quoting\n[Event \"Q}\"]",
         " { quoting\n[Event \"Q\"]\nsee [1 }",
         " { quoting\n  [Event \"Q\"]\n  and a { brace }",
+        " { quoting two headers:\n[Event \"Q1\"]\n[Site \"X\"]\n[Event \"Q2\"]\n[Site \"Y\"]\nboth from 1950. }",
+        " { in\n[Event \"Q\"]\nWhite played 1. e4 and won 1-0 in 20 moves. }",
+        " { in\n[Event \"Q\"]\nthey agreed 1/2-1/2 after 1. d4 }",
+        " { in\n[Event \"Q\"]\nleft at * unfinished }",
+        " { the game went:\n[Event \"Q\"]\n[White \"X\"]\n[Black \"Y\"]\n\n1. e4 c5 2. Nf3 1-0\nand so on. }",
+        " { two games:\n[Event \"Q1\"]\n[White \"X\"]\n\n1. e4 e5 1-0\n\n[Event \"Q2\"]\n[White \"Y\"]\n\n1. d4 d5 0-1\n}",
     };
     return quotes;
+}
+
+// A comment quoting a whole game, to stand right before a game's result.
+const char* const quote_before_result = " { the game it recalls:\n[Event \"Old\"]\n[White \"X\"]\n\n1. e4 e5 2. Nf3 *\n}";
+
+// A side line that repeats a move of the game and holds `quote`, to stand after that move (at
+// npos when the game has no move).
+Edit variation_after_a_move(const std::string& game, const std::string& quote, std::mt19937& rng) {
+    std::vector<Edit> places;
+    std::string number; // "12." before White's move, "12..." before Black's
+    bool white = false;
+    std::size_t at = movetext_start(game);
+    while (true) {
+        const std::size_t begin = game.find_first_not_of(" \t\r\n", at);
+        if (begin == std::string::npos) break;
+        at = std::min(game.find_first_of(" \t\r\n", begin), game.size());
+        const std::string word = game.substr(begin, at - begin);
+        if (word.back() == '.') {
+            number = word;
+            white = word.find("...") == std::string::npos;
+        } else if (!number.empty() && !chess::pgn::is_result_token(word)) {
+            const std::string prefix = white ? number : number.substr(0, number.find('.')) + "...";
+            places.push_back({at, 0, " (" + prefix + " " + word + quote + ")"});
+            white = false;
+            number = number.substr(0, number.find('.')) + "...";
+        }
+    }
+    return places.empty() ? Edit{std::string::npos, 0, ""} : places[rng() % places.size()];
 }
 
 // A file made of corpus games, once as sound PGN and once with one game damaged: a "{" left
@@ -100,7 +134,8 @@ const std::vector<std::string>& sound_quotes() {
 // what collections hold and the reader must not take for a game's end: a "}" in the next game's
 // tags, after a ";" or on a "%" line, or among its moves; games without a result or with text
 // after it; Event lines with blanks; BOMs and form feeds before a game; blank lines among tags;
-// text in brackets among the moves; comments that quote a header; CR CR LF or LF CR line ends.
+// text in brackets among the moves; comments that quote a header, also right before the result or
+// in a side line; CR LF, CR CR LF or LF CR line ends.
 struct DamagedSlice {
     std::string sound, damaged;
     std::size_t damaged_game = 0;
@@ -142,9 +177,18 @@ DamagedSlice make_slice(std::mt19937& rng) {
         if (i > k && rng() % 6 == 0)
             if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos)
                 edits.push_back({at, 0, " }"});
-        if (i != k && rng() % 3 == 0)
-            if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos)
-                edits.push_back({at, 0, sound_quotes()[rng() % sound_quotes().size()]});
+        if (i != k && rng() % 3 == 0) {
+            const std::string& quote = sound_quotes()[rng() % sound_quotes().size()];
+            const int where = static_cast<int>(rng() % 4);
+            if (where == 0) {
+                const std::size_t end = game.find_last_not_of(" \t\r\n") + 1;
+                edits.push_back({game.find_last_of(" \n", end - 1), 0, quote_before_result});
+            } else if (const Edit side = variation_after_a_move(game, quote, rng); where == 1 && side.at != std::string::npos) {
+                edits.push_back(side);
+            } else if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos) {
+                edits.push_back({at, 0, quote});
+            }
+        }
         if (rng() % 6 == 0)
             if (const std::size_t at = random_before_move_number(game, rng); at != std::string::npos)
                 edits.push_back({at, 0, rng() % 2 ? " [%clk 0:01:00]" : " [sic]"});
@@ -176,7 +220,7 @@ DamagedSlice make_slice(std::mt19937& rng) {
         slice.damaged += seam + edited(game, edits);
     }
     // Line ends converted once more, as an editor or a transfer may.
-    const std::string line_end = std::vector<std::string>{"\n", "\n", "\n", "\n", "\r\r\n", "\n\r"}[rng() % 6];
+    const std::string line_end = std::vector<std::string>{"\n", "\n", "\n", "\r\n", "\r\r\n", "\n\r"}[rng() % 6];
     if (line_end != "\n")
         for (std::string* text : {&slice.sound, &slice.damaged}) {
             std::string out;
