@@ -216,6 +216,34 @@ void BM_PgnQuotesThenOpenBraces(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnQuotesThenOpenBraces)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
+// N games, each with a brace left open, then a single "}": every comment reads as left open.
+// After the "}" comes a game of 300 plies, which no decision reads; or the 300 plies go on from
+// the "}" itself, the moves each decision reads both ways (the time still grows linearly in N,
+// 300 plies a reading).
+std::string open_braces_before_one_late_brace(int games, bool moves_after_brace) {
+    std::string text;
+    for (int i = 0; i < games; ++i) text += "[Event \"Open\"]\n\n1. e4 e5 {left open\n\n";
+    chess::Game long_game;
+    long_game.headers.set("Event", "Long");
+    chess::GameNode* node = &long_game;
+    for (const char* uci : {"e2e4", "e7e5"}) node = node->add_variation(*chess::Move::from_uci(uci));
+    for (int i = 0; i < 75; ++i)
+        for (const char* uci : {"g1f3", "b8c6", "f3g1", "c6b8"}) node = node->add_variation(*chess::Move::from_uci(uci));
+    std::string written = chess::pgn::write(long_game);
+    if (moves_after_brace) written = written.substr(written.find("2. Nf3"));
+    return text + "}\n\n" + written;
+}
+
+void BM_PgnOpenBracesBeforeOneLateBrace(benchmark::State& state) {
+    read_every_game(state, open_braces_before_one_late_brace(static_cast<int>(state.range(0)), false));
+}
+BENCHMARK(BM_PgnOpenBracesBeforeOneLateBrace)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+void BM_PgnOpenBracesBeforeOneLateBraceAndMoves(benchmark::State& state) {
+    read_every_game(state, open_braces_before_one_late_brace(static_cast<int>(state.range(0)), true));
+}
+BENCHMARK(BM_PgnOpenBracesBeforeOneLateBraceAndMoves)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 // The same file through pgn-extract (reading and checking every game, writing nothing), timed
 // by the wall clock around the child process.
 void BM_PgnExtractReadsSameFile(benchmark::State& state) {

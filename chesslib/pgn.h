@@ -14,13 +14,14 @@
 // whole tag pair there starts the next game. A BOM, form feed or vertical tab counts as a blank
 // where the reader looks at a line's start.
 //
-// A "{" comment that reaches a line opening a tag pair is read two ways: as a quote, to its "}"
-// wherever that stands, and as left open, ending before that line, which is then read as game
-// text. The reading whose moves replay cleanly wins, else the one with more legal plies; on a
-// tie the quote stands unless a result token ends the comment's text before that line. A
-// comment left open is recorded as "unterminated comment". Each reading is tried only as far as
-// the game the left-open reading reads, so reading stays linear in the text. scan() makes the
-// same decisions as read_game().
+// A "{" comment that reaches a line opening a tag pair is read two ways: as a quote, to its first
+// "}" wherever that stands, and as left open, ending before that line, which is then read as game
+// text game after game, to the end of the game in which that "}" falls. The reading whose moves
+// replay cleanly wins, then the one whose games end as games do where the readings meet, then
+// the one with more legal plies; a tie keeps the quote. A comment left open is recorded as
+// "unterminated comment". Each "}" is searched for once and each reading goes no further than
+// the game its "}" falls in, so reading stays linear in the text. scan() makes the same
+// decisions as read_game().
 //
 // Several comments on one node are joined with a single space. Comments are trimmed and kept
 // otherwise raw, so "[%clk ...]"-style markup survives.

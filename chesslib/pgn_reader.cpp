@@ -119,11 +119,13 @@ struct Lexer {
     std::string_view pending_suffix;
     // Set while a trial reads a comment as left open. Its quote's "}" stands at `quote_close`,
     // the first "}" after every "{" before it, so each such comment runs to it, and a stray "}"
-    // there is noted. A later comment that reaches a tag line is read as PGN reads it, to its
-    // first "}" (found through `braces`), when the text holds one.
+    // there is noted.
     std::uint64_t quote_close = std::string_view::npos;
-    BraceSearch* braces = nullptr;
     bool passed_quote_close = false;
+    // Set while a trial reads past the quote's "}": the next comment that reaches a tag line is
+    // read as PGN reads it, to its first "}" (found through `braces`), when the text holds one.
+    // Only one is, so that a trial reads a bounded stretch; at the next the trial ends.
+    BraceSearch* braces = nullptr;
     // Where the first move number passed over stood: movetext begins there, though no token
     // shows it.
     std::uint64_t first_move_number = std::string_view::npos;
@@ -174,7 +176,9 @@ struct Lexer {
             ++at;
             if (is_tag_line(text, at)) {
                 if (braces) {
-                    if (const std::uint64_t close = first_brace(text, at, *braces); close < text.size()) {
+                    const std::uint64_t close = first_brace(text, at, *braces);
+                    braces = nullptr;
+                    if (close < text.size()) {
                         pos = close + 1;
                         return;
                     }
@@ -311,7 +315,7 @@ struct Lexer {
             std::size_t digits = i;
             while (i < sym.size() && sym[i] == '.') ++i;
             if (i == sym.size() && i > 0) { // "12", "12.", "..."
-                if (first_move_number == std::string_view::npos) first_move_number = b;
+                if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
                 continue;
             }
             if (i > digits) {
@@ -605,13 +609,12 @@ public:
     ParseResult run() {
         for (;;) {
             Token t = lx_.next();
-            if (!movetext_ && !past_quote_close_ && lx_.quote_close < lx_.pos &&
-                !(lx_.first_move_number < lx_.quote_close) && ends_at_quote_close(t))
-                break;
+            if (lx_.quote_close < lx_.pos && ends_at_quote_close(t)) break;
             if (t.type == Tok::Comment && t.reaches_tag_line) {
                 // A trial reads no further: what follows is another decision's text.
                 if (trial_) {
                     r_.end = t.offset;
+                    stopped_at_comment_ = true;
                     break;
                 }
                 // Deciding replays moves; the index reads such a game again with them.
@@ -722,13 +725,15 @@ private:
         early_.clear();
     }
 
-    // A trial reading a comment as left open has just passed the quote's "}" outside movetext,
-    // inside or before `t`. In a tag value it is text and the game goes on, and so it is in a "{"
-    // comment or a "%" line among tags. The end of a "{" comment between games is text there too,
-    // and the reading ends. As a stray "}", in a ";" comment, or on a "%" line between games it is
-    // junk this reading cannot explain (a ";" would hide the rest of its line, where the other
-    // reading goes on): an error, and the reading ends.
-    bool ends_at_quote_close(const Token& t) {
+    // A trial reading a comment as left open has passed the quote's "}", inside or before `t`.
+    // Among the moves (after a move number too) it is passed over, and in a tag value it is text;
+    // so it is in a "{" comment or on a "%" line among tags. The end of a "{" comment between
+    // games is text there too, and the reading ends. As a stray "}" outside movetext, in a ";"
+    // comment outside it, or on a "%" line between games, it is junk this reading cannot explain
+    // (a ";" would hide the rest of its line, where the other reading goes on): an error, and the
+    // reading ends. Out of line: the main reading never comes here.
+    [[gnu::noinline]] bool ends_at_quote_close(const Token& t) {
+        if (movetext_ || past_quote_close_ || lx_.first_move_number < lx_.quote_close) return false;
         past_quote_close_ = true;
         const bool inside = t.offset <= lx_.quote_close;
         bool junk = true;
@@ -830,8 +835,8 @@ private:
         // in which the left-open reading reads the "}".
         const bool quote_misshapen = quoted.misshapen, open_misshapen = open.end > close && open.misshapen;
         // Both readings are weighed over the same text: the games after the quoting one that the
-        // left-open reading read too.
-        quoted = read_on(quoted, open.end - 1, close);
+        // left-open reading read too (unless the quote stopped short of its game's end).
+        if (!quote.stopped_at_comment_) quoted = read_on(quoted, open.end - 1, close);
         if (quoted.clean != open.clean) return quoted.clean ? std::optional(close) : std::nullopt;
         if (quote_misshapen != open_misshapen) return open_misshapen ? std::optional(close) : std::nullopt;
         return quoted.plies >= open.plies ? std::optional(close) : std::nullopt;
@@ -887,6 +892,7 @@ private:
     bool needs_replay_ = false;
     bool past_quote_close_ = false;
     bool repeated_tag_ = false;
+    bool stopped_at_comment_ = false;
 };
 
 // The next game from `pos`; stray text between games that holds no tag, move or result is
