@@ -169,9 +169,10 @@ BENCHMARK(BM_PgnManyTagHeader)->Arg(20000)->Arg(80000)->Arg(300000)->Unit(benchm
 
 // Comments that reach lines opening a tag pair, in files of about N games: the time grows
 // linearly in N. Each such comment is read both as a quote and as left open, each reading only
-// as far as the game it reaches. Left open, before a whole game with a result, or before one
-// without a result whose tags and ";" comment hold a "}"; closed, one comment quoting every
-// header; and quotes whose prose holds a ";", each followed by a brace left open.
+// as far as the game in which the quote's "}" falls. Left open, before a whole game with a
+// result, or before one without a result whose tags and ";" comment hold a "}"; closed, one
+// comment quoting every header; and quotes whose prose holds a ";", each followed by a brace
+// left open.
 void read_every_game(benchmark::State& state, const std::string& text) {
     std::int64_t games = 0;
     for (auto _ : state) {
