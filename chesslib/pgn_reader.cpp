@@ -731,8 +731,8 @@ private:
     // games is text there too, and the reading ends. As a stray "}" outside movetext, in a ";"
     // comment outside it, or on a "%" line between games, it is junk this reading cannot explain
     // (a ";" would hide the rest of its line, where the other reading goes on): an error, and the
-    // reading ends. Out of line: the main reading never comes here.
-    [[gnu::noinline]] bool ends_at_quote_close(const Token& t) {
+    // reading ends.
+    bool ends_at_quote_close(const Token& t) {
         if (movetext_ || past_quote_close_ || lx_.first_move_number < lx_.quote_close) return false;
         past_quote_close_ = true;
         const bool inside = t.offset <= lx_.quote_close;
@@ -821,8 +821,9 @@ private:
     // Where the comment `t` ends as a quote; nullopt when it was left open (no "}" follows it, or
     // the left-open reading makes more sense as chess). The quote is replayed from its "}" to the
     // game's end, the left-open reading past that "}" (left_open_reading). A reading that replays
-    // without an error wins over one that does not; otherwise the one with more plies wins, and a
-    // tie keeps the quote, as PGN reads it.
+    // without an error wins over one that does not; then one whose game ends as a game does
+    // where the readings meet; then the one with more plies; a tie keeps the quote, as PGN reads
+    // it.
     std::optional<std::uint64_t> quote_end(const Token& t) const {
         const std::uint64_t close = first_brace(text_, t.tag_line, *braces_);
         if (close >= text_.size()) return std::nullopt;
@@ -843,11 +844,10 @@ private:
     }
 
     // The comment `t` read as left open, game after game to the end of the one in which the
-    // quote's "}" at `close` falls, or to the end of its first game with an error. On the way a
-    // "{" runs to that "}" (the first one after it); a "}" in a tag value, a ";" comment or on a
-    // "%" line is text, and one among a game's moves is passed over; one standing outside
-    // movetext (between games, or among tags) is junk this reading cannot explain, and counts
-    // as an error. Its plies are the main-line plies of every game it reads.
+    // quote's "}" at `close` falls, or to the end of its first game with an error (one that
+    // broke late has a damage of its own, and the reading goes on). On the way a "{" runs to that
+    // "}" (the first one after it); where the "}" stands says whether this reading can explain
+    // it (ends_at_quote_close). Its plies are the main-line plies of every game it reads.
     Reading left_open_reading(const Token& t, std::uint64_t close) const {
         const bool next_game = movetext_ || (seen_event_ && opens_event_tag(t.tag_line));
         GameParser game = next_game ? trial_from(t.tag_line, close) : trial_at(t.tag_line, close);
