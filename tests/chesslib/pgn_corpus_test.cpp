@@ -44,8 +44,13 @@ std::size_t movetext_start(const std::string& game) { return game.find("\n\n") +
 
 // A random offset in the movetext, before the result, that holds `c` (a space or a line break
 // between tokens of a corpus game, which holds no comments); npos when there is none.
+// Where the result token, the movetext's last word, begins.
+std::size_t result_token_at(const std::string& game) {
+    return game.find_last_of(" \n", game.find_last_not_of(" \t\r\n")) + 1;
+}
+
 std::size_t random_in_movetext(const std::string& game, char c, std::mt19937& rng) {
-    const std::size_t result = game.find_last_of(" \n", game.find_last_not_of(" \t\r\n"));
+    const std::size_t result = result_token_at(game) - 1;
     std::vector<std::size_t> at;
     for (std::size_t i = movetext_start(game); i < result; ++i)
         if (game[i] == c) at.push_back(i);
@@ -165,9 +170,8 @@ DamagedSlice make_slice(std::mt19937& rng) {
             else if (where == 1) edits.push_back({line_break, 0, " ; a } here"});
             else edits.push_back({line_break + 1, 0, "%a } here\n"});
         } else if (i > k && kind == 1) {
-            // The result token is the movetext's last word.
             const std::size_t end = game.find_last_not_of(" \t\r\n") + 1;
-            const std::size_t word = game.find_last_of(" \n", end - 1) + 1;
+            const std::size_t word = result_token_at(game);
             edits.push_back(rng() % 2 ? Edit{word, end - word, ""} : Edit{end, 0, " ; end"});
             if (i + 1 == n) edits.push_back({second_line, 0, "[Annotator \"smile :-}\"]\n"});
         } else if (i > k && kind == 2) {
@@ -180,10 +184,10 @@ DamagedSlice make_slice(std::mt19937& rng) {
         if (i != k && rng() % 3 == 0) {
             const std::string& quote = sound_quotes()[rng() % sound_quotes().size()];
             const int where = static_cast<int>(rng() % 4);
+            const Edit side = where == 1 ? variation_after_a_move(game, quote, rng) : Edit{std::string::npos, 0, ""};
             if (where == 0) {
-                const std::size_t end = game.find_last_not_of(" \t\r\n") + 1;
-                edits.push_back({game.find_last_of(" \n", end - 1), 0, quote_before_result});
-            } else if (const Edit side = variation_after_a_move(game, quote, rng); where == 1 && side.at != std::string::npos) {
+                edits.push_back({result_token_at(game) - 1, 0, quote_before_result});
+            } else if (side.at != std::string::npos) {
                 edits.push_back(side);
             } else if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos) {
                 edits.push_back({at, 0, quote});
