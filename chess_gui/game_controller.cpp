@@ -41,6 +41,14 @@ void GameController::_emit_board_updated() {
     emit board_updated();
     const QPair<QString, QString> opening = eco::classify(board_);
     emit opening_updated(opening.first, opening.second);
+    emit clock_updated();
+}
+
+void GameController::_set_game_active(bool active) {
+    if (!active) paused_ = false;
+    if (game_active_ == active) return;
+    game_active_ = active;
+    emit clock_updated();
 }
 
 // --- Engine clients ----------------------------------------------------------------------
@@ -132,7 +140,6 @@ void GameController::_on_engine_exited(const QString& exit) {
 void GameController::_engine_failure(const QString& text) {
     if (match_.match_active() || match_.tournament_active()) stop_match();
     else stop_game();
-    emit clock_updated();
     emit status_message(text);
     emit engine_failed(text);
 }
@@ -157,7 +164,6 @@ void GameController::end_match_state() {
 
 void GameController::_start_engine_game(const EngineGameSetup& setup) {
     engine_vs_engine_ = true;
-    game_active_ = true;
     paused_ = false;
     engine_thinking_ = false;
     time_base_ms_ = setup.time_base_ms;
@@ -168,6 +174,7 @@ void GameController::_start_engine_game(const EngineGameSetup& setup) {
     _reset_record(board_);
     pgn_game_header_.clear();  // as for a new game: a file's heading belongs to its game
     elo_level_ = DEFAULT_ELO_LEVEL;
+    _set_game_active(true);
 
     _drop_engine(engine_);
     _drop_engine(engine2_);
@@ -180,7 +187,6 @@ void GameController::_start_engine_game(const EngineGameSetup& setup) {
     engine2_settings_ = setup.black;
     gui_book_path_.clear();
     _emit_board_updated();
-    emit clock_updated();
     _start_startup_polls(QStringLiteral("match"));
 }
 

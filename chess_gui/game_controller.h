@@ -143,7 +143,11 @@ public:
     qint64 white_time_ms() const { return white_time_ms_; }
     qint64 black_time_ms() const { return black_time_ms_; }
     bool clock_running() const { return clock_timer_.isActive(); }
+    // A clock is shown running while a game is active and its side is to move.
+    // Every change of either is announced by clock_updated.
+    bool clock_active(chess::Color side) const { return game_active_ && board_.turn() == side; }
     bool game_active() const { return game_active_; }
+    // Only an active game is ever paused.
     bool paused() const { return paused_; }
     bool engine_thinking() const { return engine_thinking_; }
     // The user resigned the last game: it is over and cannot be continued.
@@ -199,6 +203,7 @@ signals:
     void game_over(const QString& text);
     void engine_info(const EngineInfo& info);
     void engine2_info(const EngineInfo& info);
+    // The clocks' times, or which of them is shown running (clock_active), changed.
     void clock_updated();
     void status_message(const QString& text);
     void match_updated();
@@ -217,8 +222,12 @@ private:
     // The match runner plays its games through the primitives marked below.
     friend class MatchRunner;
 
-    // Announces the board: board_updated, then its opening by the ECO table.
+    // Announces the board: board_updated, then its opening by the ECO table, then
+    // clock_updated, as the side to move decides which clock is shown running.
     void _emit_board_updated();
+    // Every start and end of a game goes through here, so the clocks never show a
+    // game running that has ended, and an ended game is paused no more.
+    void _set_game_active(bool active);
 
     // Engine clients and their start-up.
     enum class EngineRole { White, Black };

@@ -176,7 +176,6 @@ void GameController::_apply_pgn_game(chess::Game game) {
         shown = node;
     }
     pgn_.set_current(shown);
-    game_active_ = false;
     // A loaded game has no clocks: the times of the game before it no longer apply.
     white_time_ms_ = black_time_ms_ = 0;
 
@@ -184,7 +183,6 @@ void GameController::_apply_pgn_game(chess::Game game) {
     pgn_game_header_ = pgn_texts::game_header(tree.headers, index, count);
     pgn_game_error_ = pgn_texts::first_error(tree);
     _emit_board_updated();
-    emit clock_updated();
     const QString white = pgn_texts::player(tree.headers, "White"), black = pgn_texts::player(tree.headers, "Black");
     QString text = count > 1 ? QStringLiteral("Loaded game %1/%2: %3 vs %4").arg(index + 1).arg(count).arg(white, black)
                              : QStringLiteral("Loaded: %1 vs %2").arg(white, black);

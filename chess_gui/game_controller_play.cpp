@@ -25,7 +25,7 @@ void GameController::new_game(const NewGameSettings& s, const std::optional<QStr
     _reset_record(board_);
     pgn_game_header_.clear();  // a header of a file's game belongs to that game
     white_time_ms_ = black_time_ms_ = time_base_ms_;
-    game_active_ = true;
+    _set_game_active(true);
     paused_ = false;
     engine_thinking_ = false;
     engine_vs_engine_ = false;
@@ -41,12 +41,11 @@ void GameController::new_game(const NewGameSettings& s, const std::optional<QStr
     gui_book_path_ = s.book_path;
     was_in_book_ = false;
     _emit_board_updated();
-    emit clock_updated();
     _start_startup_polls(QStringLiteral("newgame"));
 }
 
 void GameController::stop_game() {
-    game_active_ = false;
+    _set_game_active(false);
     stop_analysis();
     clock_timer_.stop();
     startup_timer_.stop();
@@ -70,7 +69,6 @@ void GameController::human_move(const chess::Move& move) {
     if (!board_.is_legal(move)) return;
     _play_and_record(move);
     _emit_board_updated();
-    emit clock_updated();
     if (_check_game_over()) return;
     _start_engine_move();
 }
@@ -174,7 +172,6 @@ void GameController::_apply_bestmove(const QString& text) {
     }
     _play_and_record(*move);
     _emit_board_updated();
-    emit clock_updated();
     _check_game_over();
 }
 
@@ -222,7 +219,7 @@ bool GameController::_check_game_over() {
 }
 
 void GameController::_end_game(const QString& text, const QString& result) {
-    game_active_ = false;
+    _set_game_active(false);
     clock_timer_.stop();
     game_result_ = rules::pgn_result(result);
     if (match_.match_active()) match_._match_record_result(result);
@@ -231,7 +228,7 @@ void GameController::_end_game(const QString& text, const QString& result) {
 
 void GameController::resign(chess::Color winner) {
     if (!game_active_) return;
-    game_active_ = false;
+    _set_game_active(false);
     clock_timer_.stop();
     game_resigned_ = true;
     game_result_ = winner == chess::Color::White ? QStringLiteral("1-0") : QStringLiteral("0-1");
@@ -255,10 +252,9 @@ bool GameController::continue_game(qint64 extra_ms) {
     if (record_ply() != move_history_.size()) navigate_to_ply(move_history_.size());  // from where it stopped
     white_time_ms_ = rules::continued_clock(white_time_ms_, extra_ms);
     black_time_ms_ = rules::continued_clock(black_time_ms_, extra_ms);
-    game_active_ = true;
     game_result_ = QStringLiteral("*");
     _start_clock();
-    emit clock_updated();
+    _set_game_active(true);
     _emit_board_updated();
     // A search the flag cut short still answers for this very position.
     if (board_.turn() != player_color_ && !engine_thinking_) _start_engine_move();
@@ -314,7 +310,6 @@ bool GameController::takeback() {
     _rebuild_board(move_history_.size());
     emit engine_output_outdated();
     _emit_board_updated();
-    emit clock_updated();
     emit status_message(QStringLiteral("Move taken back"));
     if (!paused_ && stale_bestmoves_ == 0 && board_.turn() != player_color_) _start_engine_move();
     return true;

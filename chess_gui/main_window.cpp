@@ -740,7 +740,7 @@ void MainWindow::retranslate() {
             it.value()->setText(i18n::tr(key));
     }
     actions["select_engine"]->setText(i18n::tr("select_engine") + "...");
-    pause_button->setText(i18n::tr(controller->paused() ? "btn_resume" : "btn_pause"));
+    show_pause_state();
     fit_pause_button();
     for (QAction* a : menu_language_->actions())
         a->setChecked(a->text() == i18n::get_language());

@@ -322,6 +322,8 @@ private:
     void zoom_engine_box(int panel, int delta);
     QString toolbar_style() const;
     void fit_pause_button();
+    // Pause reads Resume exactly while the game is paused.
+    void show_pause_state();
     // Makes `panel` of the right-hand column at least `height` tall, taking the room
     // from the other panels shown.
     void give_panel_height(QWidget* panel, int height);

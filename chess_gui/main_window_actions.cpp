@@ -151,7 +151,7 @@ void MainWindow::on_save_pgn() {
 
 void MainWindow::on_pause() {
     controller->toggle_pause();
-    pause_button->setText(i18n::tr(controller->paused() ? "btn_resume" : "btn_pause"));
+    show_pause_state();
     update_board_input();
 }
 

@@ -50,14 +50,12 @@ void MainWindow::update_board_input() {
 
 void MainWindow::on_game_over(const QString& message) {
     board_widget->interactive = false;
-    on_clock_updated();  // neither clock runs any more
     prompts().information(this, i18n::tr("game_over"), message);
 }
 
 void MainWindow::on_engine_failed(const QString& text) {
     update_board_input();
     analyse_button->setChecked(controller->analysing());
-    on_clock_updated();
     show_engine1_notice(text);
     move_label->setText(text);
     prompts().warning(this, i18n::tr("menu_engine"), text);
@@ -67,9 +65,15 @@ void MainWindow::on_clock_updated() {
     const GameController& c = *controller;
     white_clock->set_time(c.white_time_ms());
     black_clock->set_time(c.black_time_ms());
-    const bool white_to_move = c.board().turn() == chess::Color::White;
-    white_clock->set_active(c.game_active() && white_to_move);
-    black_clock->set_active(c.game_active() && !white_to_move);
+    white_clock->set_active(c.clock_active(chess::Color::White));
+    black_clock->set_active(c.clock_active(chess::Color::Black));
+    // The clock signal comes with every start and end of a game, and a game that
+    // ended is paused no more.
+    show_pause_state();
+}
+
+void MainWindow::show_pause_state() {
+    pause_button->setText(i18n::tr(controller->paused() ? "btn_resume" : "btn_pause"));
 }
 
 void MainWindow::on_status_message(const QString& text) { move_label->setText(text); }

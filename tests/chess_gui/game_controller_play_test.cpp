@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <functional>
+#include <utility>
 
 #include "chess_gui/gui_log.h"
 #include "chess_gui/paths.h"
@@ -271,6 +273,38 @@ TEST(GameAgainstEngine, PauseStopsTheSearchAndResumeGoesOn) {
     h.user_move("g2g4");
     ASSERT_TRUE(wait_until([&] { return !h.game_overs.isEmpty(); }));
     EXPECT_EQ(h.game_overs, QStringList{"Checkmate! Black wins!"});
+}
+
+// A window draws the clocks on clock_updated alone, so that signal must come with
+// every change of which clock runs: moves, a new position, and each way a game ends.
+TEST(GameAgainstEngine, TheClockSignalFollowsEveryChangeOfTheRunningClock) {
+    FakeEngineDir dir("name Fake\nline f2f3 e7e5 g2g4 d8h4\ndelay 200\n");
+    if (!dir.available()) GTEST_SKIP() << "fake engine not built";
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    using Running = std::pair<bool, bool>;  // White's clock, Black's clock
+    const auto running = [&] { return Running{c.clock_active(Color::White), c.clock_active(Color::Black)}; };
+    Running drawn{false, false};
+    QObject::connect(&c, &GameController::clock_updated, [&] { drawn = running(); });
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        Running expected;
+    };
+    const Step steps[] = {
+        {"game started", [&] { ASSERT_TRUE(h.start_game(dir.path(), Color::White)); }, {true, false}},
+        {"user moved", [&] { h.user_move("f2f3"); }, {false, true}},
+        {"position set with White to move", [&] { ASSERT_TRUE(c.set_up_position("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")); },
+         {true, false}},
+        {"resigned", [&] { c.resign(Color::Black); }, {false, false}},
+        {"next game started", [&] { ASSERT_TRUE(h.start_game(dir.path(), Color::Black)); }, {true, false}},
+        {"stopped", [&] { c.stop_game(); }, {false, false}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(running(), step.expected) << step.name;
+        EXPECT_EQ(drawn, step.expected) << step.name;
+    }
 }
 
 TEST(GameAgainstEngine, ResumeDuringStartUpAsksNothingAndRunsNoClock) {

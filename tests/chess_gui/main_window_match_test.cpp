@@ -16,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include "chess_gui/clock_widget.h"
 #include "chess_gui/desktop_shell.h"
 #include "chess_gui/dialogs/engine_match_dialog.h"
 #include "chess_gui/dialogs/new_game_dialog.h"
@@ -342,6 +343,60 @@ TEST_F(MatchWindowTest, StopEndsATournamentAtOnce) {
     EXPECT_EQ(window->statusBar()->currentMessage(), "Match stopped");
     // Nothing goes on by itself, not even after the pause between pairings.
     EXPECT_FALSE(wait_until([&] { return controller().game_active() || boxes_titled(" Games Saved") > 0; }, 2500));
+}
+
+TEST_F(MatchWindowTest, NoClockIsShownRunningOnceAMatchOrTournamentIsOver) {
+    // Fool's mate leaves White to move, mated: the clock a stale display leaves running.
+    FakeEngineDir engine(fools_mate("Quick", "delay 100\n"));
+    if (!engine.available()) GTEST_SKIP() << "the fake engine was not built";
+    MatchSettings match;  // Bullet 1+0
+    match.engine1_path = match.engine2_path = engine.path();
+    match.num_games = 2;
+    TournamentSettings tournament;
+    for (const char* name : {"P", "Q", "R"}) tournament.participants << TournamentParticipant(engine.path(), "PeSTO", name);
+    tournament.games_per_pairing = 1;
+    const auto no_clock_running = [&](const std::string& when) {
+        EXPECT_FALSE(window->white_clock->active) << when;
+        EXPECT_FALSE(window->black_clock->active) << when;
+        EXPECT_EQ(window->pause_button->text().toStdString(), "Pause") << when;
+    };
+    const auto stop_paused = [&] {
+        window->on_pause();
+        ASSERT_EQ(window->pause_button->text(), "Resume");
+        window->stop_button->trigger();
+    };
+    const auto play_out = [&] {
+        ASSERT_FALSE(wait_for_saved_notice().isEmpty()) << "it never finished";
+        EXPECT_FALSE(controller().match_active() || controller().tournament_active());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> start, end;
+    };
+    const Case cases[] = {
+        {"a match played out", [&] { window->run_engine_match(match); }, [&] {
+             // Between its games too.
+             ASSERT_TRUE(wait_until([&] { return controller().test_match_pause_pending(); }, 10000));
+             no_clock_running("between the match's games");
+             play_out();
+         }},
+        {"a match stopped while paused", [&] { window->run_engine_match(match); }, stop_paused},
+        {"a tournament played out", [&] { window->run_tournament(tournament); }, play_out},
+        {"a tournament stopped while paused", [&] { window->run_tournament(tournament); }, stop_paused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        // While a game runs, the side to move's clock is shown running.
+        ASSERT_TRUE(wait_until([&] { return controller().clock_running() && !controller().move_history().isEmpty(); },
+                               10000));
+        const bool white_to_move = controller().board().turn() == chess::Color::White;
+        EXPECT_EQ(window->white_clock->active, white_to_move);
+        EXPECT_EQ(window->black_clock->active, !white_to_move);
+        c.end();
+        no_clock_running(std::string("after ") + c.name);
+        EXPECT_FALSE(controller().paused());
+    }
 }
 
 TEST_F(MatchWindowTest, AnEngineThatCannotStartEndsTheMatchWithTheStartUpText) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "chess_gui/board_widget.h"
+#include "chess_gui/clock_widget.h"
 #include "chess_gui/dialogs/new_game_dialog.h"
 #include "chess_gui/dialogs/opening_browser.h"
 #include "chess_gui/dialogs/setup_position_dialog.h"
@@ -161,6 +162,7 @@ TEST_F(SetupWindow, SetUpDuringAnEngineMatchStopsTheMatch) {
     EXPECT_FALSE(controller().match_active());
     EXPECT_FALSE(controller().engine_vs_engine());
     EXPECT_FALSE(controller().game_active());
+    EXPECT_FALSE(window->white_clock->active || window->black_clock->active);
     EXPECT_EQ(QString::fromStdString(controller().board().fen()), kAfterD4);
 }
 
