@@ -1,0 +1,145 @@
+#include "chesslib/pgn_game_builder.h"
+
+#include "chesslib/pgn.h"
+#include "chesslib/text_utils.h"
+
+#include <optional>
+
+namespace chess::pgn::internal {
+
+using detail::valid_utf8;
+
+GameBuilder GameBuilder::trial() const {
+    GameBuilder copy = *this;
+    copy.game_ = nullptr;
+    copy.pending_starting_.clear();
+    return copy;
+}
+
+void GameBuilder::error(const std::string& what) {
+    if (errors_ == 0) main_plies_at_first_error_ = main_plies_;
+    ++errors_;
+    if (game_) game_->errors.push_back(what);
+}
+
+void GameBuilder::start_movetext(const Headers& headers) {
+    if (!replay_) return;
+    std::string why;
+    std::optional<Board> start = tagged_start(headers, &why);
+    if (!start) {
+        error(why);
+        broken_ = true;
+        start = Board();
+    }
+    if (game_) {
+        game_->setup(*start);
+        game_->headers = headers; // kept verbatim, FEN text included
+        node_ = game_;
+    }
+    boards_.assign(1, *start);
+    ply_ = 0;
+}
+
+void GameBuilder::move(std::string_view text) {
+    if (!replay_ || skipping()) return;
+    Board& board = boards_.back();
+    std::string why;
+    auto m = board.parse_san(text, &why);
+    if (!m) {
+        error(game_ ? describe(board, text, why) : std::string());
+        skip_from_ = depth();
+        return;
+    }
+    if (game_) {
+        node_ = node_->add_variation(*m);
+        if (!pending_starting_.empty()) {
+            node_->starting_comment = std::move(pending_starting_);
+            pending_starting_.clear();
+        }
+    }
+    at_variation_start_ = false;
+    board.push_unchecked(*m);
+    if (board.move_stack().size() >= 2 * KEPT_MOVES) board = with_last_moves(board, KEPT_MOVES);
+    ++ply_;
+    ++plies_;
+    if (depth() == 0) ++main_plies_;
+}
+
+void GameBuilder::comment(std::string text, bool unterminated) {
+    if (!replay_) return;
+    if (unterminated) error("unterminated comment");
+    if (!game_ || skipping() || text.empty()) return;
+    if (at_variation_start_) append(pending_starting_, text);
+    else append(node_->comment, text);
+}
+
+void GameBuilder::nag(int n) {
+    if (!game_ || skipping() || at_variation_start_ || node_ == game_) return;
+    node_->nags.insert(n);
+}
+
+void GameBuilder::open() {
+    if (!replay_) return;
+    // Each level holds a board; past any depth real files use, nesting is only counted.
+    if (too_deep_ > 0 || depth() >= MAX_NESTING) {
+        if (too_deep_++ == 0) error("variations nested too deeply");
+        return;
+    }
+    stack_.push_back({node_, ply_});
+    boards_.push_back(boards_.back());
+    if (skipping()) return;
+    if (ply_ == 0) { // a variation before any move has nothing to replace
+        error("variation before the first move");
+        skip_from_ = depth();
+        return;
+    }
+    boards_.back().pop();
+    if (game_) node_ = node_->parent();
+    --ply_;
+    at_variation_start_ = true;
+    pending_starting_.clear();
+}
+
+void GameBuilder::close() {
+    if (!replay_) return;
+    if (too_deep_ > 0) {
+        --too_deep_;
+        return;
+    }
+    if (stack_.empty()) {
+        error("unmatched ')'");
+        return;
+    }
+    if (skip_from_ >= 0 && depth() <= skip_from_) skip_from_ = -1;
+    node_ = stack_.back().node;
+    ply_ = stack_.back().ply;
+    stack_.pop_back();
+    boards_.pop_back();
+    at_variation_start_ = false;
+    pending_starting_.clear();
+}
+
+void GameBuilder::finish() {
+    if (replay_ && !stack_.empty()) error("unterminated variation");
+}
+
+void GameBuilder::append(std::string& to, const std::string& text) {
+    if (!to.empty()) to += ' ';
+    to += text;
+}
+
+Board GameBuilder::with_last_moves(Board board, std::size_t keep) {
+    std::vector<Move> last;
+    while (last.size() < keep) last.push_back(board.pop());
+    std::optional<Board> kept = Board::from_fen(board.fen());
+    if (!kept) return board;
+    for (auto m = last.rbegin(); m != last.rend(); ++m) kept->push_unchecked(*m);
+    return *kept;
+}
+
+std::string GameBuilder::describe(const Board& board, std::string_view text, const std::string& why) {
+    std::string number = std::to_string(board.fullmove_number()) + (board.turn() == Color::White ? "." : "...");
+    return number + " " + valid_utf8(std::string(text)) + ": " + why;
+}
+
+} // namespace chess::pgn::internal

@@ -1,0 +1,78 @@
+// The PGN reader's game builder: replays a game's tokens on boards, counts what a reading
+// replays, and builds the game's tree. Internal to the library.
+#pragma once
+
+#include "chesslib/game.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chess::pgn::internal {
+
+// Replays a game's tokens, and builds its tree when given a game.
+class GameBuilder {
+public:
+    GameBuilder(Game* game, bool replay) : game_(game), replay_(replay || game) {}
+
+    // A copy that replays on from the same point without touching the tree.
+    GameBuilder trial() const;
+
+    int errors() const { return errors_; }
+    int plies() const { return plies_; }
+    int main_plies() const { return main_plies_; }
+    // The main-line plies replayed before the first error (-1 while there is none).
+    int main_plies_at_first_error() const { return main_plies_at_first_error_; }
+    // The line being read cannot go on: a move of it failed (or the start position did).
+    bool line_broken() const { return skipping(); }
+
+    void error(const std::string& what);
+    void start_movetext(const Headers& headers);
+    void move(std::string_view text);
+    void comment(std::string text, bool unterminated);
+    void nag(int n);
+    void open();
+    void close();
+    void finish();
+
+private:
+    static constexpr int MAX_NESTING = 100;
+
+    struct Level {
+        GameNode* node;
+        int ply;
+    };
+
+    int depth() const { return static_cast<int>(stack_.size()); }
+    bool skipping() const { return broken_ || too_deep_ > 0 || (skip_from_ >= 0 && depth() >= skip_from_); }
+
+    static void append(std::string& to, const std::string& text);
+
+    // A variation takes back one move of the board it leaves, and variations nest at most
+    // MAX_NESTING deep, so a board needs no more of its moves than that. Keeping no more keeps a
+    // trial's copy of the boards small however long the game.
+    static constexpr std::size_t KEPT_MOVES = MAX_NESTING + 1;
+    static Board with_last_moves(Board board, std::size_t keep);
+
+    // "12... Qxh7: illegal move"
+    static std::string describe(const Board& board, std::string_view text, const std::string& why);
+
+    Game* game_;
+    bool replay_;
+    GameNode* node_ = nullptr;
+    int ply_ = 0; // of node_, from the game's start
+    std::vector<Level> stack_;
+    std::vector<Board> boards_;
+    std::string pending_starting_;
+    bool at_variation_start_ = false;
+    bool broken_ = false;
+    int skip_from_ = -1;
+    int too_deep_ = 0;
+    int errors_ = 0;
+    int plies_ = 0;
+    int main_plies_ = 0;
+    int main_plies_at_first_error_ = -1;
+};
+
+} // namespace chess::pgn::internal

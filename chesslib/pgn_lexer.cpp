@@ -1,0 +1,305 @@
+#include "chesslib/pgn_lexer.h"
+
+#include "chesslib/text_utils.h"
+
+#include <cctype>
+
+namespace chess::pgn::internal {
+
+using detail::line_blank_width;
+using detail::normalize_newlines;
+using detail::skip_line_blanks;
+using detail::trim;
+using detail::valid_utf8;
+
+namespace {
+
+int suffix_nag(std::string_view s) {
+    if (s == "!") return 1;
+    if (s == "?") return 2;
+    if (s == "!!") return 3;
+    if (s == "??") return 4;
+    if (s == "!?") return 5;
+    if (s == "?!") return 6;
+    return 0;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+bool is_delimiter(char c) {
+    return is_space(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' || c == ']' || c == ';' ||
+           c == '$' || c == '"';
+}
+
+bool is_symbol(std::string_view name) {
+    if (name.empty() || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '+' && c != '#' && c != '=' && c != ':' &&
+            c != '-')
+            return false;
+    return true;
+}
+
+std::uint64_t skip_blanks(std::string_view text, std::uint64_t at) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at;
+}
+
+} // namespace
+
+bool opens_tag_pair(std::string_view text, std::uint64_t p) {
+    if (p >= text.size() || text[p] != '[') return false;
+    const std::uint64_t name = skip_blanks(text, p + 1);
+    std::uint64_t at = name;
+    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    if (!is_symbol(text.substr(name, at - name))) return false;
+    at = skip_blanks(text, at);
+    return at < text.size() && text[at] == '"';
+}
+
+namespace {
+
+// The line from `line` opens a tag pair; blanks, form feeds and BOMs may stand before it.
+bool is_tag_line(std::string_view text, std::uint64_t line) {
+    return opens_tag_pair(text, skip_line_blanks(text, line));
+}
+
+} // namespace
+
+std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch& searched) {
+    auto& covered = searched.covered;
+    auto next = covered.upper_bound(from);
+    if (next != covered.begin() && from <= std::prev(next)->second) return std::prev(next)->second;
+    const std::uint64_t limit = next == covered.end() ? text.size() : next->first;
+    const std::size_t at = text.substr(0, limit).find('}', from);
+    std::uint64_t found = at == std::string_view::npos ? limit : at;
+    if (found == limit && next != covered.end()) {
+        found = next->second;
+        covered.erase(next);
+    }
+    covered[from] = found;
+    return found;
+}
+
+bool Lexer::at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
+
+void Lexer::skip_space() {
+    while (pos < text.size()) {
+        if (is_space(text[pos])) {
+            ++pos;
+        } else if (const std::size_t bom = line_blank_width(text, pos)) {
+            pos += bom;
+        } else if (text[pos] == '%' && at_line_start(pos)) {
+            while (pos < text.size() && !is_line_end(text[pos])) ++pos;
+        } else {
+            break;
+        }
+    }
+}
+
+std::string Lexer::read_comment_body(std::uint64_t begin, std::uint64_t end) const {
+    return normalize_newlines(trim(text.substr(begin, end - begin)));
+}
+
+// The "{" comment whose text begins at `begin`: up to its "}", unless a line that opens a
+// tag pair comes first; then `t` says so and the parser decides (see decide_comment).
+void Lexer::comment(std::uint64_t begin, Token& t) {
+    t.type = Tok::Comment;
+    // Only a trial reading sets quote_close, and it has no use for the comment's text.
+    if (quote_close != std::string_view::npos && begin <= quote_close) {
+        pos = quote_close + 1;
+        return;
+    }
+    for (std::uint64_t at = begin;;) {
+        at = text.find_first_of("}\n\r", at);
+        if (at == std::string_view::npos) {
+            t.unterminated = true;
+            t.value = read_comment_body(begin, text.size());
+            pos = text.size();
+            return;
+        }
+        if (text[at] == '}') {
+            t.value = read_comment_body(begin, at);
+            pos = at + 1;
+            return;
+        }
+        ++at;
+        if (is_tag_line(text, at)) {
+            if (braces) {
+                const std::uint64_t close = first_brace(text, at, *braces);
+                braces = nullptr;
+                if (close < text.size()) {
+                    pos = close + 1;
+                    return;
+                }
+            }
+            t.reaches_tag_line = true;
+            t.body = begin;
+            t.tag_line = at;
+            pos = at;
+            return;
+        }
+    }
+}
+
+// The tag pair whose "[" is at `p`: [Name "value"]. One that is not whole ends at its "]"
+// when that comes first, else it is cut short and ends at the next "[" or its line's end, so
+// that a file cut inside its tags and joined to the next one keeps the next one's tags.
+// Returns where it ends; `t` gets its name, value and form.
+std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
+    auto line_end = [&](std::uint64_t at) { return at >= text.size() || is_line_end(text[at]); };
+    std::uint64_t at = skip_blanks(text, p + 1);
+    const std::uint64_t name_begin = at;
+    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    const std::string_view name = text.substr(name_begin, at - name_begin);
+    at = skip_blanks(text, at);
+    const bool quoted = at < text.size() && text[at] == '"';
+    const std::uint64_t value_begin = quoted ? at + 1 : at;
+    t.text = name;
+    t.quoted = quoted;
+    // The whole form: the value's closing quote, then only blanks before the "]".
+    if (quoted) {
+        std::string value;
+        at = value_begin;
+        while (!line_end(at) && text[at] != '"') {
+            if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) ++at;
+            value += text[at];
+            ++at;
+        }
+        if (!line_end(at)) {
+            at = skip_blanks(text, at + 1);
+            if (at < text.size() && text[at] == ']') {
+                t.value = valid_utf8(value);
+                t.well_formed = is_symbol(name);
+                return at + 1;
+            }
+        }
+    }
+    std::uint64_t end = p + 1;
+    while (!line_end(end) && text[end] != ']' && text[end] != '[') ++end;
+    const bool closed = end < text.size() && text[end] == ']';
+    // A quoted value ends at its quote, else the pair's text is its value.
+    std::string_view raw = text.substr(value_begin, end > value_begin ? end - value_begin : 0);
+    if (quoted) {
+        if (const std::size_t quote = raw.find('"'); quote != std::string_view::npos) raw = raw.substr(0, quote);
+    }
+    t.value = valid_utf8(quoted ? raw : trim(raw));
+    t.cut_short = !closed;
+    return closed ? end + 1 : end;
+}
+
+Token Lexer::next() {
+    Token t;
+    if (!pending_suffix.empty()) {
+        t.type = Tok::Nag;
+        t.nag = suffix_nag(pending_suffix);
+        t.offset = pending_offset;
+        pending_suffix = {};
+        return t;
+    }
+    for (;;) {
+        skip_space();
+        t.offset = pos;
+        if (pos >= text.size()) {
+            t.type = Tok::End;
+            return t;
+        }
+        char c = text[pos];
+        switch (c) {
+        case '[':
+            if (in_movetext && !opens_tag_pair(text, pos)) {
+                // Text in brackets among the moves, to its "]" or its line's end.
+                const std::uint64_t begin = pos;
+                while (pos < text.size() && text[pos] != ']' && !is_line_end(text[pos])) ++pos;
+                if (pos < text.size() && text[pos] == ']') ++pos;
+                t.type = Tok::Comment;
+                t.value = read_comment_body(begin, pos);
+                return t;
+            }
+            t.type = Tok::Tag;
+            pos = tag_end(pos, t);
+            return t;
+        case '{':
+            comment(++pos, t);
+            return t;
+        case ';': {
+            std::uint64_t begin = ++pos;
+            while (pos < text.size() && !is_line_end(text[pos])) ++pos;
+            t.type = Tok::Comment;
+            t.value = read_comment_body(begin, pos);
+            return t;
+        }
+        case '(': ++pos; t.type = Tok::Open; return t;
+        case ')': ++pos; t.type = Tok::Close; return t;
+        case '$': {
+            std::uint64_t b = ++pos;
+            int n = 0;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                if (n < 100000) n = n * 10 + (text[pos] - '0');
+                ++pos;
+            }
+            if (pos == b) continue; // a lone '$'
+            t.type = Tok::Nag;
+            t.nag = n;
+            return t;
+        }
+        case '}': case ']': case '"':
+            if (pos == quote_close) passed_quote_close = true;
+            ++pos; // stray closers and quotes carry nothing
+            continue;
+        default: break;
+        }
+        std::uint64_t b = pos;
+        // A word ends at a BOM too (a file joined on after it).
+        auto ends_word = [&](char c) { return is_delimiter(c) || (c == '\xEF' && line_blank_width(text, pos)); };
+        while (pos < text.size() && !ends_word(text[pos])) ++pos;
+        std::string_view sym = text.substr(b, pos - b);
+        if (is_result_token(sym)) {
+            t.type = Tok::Result;
+            t.text = sym;
+            return t;
+        }
+        // Move numbers, alone ("12.", "12...") or glued to the move ("12.e4").
+        std::size_t i = 0;
+        while (i < sym.size() && sym[i] >= '0' && sym[i] <= '9') ++i;
+        std::size_t digits = i;
+        while (i < sym.size() && sym[i] == '.') ++i;
+        if (i == sym.size() && i > 0) { // "12", "12.", "..."
+            if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
+            continue;
+        }
+        if (i > digits) {
+            sym = sym.substr(i);
+            b += i;
+        }
+        // Some writers mark en-passant captures: "exd6 e.p." or "exd6e.p.".
+        if (sym == "e.p.") continue;
+        if (sym.size() > 4 && sym.substr(sym.size() - 4) == "e.p.") sym.remove_suffix(4);
+        // Suffix annotations: "e4!?" is the move and NAG 5; "!" alone is a NAG.
+        std::size_t s = sym.size();
+        while (s > 0 && (sym[s - 1] == '!' || sym[s - 1] == '?')) --s;
+        std::string_view suffix = sym.substr(s);
+        std::string_view move = sym.substr(0, s);
+        if (move.empty()) {
+            int nag = suffix_nag(suffix);
+            if (!nag) continue;
+            t.type = Tok::Nag;
+            t.nag = nag;
+            return t;
+        }
+        t.type = Tok::Move;
+        t.text = move;
+        t.offset = b;
+        if (suffix_nag(suffix)) {
+            pending_suffix = suffix;
+            pending_offset = b;
+        }
+        return t;
+    }
+}
+
+} // namespace chess::pgn::internal

@@ -1,0 +1,74 @@
+// The PGN reader's lexer: the tokens of a game's text, and the look at lines that may begin a
+// game. Internal to the library.
+#pragma once
+
+#include "chesslib/pgn.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace chess::pgn::internal {
+
+enum class Tok { End, Tag, Comment, Open, Close, Nag, Result, Move };
+
+struct Token {
+    Tok type = Tok::End;
+    std::string_view text; // move text, result, tag name
+    std::string value;     // tag value or comment (clean UTF-8)
+    int nag = 0;
+    std::uint64_t offset = 0;
+    bool unterminated = false;
+    bool well_formed = false; // a tag pair: [Name "value"] whole, the name a PGN symbol
+    bool cut_short = false;   // a tag pair without its closing quote or "]"
+    bool quoted = false;      // a tag pair whose value opens with a quote
+    // A "{" comment that reached a line opening a tag pair before any "}": `body` is where its
+    // text begins, `tag_line` where that line begins. The parser decides where it ends.
+    bool reaches_tag_line = false;
+    std::uint64_t body = 0;
+    std::uint64_t tag_line = 0;
+};
+
+// The "[" at `p` opens a tag pair: a name, then a quoted value. This is what makes a "[" in the
+// moves the start of the next game's tags, and a line in a comment one that may begin a game.
+bool opens_tag_pair(std::string_view text, std::uint64_t p);
+
+// The first "}" of `text` at or after `from` (the text's size when there is none). A search
+// covers only text that no search before it covered, so however many comments ask, and in
+// whatever order, no byte is searched twice.
+std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch& searched);
+
+struct Lexer {
+    Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
+    std::string_view text;
+    std::uint64_t pos;
+    // In movetext a "[" that opens no tag pair is text ("[%clk 0:01:00]", "[sic]").
+    bool in_movetext = false;
+    // The suffix of the last move ("!?" of "e4!?"), handed out as the next token.
+    std::uint64_t pending_offset = 0;
+    std::string_view pending_suffix;
+    // Set while a trial reads a comment as left open. Its quote's "}" stands at `quote_close`,
+    // the first "}" after every "{" before it, so each such comment runs to it, and a stray "}"
+    // there is noted.
+    std::uint64_t quote_close = std::string_view::npos;
+    bool passed_quote_close = false;
+    // Set while a trial reads past the quote's "}": the next comment that reaches a tag line is
+    // read as PGN reads it, to its first "}" (found through `braces`), when the text holds one.
+    // Only one is, so that a trial reads a bounded stretch; at the next the trial ends.
+    BraceSearch* braces = nullptr;
+    // Where the first move number passed over stood: movetext begins there, though no token
+    // shows it.
+    std::uint64_t first_move_number = std::string_view::npos;
+
+    Token next();
+    // Skips white space, BOMs of files joined end to end, and "%" lines.
+    void skip_space();
+    std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const;
+
+private:
+    bool at_line_start(std::uint64_t p) const;
+    void comment(std::uint64_t begin, Token& t);
+    std::uint64_t tag_end(std::uint64_t p, Token& t) const;
+};
+
+} // namespace chess::pgn::internal

@@ -1,0 +1,359 @@
+#include "chesslib/pgn_parser.h"
+
+#include "chesslib/pgn_game_builder.h"
+#include "chesslib/pgn_lexer.h"
+#include "chesslib/text_utils.h"
+
+#include <string>
+#include <utility>
+
+namespace chess::pgn::internal {
+
+using detail::trim;
+using detail::valid_utf8;
+
+namespace {
+
+// How much of a game the parser makes.
+enum class Build {
+    Tags,  // its tags; the moves are lexed, not replayed (the index's fast path)
+    Moves, // its moves replayed and counted, without a tree (trial readings)
+    Tree,  // the whole game
+};
+
+// The word is a move from the start the tags give (the standard one without tags).
+bool opens_game(const Headers& headers, std::string_view word) {
+    const std::optional<Board> start = tagged_start(headers);
+    return start && start->parse_san(word).has_value();
+}
+
+// Reads one stretch of text: a game, or text that holds none. A game is its tags (a blank line
+// or a comment among them ends nothing; a second Event tag begins the next game), then movetext
+// up to a result outside variations, a tag pair, or the end of the text.
+//
+// A "{" comment that reaches a line opening a tag pair before its "}" has two readings: it quotes
+// that line and runs to its "}", or it was left open and ends before the line. The parser reads
+// the text both ways and keeps the reading that makes sense as chess (decide_comment).
+class GameParser {
+public:
+    GameParser(std::string_view text, std::uint64_t pos, Build build, Game* game, std::vector<TagSpan>* spans,
+               BraceSearch& braces)
+        : text_(text), lx_(text, pos), build_(build), builder_(game, build != Build::Tags), spans_(spans),
+          braces_(&braces) {}
+
+    ParseResult run() {
+        for (;;) {
+            Token t = lx_.next();
+            if (lx_.quote_close < lx_.pos && ends_at_quote_close(t)) break;
+            if (t.type == Tok::Comment && t.reaches_tag_line) {
+                // A trial reads no further: what follows is another decision's text.
+                if (trial_) {
+                    r_.end = t.offset;
+                    stopped_at_comment_ = true;
+                    break;
+                }
+                // Deciding replays moves; the index reads such a game again with them.
+                if (build_ == Build::Tags) {
+                    needs_replay_ = true;
+                    return r_;
+                }
+                decide_comment(t);
+            }
+            if (!started_) {
+                started_ = true;
+                r_.offset = t.offset;
+            }
+            if (t.type == Tok::End) {
+                r_.end = lx_.pos;
+                break;
+            }
+            if (t.type == Tok::Tag) {
+                if (movetext_ || (seen_event_ && t.text == "Event")) {
+                    r_.end = t.offset;
+                    break;
+                }
+                tag(t);
+                continue;
+            }
+            if (t.type == Tok::Comment && !movetext_) {
+                early_.push_back({std::move(t.value), t.unterminated});
+                continue;
+            }
+            if (!movetext_) begin_movetext();
+            switch (t.type) {
+            case Tok::Move:
+                if (depth_ == 0 && first_word_) {
+                    first_word_ = false;
+                    if (!substantive_) substantive_ = opens_game(headers_, t.text);
+                }
+                builder_.move(t.text);
+                break;
+            case Tok::Comment: builder_.comment(std::move(t.value), t.unterminated); break;
+            case Tok::Nag: builder_.nag(t.nag); break;
+            case Tok::Open:
+                ++depth_;
+                builder_.open();
+                break;
+            case Tok::Close:
+                if (depth_ > 0) --depth_;
+                builder_.close();
+                break;
+            // A result alone is an empty game (nothing but "*"); after other words it
+            // makes none of them a game.
+            case Tok::Result:
+                if (t.offset == r_.offset) substantive_ = true;
+                break;
+            default: break;
+            }
+            if (t.type == Tok::Result && depth_ == 0) {
+                r_.end = lx_.pos;
+                r_.result_offset = t.offset;
+                r_.result_text = t.text;
+                break;
+            }
+        }
+        if (substantive_) {
+            if (!movetext_) begin_movetext();
+            // A trial may stop inside a variation that closes later.
+            if (!trial_) builder_.finish();
+            headers_.fill_roster();
+            r_.found = true;
+        }
+        return r_;
+    }
+
+    bool needs_replay() const { return needs_replay_; }
+    Headers take_headers() { return std::move(headers_); }
+
+private:
+    // A comment before the moves: the game's first comment, unless tags come after it first.
+    struct EarlyComment {
+        std::string text;
+        bool unterminated;
+    };
+
+    void tag(const Token& t) {
+        // Comments before the first tag stand between games and belong to none.
+        if (!seen_tag_) {
+            early_.clear();
+            r_.offset = t.offset;
+        }
+        seen_tag_ = true;
+        if (trial_ && headers_.get(t.text)) repeated_tag_ = true;
+        if (t.text == "Event") seen_event_ = true;
+        if (t.cut_short)
+            tag_errors_.push_back("tag pair cut short: " +
+                                  valid_utf8(trim(text_.substr(t.offset, lx_.pos - t.offset))));
+        if (!t.text.empty() && (t.quoted || !t.cut_short)) {
+            headers_.set(t.text, t.value);
+            if (spans_) spans_->push_back({std::string(t.text), t.value, t.offset, lx_.pos});
+        }
+        if (t.well_formed) substantive_ = true;
+    }
+
+    void begin_movetext() {
+        movetext_ = true;
+        lx_.in_movetext = true;
+        for (const std::string& e : tag_errors_) builder_.error(e);
+        builder_.start_movetext(headers_);
+        for (EarlyComment& c : early_) builder_.comment(std::move(c.text), c.unterminated);
+        early_.clear();
+    }
+
+    // A trial reading a comment as left open has passed the quote's "}", inside or before `t`.
+    // Among the moves (after a move number too) it is passed over, and in a tag value it is text;
+    // so it is in a "{" comment or on a "%" line among tags. The end of a "{" comment between
+    // games is text there too, and the reading ends. As a stray "}" outside movetext, in a ";"
+    // comment outside it, or on a "%" line between games, it is junk this reading cannot explain
+    // (a ";" would hide the rest of its line, where the other reading goes on): an error, and the
+    // reading ends.
+    bool ends_at_quote_close(const Token& t) {
+        if (movetext_ || past_quote_close_ || lx_.first_move_number < lx_.quote_close) return false;
+        past_quote_close_ = true;
+        const bool inside = t.offset <= lx_.quote_close;
+        bool junk = true;
+        if (!lx_.passed_quote_close && !(inside && text_[t.offset] == ';')) {
+            if (inside && t.type == Tok::Tag) return false;
+            if (seen_tag_) return false;
+            junk = !inside;
+        }
+        if (junk) builder_.error(std::string());
+        r_.end = inside ? lx_.pos : lx_.quote_close + 1;
+        return true;
+    }
+
+    // A trial reading a new stretch of text from `pos`: moves replayed and counted, nothing
+    // built, and no comment decided. Given the "}" that a comment read as left open would quote
+    // to, it reads as that reading does (see Lexer::quote_close).
+    GameParser trial_from(std::uint64_t pos, std::uint64_t quote_close = std::string_view::npos) const {
+        GameParser p(text_, pos, Build::Moves, nullptr, nullptr, *braces_);
+        p.trial_ = true;
+        if (quote_close != std::string_view::npos) {
+            p.lx_.quote_close = quote_close;
+            p.lx_.braces = braces_;
+        }
+        return p;
+    }
+
+    // This parser's state, reading on from `pos` as a trial.
+    GameParser trial_at(std::uint64_t pos, std::uint64_t quote_close = std::string_view::npos) const {
+        GameParser p = trial_from(pos, quote_close);
+        p.builder_ = builder_.trial();
+        // Its tags: the start position, and the names a tag read on would repeat.
+        p.headers_ = headers_;
+        p.seen_tag_ = seen_tag_;
+        p.seen_event_ = seen_event_;
+        p.movetext_ = movetext_;
+        p.lx_.in_movetext = movetext_;
+        p.substantive_ = substantive_;
+        p.first_word_ = first_word_;
+        p.depth_ = depth_;
+        p.started_ = started_;
+        p.r_.offset = r_.offset;
+        return p;
+    }
+
+    // What a trial replayed since the state `before`: whether it met an error, its plies (of the
+    // main line only, or of every line), where the text after it begins, and whether its game is
+    // misshapen: run into a tag pair without a result (a game of a sound file ends in one), or
+    // with a tag repeated (two tag sections run together).
+    struct Reading {
+        bool clean;
+        int plies;
+        std::uint64_t end;
+        bool misshapen;
+    };
+    Reading reading_since(const GameBuilder& before, bool main_line) const {
+        const int plies = main_line ? builder_.main_plies() - before.main_plies() : builder_.plies() - before.plies();
+        Lexer after(text_, r_.end);
+        after.skip_space();
+        // A game that replays many moves before it breaks is a game with a damage of its own, not
+        // text that only one reading explains; prose read as moves breaks within a move or two.
+        const bool damaged_late =
+            before.errors() == 0 && builder_.main_plies_at_first_error() - before.main_plies() >= OWN_DAMAGE_PLIES;
+        return {builder_.errors() == before.errors() || damaged_late, plies, after.pos,
+                repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos))};
+    }
+    static constexpr int OWN_DAMAGE_PLIES = 20;
+
+    // The comment `t` reached a line that opens a tag pair. As a quote it runs to its "}", the
+    // first one after it wherever that stands. Left open, it ends before that line and reading
+    // goes on there: in movetext (or at a second Event tag) the next game begins, among tags the
+    // tags go on. Each reading is replayed (see quote_end); a line already broken before the
+    // comment cannot go on after it: left open.
+    void decide_comment(Token& t) {
+        const std::optional<std::uint64_t> close = builder_.line_broken() ? std::nullopt : quote_end(t);
+        if (close) {
+            t.value = lx_.read_comment_body(t.body, *close);
+            lx_.pos = *close + 1;
+        } else {
+            t.value = lx_.read_comment_body(t.body, t.tag_line);
+            t.unterminated = true;
+            lx_.pos = t.tag_line;
+        }
+    }
+
+    // Where the comment `t` ends as a quote; nullopt when it was left open (no "}" follows it, or
+    // the left-open reading makes more sense as chess). The quote is replayed from its "}" to the
+    // game's end, the left-open reading past that "}" (left_open_reading). A reading that replays
+    // without an error wins over one that does not; then one whose game ends as a game does
+    // where the readings meet; then the one with more plies; a tie keeps the quote, as PGN reads
+    // it.
+    std::optional<std::uint64_t> quote_end(const Token& t) const {
+        const std::uint64_t close = first_brace(text_, t.tag_line, *braces_);
+        if (close >= text_.size()) return std::nullopt;
+        Reading open = left_open_reading(t, close);
+        GameParser quote = trial_at(close + 1);
+        quote.lx_.braces = braces_;
+        quote.run();
+        Reading quoted = quote.reading_since(builder_, false);
+        // Where the readings meet, a game should end as one does: the quoting game, and the game
+        // in which the left-open reading reads the "}".
+        const bool quote_misshapen = quoted.misshapen, open_misshapen = open.end > close && open.misshapen;
+        // Both readings are weighed over the same text: the games after the quoting one that the
+        // left-open reading read too (unless the quote stopped short of its game's end).
+        if (!quote.stopped_at_comment_) quoted = read_on(quoted, open.end - 1, close);
+        if (quoted.clean != open.clean) return quoted.clean ? std::optional(close) : std::nullopt;
+        if (quote_misshapen != open_misshapen) return open_misshapen ? std::optional(close) : std::nullopt;
+        return quoted.plies >= open.plies ? std::optional(close) : std::nullopt;
+    }
+
+    // The comment `t` read as left open, game after game to the end of the one in which the
+    // quote's "}" at `close` falls, or to the end of its first game with an error (one that
+    // broke late has a damage of its own, and the reading goes on). On the way a "{" runs to that
+    // "}" (the first one after it); where the "}" stands says whether this reading can explain
+    // it (ends_at_quote_close). Its plies are the main-line plies of every game it reads.
+    Reading left_open_reading(const Token& t, std::uint64_t close) const {
+        const bool next_game = movetext_ || (seen_event_ && opens_event_tag(t.tag_line));
+        GameParser game = next_game ? trial_from(t.tag_line, close) : trial_at(t.tag_line, close);
+        game.run();
+        return read_on(game.reading_since(next_game ? GameBuilder(nullptr, true) : builder_, true), close, close);
+    }
+
+    // `reading` read on, game after game, while it replays cleanly and its games end no later
+    // than `bound`; each game adds its main-line plies. The quote's "}" stands at `close`.
+    Reading read_on(Reading reading, std::uint64_t bound, std::uint64_t close) const {
+        while (reading.clean && reading.end <= bound) {
+            GameParser game = trial_from(reading.end, close);
+            game.run();
+            const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
+            if (read.end <= reading.end) break;
+            reading = {read.clean, reading.plies + read.plies, read.end, read.misshapen};
+        }
+        return reading;
+    }
+
+    // The tag pair on the line from `line` is an Event tag.
+    bool opens_event_tag(std::uint64_t line) const {
+        Lexer lx(text_, line);
+        const Token t = lx.next();
+        return t.type == Tok::Tag && t.text == "Event";
+    }
+
+    std::string_view text_;
+    Lexer lx_;
+    Build build_;
+    GameBuilder builder_;
+    std::vector<TagSpan>* spans_;
+    BraceSearch* braces_;
+    Headers headers_;
+    std::vector<EarlyComment> early_;
+    std::vector<std::string> tag_errors_;
+    ParseResult r_;
+    bool started_ = false, seen_tag_ = false, seen_event_ = false, movetext_ = false;
+    bool substantive_ = false, first_word_ = true;
+    int depth_ = 0;
+    bool trial_ = false;
+    bool needs_replay_ = false;
+    bool past_quote_close_ = false;
+    bool repeated_tag_ = false;
+    bool stopped_at_comment_ = false;
+};
+
+} // namespace
+
+ParseResult parse_one(std::string_view text, std::uint64_t pos, BraceSearch& braces, Headers& headers, Game* game,
+                      std::vector<TagSpan>* spans) {
+    bool game_touched = false; // a fresh Game costs a board set-up; make one only after a try
+    for (;;) {
+        ParseResult r;
+        for (Build build = game ? Build::Tree : Build::Tags;;) {
+            if (game && game_touched) *game = Game();
+            game_touched = true;
+            if (spans) spans->clear();
+            GameParser parser(text, pos, build, game, spans, braces);
+            r = parser.run();
+            if (parser.needs_replay()) {
+                build = Build::Moves;
+                continue;
+            }
+            headers = parser.take_headers();
+            break;
+        }
+        if (r.found) return r;
+        if (r.end <= pos) return ParseResult{};
+        pos = r.end;
+    }
+}
+
+} // namespace chess::pgn::internal
