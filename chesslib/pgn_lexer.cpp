@@ -263,12 +263,13 @@ Token Lexer::next() {
             t.text = sym;
             return t;
         }
-        // Move numbers, alone ("12.", "12...") or glued to the move ("12.e4").
+        // Move numbers, alone ("12.", "12...") or glued to the move ("12.e4"). "0000" is the null
+        // move as UCI writes it, spaced or glued, not a number.
         std::size_t i = 0;
         while (i < sym.size() && sym[i] >= '0' && sym[i] <= '9') ++i;
         std::size_t digits = i;
         while (i < sym.size() && sym[i] == '.') ++i;
-        if (i == sym.size() && i > 0) { // "12", "12.", "..."
+        if (i == sym.size() && i > 0 && sym != "0000") { // "12", "12.", "..."
             if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
             continue;
         }

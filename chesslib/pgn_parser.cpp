@@ -68,7 +68,7 @@ public:
                 break;
             }
             if (t.type == Tok::Tag) {
-                if (movetext_ || (seen_event_ && t.text == "Event")) {
+                if (begins_next_game(t)) {
                     r_.end = t.offset;
                     break;
                 }
@@ -132,6 +132,17 @@ private:
         bool unterminated;
     };
 
+    // The tag pair `t` ends this game and begins the next: it follows movetext, or it is a second
+    // Event tag.
+    bool begins_next_game(const Token& t) const { return movetext_ || (seen_event_ && t.text == "Event"); }
+
+    // The first token after the "}" at `close`, lexed as this game's text would be there.
+    Token token_after(std::uint64_t close) const {
+        Lexer lx(text_, close + 1);
+        lx.in_movetext = movetext_;
+        return lx.next();
+    }
+
     void tag(const Token& t) {
         // Comments before the first tag stand between games and belong to none.
         if (!seen_tag_) {
@@ -178,6 +189,10 @@ private:
             junk = !inside;
         }
         if (junk) builder_.error(std::string());
+        if (junk && seen_tag_) {
+            const Token after = token_after(lx_.quote_close);
+            brace_splits_tags_ = after.type == Tok::Tag && !begins_next_game(after);
+        }
         r_.end = inside ? lx_.pos : lx_.quote_close + 1;
         return true;
     }
@@ -216,12 +231,15 @@ private:
     // What a trial replayed since the state `before`: whether it met an error, its plies (of the
     // main line only, or of every line), where the text after it begins, and whether its game is
     // misshapen: run into a tag pair without a result (a game of a sound file ends in one), or
-    // with a tag repeated (two tag sections run together).
+    // with a tag repeated (two tag sections run together). A reading of a comment as left open
+    // also says whether it met the quote's "}" alone among a game's tags, with more of them after
+    // it: read as a quote, that header would be cut in two.
     struct Reading {
         bool clean;
         int plies;
         std::uint64_t end;
         bool misshapen;
+        bool brace_splits_tags;
     };
     Reading reading_since(const GameBuilder& before, bool main_line) const {
         const int plies = main_line ? builder_.main_plies() - before.main_plies() : builder_.plies() - before.plies();
@@ -232,7 +250,7 @@ private:
         const bool damaged_late =
             before.errors() == 0 && builder_.main_plies_at_first_error() - before.main_plies() >= OWN_DAMAGE_PLIES;
         return {builder_.errors() == before.errors() || damaged_late, plies, after.pos,
-                repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos))};
+                repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos)), brace_splits_tags_};
     }
     static constexpr int OWN_DAMAGE_PLIES = 20;
 
@@ -255,14 +273,19 @@ private:
 
     // Where the comment `t` ends as a quote; nullopt when it was left open (no "}" follows it, or
     // the left-open reading makes more sense as chess). The quote is replayed from its "}" to the
-    // game's end, the left-open reading past that "}" (left_open_reading). A reading that replays
-    // without an error wins over one that does not; then one whose game ends as a game does
-    // where the readings meet; then the one with more plies; a tie keeps the quote, as PGN reads
-    // it.
+    // game's end, the left-open reading past that "}" (left_open_reading).
+    //
+    // A sound comment closes and its game goes on. Where the quote's game stops at once after
+    // its "}", the quote explains nothing past it, and what the left-open reading read stands when
+    // it holds games: as many plies as make a game, or a header the quote would cut in two.
+    // Otherwise a reading that replays without an error wins over one that does not; then one
+    // whose game ends as a game does where the readings meet; then the one with more plies; a tie
+    // keeps the quote, as PGN reads it.
     std::optional<std::uint64_t> quote_end(const Token& t) const {
         const std::uint64_t close = first_brace(text_, t.tag_line, *braces_);
         if (close >= text_.size()) return std::nullopt;
         Reading open = left_open_reading(t, close);
+        if ((open.plies >= OWN_DAMAGE_PLIES || open.brace_splits_tags) && game_stops_after(close)) return std::nullopt;
         GameParser quote = trial_at(close + 1);
         quote.lx_.braces = braces_;
         quote.run();
@@ -276,6 +299,14 @@ private:
         if (quoted.clean != open.clean) return quoted.clean ? std::optional(close) : std::nullopt;
         if (quote_misshapen != open_misshapen) return open_misshapen ? std::optional(close) : std::nullopt;
         return quoted.plies >= open.plies ? std::optional(close) : std::nullopt;
+    }
+
+    // This game, its comment read as a quote, stops at once after the "}" at `close`: at the end
+    // of the text or at a tag pair, with no move, comment or result before it. (Before the moves,
+    // a tag pair there would carry on a header that the comment has interrupted.)
+    bool game_stops_after(std::uint64_t close) const {
+        const Tok next = token_after(close).type;
+        return next == Tok::End || next == Tok::Tag;
     }
 
     // The comment `t` read as left open, game after game to the end of the one in which the
@@ -298,7 +329,7 @@ private:
             game.run();
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
-            reading = {read.clean, reading.plies + read.plies, read.end, read.misshapen};
+            reading = {read.clean, reading.plies + read.plies, read.end, read.misshapen, read.brace_splits_tags};
         }
         return reading;
     }
@@ -327,6 +358,7 @@ private:
     bool needs_replay_ = false;
     bool past_quote_close_ = false;
     bool repeated_tag_ = false;
+    bool brace_splits_tags_ = false;
     bool stopped_at_comment_ = false;
 };
 

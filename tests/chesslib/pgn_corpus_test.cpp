@@ -140,14 +140,43 @@ Edit variation_after_a_move(const std::string& game, const std::string& quote, s
 // tags, after a ";" or on a "%" line, or among its moves; games without a result or with text
 // after it; Event lines with blanks; BOMs and form feeds before a game; blank lines among tags;
 // text in brackets among the moves; comments that quote a header, also right before the result or
-// in a side line; CR LF, CR CR LF or LF CR line ends.
+// in a side line; CR LF, CR CR LF or LF CR line ends. A brace left open may have a stray "}"
+// further on, in the damaged text alone (see add_stray_brace).
 struct DamagedSlice {
     std::string sound, damaged;
     std::size_t damaged_game = 0;
     bool cut = false;           // the damage: a tag cut short (else a brace left open)
     std::string damaged_prefix; // the damaged game's text up to the damage
     std::vector<std::vector<chess::Move>> moves; // each game's main line in the corpus
+    std::vector<std::size_t> damaged_starts;     // where each game begins in the damaged text
 };
+
+// A stray "}" in a game after the damaged one, or between games after it: on a line of its own,
+// at the end of the file, at the start of a line among a game's tags, on a ";" line, after a
+// game's result on its line, or after text on a line of its own (the tail of a comment whose start
+// was cut off).
+void add_stray_brace(DamagedSlice& slice, std::mt19937& rng) {
+    const std::size_t n = slice.damaged_starts.size();
+    if (slice.cut || slice.damaged_game + 1 >= n) return;
+    // A game after the damaged one: the stray goes before it, among its tags or after its result.
+    const std::size_t game = slice.damaged_game + 1 + rng() % (n - slice.damaged_game - 1);
+    const std::size_t begin = slice.damaged_starts[game];
+    const std::size_t end = game + 1 < n ? slice.damaged_starts[game + 1] : slice.damaged.size();
+    std::string& text = slice.damaged;
+    // After a game without a result, a ";" comment or words belong to its moves.
+    const std::size_t last = text.find_last_not_of(" \t\r\n", end - 1) + 1;
+    const std::size_t word = text.find_last_of(" \n", last - 1) + 1;
+    const bool after_result = chess::pgn::is_result_token(text.substr(word, last - word));
+    const unsigned shape = rng() % 6;
+    switch (after_result || shape < 3 ? shape : 0) {
+    case 0: text.insert(end, "}\n\n"); break;
+    case 1: text += "}\n"; break;
+    case 2: text.insert(text.find('\n', begin) + 1, "}\n"); break;
+    case 3: text.insert(end, "; a note }\n\n"); break;
+    case 4: text.insert(last, " }"); break;
+    default: text.insert(end, "rest of the note }\n\n"); break;
+    }
+}
 
 DamagedSlice make_slice(std::mt19937& rng) {
     const auto& all = corpus_games();
@@ -202,6 +231,7 @@ DamagedSlice make_slice(std::mt19937& rng) {
         const std::string seam = i == 0 ? "" : std::vector<std::string>{"", "", "", "", "\xEF\xBB\xBF", "\f"}[rng() % 6];
         const std::string text = seam + edited(game, edits);
         slice.sound += text;
+        slice.damaged_starts.push_back(slice.damaged.size());
         if (i != k) {
             slice.damaged += text;
             continue;
@@ -223,6 +253,7 @@ DamagedSlice make_slice(std::mt19937& rng) {
         slice.damaged_prefix = seam + edited(game.substr(0, at), before);
         slice.damaged += seam + edited(game, edits);
     }
+    if (rng() % 3 == 0) add_stray_brace(slice, rng);
     // Line ends converted once more, as an editor or a transfer may.
     const std::string line_end = std::vector<std::string>{"\n", "\n", "\n", "\r\n", "\r\r\n", "\n\r"}[rng() % 6];
     if (line_end != "\n")

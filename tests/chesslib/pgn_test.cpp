@@ -277,6 +277,21 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
          {open_read, "G1: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7 [11. Kxa9: unreadable move]",
           "G2: c4 c5"},
          "never closed 2. d4"},
+        {"unclosed, a stray brace among the next game's tags",
+         open + "[Event \"Next\"]\n}\n[Annotator \"W\"]\n\n1. d4 d5 *\n", {open_read, "Next (Annotator \"W\"): d4 d5"},
+         "never closed 2. d4"},
+        // A comment that ends a game without a result stays a quote when what it quotes is no
+        // more than a header or a short game.
+        {"closed, a quoted header as the last comment of a game without a result",
+         "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 Nc6 { the header read:\n[Event \"Old\"]\n[White \"X\"]\n}\n\n" + b,
+         {"Open: e4 e5 Nf3 Nc6", b_read}, "the header read:\n[Event \"Old\"]\n[White \"X\"]"},
+        {"closed, a short quoted game as the last comment of a game without a result",
+         "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 Nc6 { the game it recalls:\n[Event \"Old\"]\n[White \"X\"]\n\n"
+         "1. e4 e5 2. Nf3 *\n}\n\n" + b,
+         {"Open: e4 e5 Nf3 Nc6", b_read}, "the game it recalls:\n[Event \"Old\"]\n[White \"X\"]\n\n1. e4 e5 2. Nf3 *"},
+        // The null move as UCI writes it.
+        {"0000 glued to its move number and spaced", "1.0000 e5 2. Nf3 *\n\n1. 0000 e5 *\n", {"?: -- e5 Nf3", "?: -- e5"},
+         std::nullopt},
         // Tag sections.
         {"a blank line between tags", "[Event \"A\"]\n[Annotator \"W\"]\n\n[Opening \"O\"]\n\n1. e4 e5 1-0\n",
          {"A (Annotator \"W\", Opening \"O\"): e4 e5"}, std::nullopt},
@@ -311,6 +326,31 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
     for (const std::string event : {"  [Event \"Next\"]", "[Event  \"Next\"]", "[ Event \"Next\"]", "\t[ Event\t\"Next\"]"})
         cases.push_back({"unclosed, then the Event line " + event, open + event + "\n  [White \"W\"]\n\n1. d4 d5 *\n",
                          {open_read, "Next: d4 d5"}, "never closed 2. d4"});
+    // A brace left open, then whole games, then a stray "}": the games stand, and the damage is
+    // named where the brace was left open.
+    const std::string moves = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 "
+                              "10. d4 Nbd7 1-0";
+    const std::string moves_read = "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7";
+    const std::string g1 = "[Event \"G1\"]\n\n" + moves + "\n\n", g2 = "[Event \"G2\"]\n\n" + moves;
+    const std::string g3 = "[Event \"G3\"]\n[Annotator \"W\"]\n\n1. d4 d5 *\n";
+    auto crlf = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::string>> strays = {
+        {"on a line of its own", open + g1 + g2 + "\n\n}\n\n" + g3},
+        {"at the end of the file", open + g1 + g2 + "\n\n" + g3 + "}\n"},
+        {"among a later game's tags", open + g1 + g2 + "\n\n[Event \"G3\"]\n}\n[Annotator \"W\"]\n\n1. d4 d5 *\n"},
+        {"on a ';' line", open + g1 + g2 + "\n; a note }\n\n" + g3},
+        {"after a result", open + g1 + g2 + " }\n\n" + g3},
+        {"after text on a line of its own", open + g1 + g2 + "\n\nrest of the note }\n\n" + g3},
+        {"on a line of its own, CR LF line ends", crlf(open + g1 + g2 + "\n\n}\n\n" + g3)},
+    };
+    for (const auto& [where, text] : strays)
+        cases.push_back({"unclosed, whole games, then a stray brace " + where, text,
+                         {open_read, "G1: " + moves_read, "G2: " + moves_read, "G3 (Annotator \"W\"): d4 d5"},
+                         "never closed 2. d4"});
     // A result token in the prose after a quoted header.
     for (const std::string result : {"1-0", "1/2-1/2", "*"})
         cases.push_back({"closed, the result " + result + " in the prose after a quoted header",
