@@ -47,6 +47,26 @@ namespace internal {
 struct BraceSearch {
     std::map<std::uint64_t, std::uint64_t> covered;
 };
+
+// What a trial reading read on from a point of a game's moves, on the main line before any error:
+// the board it read from, what it replayed (main-line plies before its first error, -1 for none)
+// and where it stopped.
+struct TailReading {
+    Board board;
+    int errors = 0, plies = 0, main_plies = 0, first_error = -1;
+    std::uint64_t end = 0;
+    std::optional<std::uint64_t> result;
+    bool stopped_at_comment = false;
+};
+
+// What reading a text has worked out once for the decisions after it: the "}" searches, and the
+// trial readings from the last point read on from. Consecutive comments left open that quote to
+// the same "}" read on from there in the same position again and again; those moves are read once.
+struct TextMemo {
+    BraceSearch braces;
+    std::uint64_t tails_at = 0;
+    std::vector<TailReading> tails;
+};
 } // namespace internal
 
 // Reads games one after the other from a text held in memory. Offsets are byte offsets into
@@ -81,7 +101,7 @@ private:
     std::string text_;
     std::uint64_t pos_ = 0;
     std::uint64_t game_offset_ = 0;
-    internal::BraceSearch braces_;
+    internal::TextMemo memo_;
 };
 
 struct IndexEntry {

@@ -16,6 +16,17 @@ GameBuilder GameBuilder::trial() const {
     return copy;
 }
 
+const Board* GameBuilder::plain_board() const {
+    return replay_ && !game_ && errors_ == 0 && stack_.empty() && !skipping() ? &boards_.back() : nullptr;
+}
+
+void GameBuilder::add_reading(int errors, int plies, int main_plies, int first_error) {
+    if (errors_ == 0 && first_error >= 0) main_plies_at_first_error_ = main_plies_ + first_error;
+    errors_ += errors;
+    plies_ += plies;
+    main_plies_ += main_plies;
+}
+
 void GameBuilder::error(const std::string& what) {
     if (errors_ == 0) main_plies_at_first_error_ = main_plies_;
     ++errors_;

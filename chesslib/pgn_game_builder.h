@@ -26,6 +26,12 @@ public:
     int main_plies_at_first_error() const { return main_plies_at_first_error_; }
     // The line being read cannot go on: a move of it failed (or the start position did).
     bool line_broken() const { return skipping(); }
+    // The board of the main line when no error has come and no variation is open: what is
+    // replayed from there depends only on it and the text (nullptr otherwise).
+    const Board* plain_board() const;
+    // Counts what a reading from plain_board() replayed as though this builder had replayed it:
+    // its errors, plies, main-line plies, and main-line plies before its first error (-1 for none).
+    void add_reading(int errors, int plies, int main_plies, int first_error);
 
     void error(const std::string& what);
     void start_movetext(const Headers& headers);

@@ -37,12 +37,13 @@ bool opens_game(const Headers& headers, std::string_view word) {
 class GameParser {
 public:
     GameParser(std::string_view text, std::uint64_t pos, Build build, Game* game, std::vector<TagSpan>* spans,
-               BraceSearch& braces)
+               TextMemo& memo)
         : text_(text), lx_(text, pos), build_(build), builder_(game, build != Build::Tags), spans_(spans),
-          braces_(&braces) {}
+          memo_(&memo) {}
 
     ParseResult run() {
         for (;;) {
+            if (lx_.pos == tail_at_ && read_tail_from_memo()) break;
             Token t = lx_.next();
             if (lx_.quote_close < lx_.pos && ends_at_quote_close(t)) break;
             if (t.type == Tok::Comment && t.reaches_tag_line) {
@@ -112,6 +113,7 @@ public:
                 break;
             }
         }
+        if (tail_) remember_tail();
         if (substantive_) {
             if (!movetext_) begin_movetext();
             // A trial may stop inside a variation that closes later.
@@ -197,15 +199,58 @@ private:
         return true;
     }
 
+    // A trial reaches the point just past the quote's "}", in its game's moves. From a plain board
+    // (GameBuilder::plain_board) what it reads on from there depends only on that board and the
+    // text, so for each board it is read once: taken from the memo (true), or remembered when the
+    // trial ends.
+    bool read_tail_from_memo() {
+        tail_at_ = std::string_view::npos;
+        const Board* board = builder_.plain_board();
+        if (!movetext_ || depth_ != 0 || !board || !lx_.pending_suffix.empty() || !lx_.braces) return false;
+        if (memo_->tails_at != lx_.pos) {
+            memo_->tails_at = lx_.pos;
+            memo_->tails.clear();
+        }
+        for (const TailReading& tail : memo_->tails) {
+            if (!(tail.board == *board)) continue;
+            builder_.add_reading(tail.errors, tail.plies, tail.main_plies, tail.first_error);
+            r_.end = tail.end;
+            r_.result_offset = tail.result;
+            stopped_at_comment_ = tail.stopped_at_comment;
+            return true;
+        }
+        tail_.emplace();
+        tail_->board = *board;
+        tail_->plies = builder_.plies();
+        tail_->main_plies = builder_.main_plies();
+        return false;
+    }
+
+    // The trial that read on from a plain board has ended: what it read, for the next trial there.
+    void remember_tail() {
+        TailReading& tail = *tail_;
+        tail.errors = builder_.errors();
+        tail.first_error = tail.errors ? builder_.main_plies_at_first_error() - tail.main_plies : -1;
+        tail.plies = builder_.plies() - tail.plies;
+        tail.main_plies = builder_.main_plies() - tail.main_plies;
+        tail.end = r_.end;
+        tail.result = r_.result_offset;
+        tail.stopped_at_comment = stopped_at_comment_;
+        // A few boards at most are worth keeping: the comments that share a "}" mostly share one.
+        if (memo_->tails.size() < 4) memo_->tails.push_back(std::move(tail));
+        tail_.reset();
+    }
+
     // A trial reading a new stretch of text from `pos`: moves replayed and counted, nothing
     // built, and no comment decided. Given the "}" that a comment read as left open would quote
     // to, it reads as that reading does (see Lexer::quote_close).
     GameParser trial_from(std::uint64_t pos, std::uint64_t quote_close = std::string_view::npos) const {
-        GameParser p(text_, pos, Build::Moves, nullptr, nullptr, *braces_);
+        GameParser p(text_, pos, Build::Moves, nullptr, nullptr, *memo_);
         p.trial_ = true;
         if (quote_close != std::string_view::npos) {
             p.lx_.quote_close = quote_close;
-            p.lx_.braces = braces_;
+            p.lx_.braces = &memo_->braces;
+            p.tail_at_ = quote_close + 1;
         }
         return p;
     }
@@ -282,12 +327,13 @@ private:
     // whose game ends as a game does where the readings meet; then the one with more plies; a tie
     // keeps the quote, as PGN reads it.
     std::optional<std::uint64_t> quote_end(const Token& t) const {
-        const std::uint64_t close = first_brace(text_, t.tag_line, *braces_);
+        const std::uint64_t close = first_brace(text_, t.tag_line, memo_->braces);
         if (close >= text_.size()) return std::nullopt;
         Reading open = left_open_reading(t, close);
         if ((open.plies >= OWN_DAMAGE_PLIES || open.brace_splits_tags) && game_stops_after(close)) return std::nullopt;
         GameParser quote = trial_at(close + 1);
-        quote.lx_.braces = braces_;
+        quote.lx_.braces = &memo_->braces;
+        quote.tail_at_ = close + 1;
         quote.run();
         Reading quoted = quote.reading_since(builder_, false);
         // Where the readings meet, a game should end as one does: the quoting game, and the game
@@ -346,7 +392,7 @@ private:
     Build build_;
     GameBuilder builder_;
     std::vector<TagSpan>* spans_;
-    BraceSearch* braces_;
+    TextMemo* memo_;
     Headers headers_;
     std::vector<EarlyComment> early_;
     std::vector<std::string> tag_errors_;
@@ -359,12 +405,16 @@ private:
     bool past_quote_close_ = false;
     bool repeated_tag_ = false;
     bool brace_splits_tags_ = false;
+    // Where a trial reads on past the quote's "}" (see read_tail_from_memo), and what it has read
+    // from there while it is to be remembered.
+    std::uint64_t tail_at_ = std::string_view::npos;
+    std::optional<TailReading> tail_;
     bool stopped_at_comment_ = false;
 };
 
 } // namespace
 
-ParseResult parse_one(std::string_view text, std::uint64_t pos, BraceSearch& braces, Headers& headers, Game* game,
+ParseResult parse_one(std::string_view text, std::uint64_t pos, TextMemo& memo, Headers& headers, Game* game,
                       std::vector<TagSpan>* spans) {
     bool game_touched = false; // a fresh Game costs a board set-up; make one only after a try
     for (;;) {
@@ -373,7 +423,7 @@ ParseResult parse_one(std::string_view text, std::uint64_t pos, BraceSearch& bra
             if (game && game_touched) *game = Game();
             game_touched = true;
             if (spans) spans->clear();
-            GameParser parser(text, pos, build, game, spans, braces);
+            GameParser parser(text, pos, build, game, spans, memo);
             r = parser.run();
             if (parser.needs_replay()) {
                 build = Build::Moves;

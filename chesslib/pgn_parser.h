@@ -22,7 +22,7 @@ struct ParseResult {
 // The next game from `pos`; stray text between games that holds no tag, move or result is
 // passed over. With `game` the whole game is built into it, else only its tags are read (and
 // moves replayed where a comment needs deciding). `spans`, when given, gets the game's tag pairs.
-ParseResult parse_one(std::string_view text, std::uint64_t pos, BraceSearch& braces, Headers& headers, Game* game,
+ParseResult parse_one(std::string_view text, std::uint64_t pos, TextMemo& memo, Headers& headers, Game* game,
                       std::vector<TagSpan>* spans = nullptr);
 
 } // namespace chess::pgn::internal

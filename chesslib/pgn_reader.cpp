@@ -8,7 +8,6 @@
 
 namespace chess::pgn {
 
-using internal::BraceSearch;
 using internal::Lexer;
 using internal::parse_one;
 using internal::ParseResult;
@@ -54,7 +53,7 @@ std::optional<Board> tagged_start(const Headers& headers, std::string* error) {
 
 std::optional<Headers> Reader::read_headers() {
     Headers h;
-    ParseResult r = parse_one(text_, pos_, braces_, h, nullptr);
+    ParseResult r = parse_one(text_, pos_, memo_, h, nullptr);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -67,7 +66,7 @@ std::optional<Headers> Reader::read_headers() {
 std::optional<Game> Reader::read_game() {
     Game g;
     Headers h;
-    ParseResult r = parse_one(text_, pos_, braces_, h, &g);
+    ParseResult r = parse_one(text_, pos_, memo_, h, &g);
     if (!r.found) {
         pos_ = text_.size();
         return std::nullopt;
@@ -99,8 +98,8 @@ std::optional<GameLayout> game_layout(std::string_view text) {
     Headers headers;
     GameLayout layout;
     const std::uint64_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    BraceSearch braces;
-    const ParseResult r = parse_one(text, start, braces, headers, nullptr, &layout.tags);
+    internal::TextMemo memo;
+    const ParseResult r = parse_one(text, start, memo, headers, nullptr, &layout.tags);
     if (!r.found) return std::nullopt;
     layout.offset = r.offset;
     layout.result = r.result_offset;
