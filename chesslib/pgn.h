@@ -2,7 +2,7 @@
 //
 // The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
 // lines, ";" and "{...}" comments, games without tags, games from a FEN/SetUp position, null
-// moves ("--"), NAGs ("$n") and suffix annotations ("!", "?", "!!", "??", "!?", "?!" read as
+// moves ("--", "Z0", "0000", "@@@@"), NAGs ("$n") and suffix annotations ("!", "?", "!!", "??", "!?", "?!" read as
 // NAGs 1 to 6). A move that is illegal or unreadable is recorded in Game::errors and the rest of
 // that variation is skipped; the game up to there, its other variations and the games after it
 // are still read. A tag section that follows movetext starts the next game.
@@ -16,9 +16,11 @@
 //
 // A "{" comment that reaches a line opening a tag pair is read two ways: as a quote, to its first
 // "}" wherever that stands, and as left open, ending before that line, which is then read as game
-// text game after game, to the end of the game in which that "}" falls. The reading whose moves
-// replay cleanly wins, then the one whose games end as games do where the readings meet, then
-// the one with more legal plies; a tie keeps the quote. A comment left open is recorded as
+// text game after game, to the end of the game in which that "}" falls. Where the quote's game
+// stops at once after its "}" (at a tag pair or the text's end) and the left-open reading holds
+// games (ten moves, or a header the "}" cuts in two), the comment was left open. Otherwise the
+// reading whose moves replay cleanly wins, then the one whose games end as games do where the
+// readings meet, then the one with more legal plies; a tie keeps the quote. A comment left open is recorded as
 // "unterminated comment". Each "}" is searched for once and each reading goes no further than
 // the game its "}" falls in, so reading stays linear in the text. scan() makes the same
 // decisions as read_game().

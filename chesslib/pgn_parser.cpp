@@ -405,8 +405,8 @@ private:
     bool past_quote_close_ = false;
     bool repeated_tag_ = false;
     bool brace_splits_tags_ = false;
-    // Where a trial reads on past the quote's "}" (see read_tail_from_memo), and what it has read
-    // from there while it is to be remembered.
+    // Where a trial reads on past the quote's "}" (see read_tail_from_memo), and what it reads
+    // from there while it is to be remembered (its counts are those at the start until it ends).
     std::uint64_t tail_at_ = std::string_view::npos;
     std::optional<TailReading> tail_;
     bool stopped_at_comment_ = false;
