@@ -1,18 +1,18 @@
 // PGN reading and writing.
 //
 // The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
-// lines, ";" and "{...}" comments, games without tags, games from a FEN/SetUp position, null
-// moves ("--", "Z0", "0000", "@@@@"), NAGs ("$n") and suffix annotations ("!", "?", "!!", "??", "!?", "?!" read as
-// NAGs 1 to 6). A move that is illegal or unreadable is recorded in Game::errors and the rest of
-// that variation is skipped; the game up to there, its other variations and the games after it
-// are still read. A tag section that follows movetext starts the next game.
+// lines, ";" and "{...}" comments, games without tags, games from a FEN/SetUp position, null moves
+// ("--", "Z0", "0000", "@@@@"), NAGs ("$n") and suffix annotations ("!", "?", "!!", "??", "!?",
+// "?!" read as NAGs 1 to 6). A move that is illegal or unreadable is recorded in Game::errors and
+// the rest of that variation is skipped; the game up to there, its other variations and the games
+// after it are still read. A tag section that follows movetext starts the next game.
 //
-// A tag section ends only where movetext begins or at a second Event tag: blank lines and
-// comments among tags end nothing. A tag pair cut short (no closing quote or "]") ends at its
-// line's end or at the next "[", and its game records "tag pair cut short". Among the moves, a
-// "[" that opens no tag pair is text up to its "]" (or the line's end), kept as a comment; a
-// whole tag pair there starts the next game. A BOM, form feed or vertical tab counts as a blank
-// where the reader looks at a line's start.
+// A tag section ends only where movetext begins or at a second Event tag: blank lines and comments
+// among tags end nothing. A tag pair cut short (no closing quote or "]") ends at its line's end or
+// at the next "[", and its game records "tag pair cut short". Among the moves, a "[" that opens no
+// tag pair is text up to its "]" (or the line's end), kept as a comment; a whole tag pair there
+// starts the next game. A BOM, form feed or vertical tab counts as a blank where the reader looks
+// at a line's start.
 //
 // A "{" comment that reaches a line opening a tag pair is read two ways: as a quote, to its first
 // "}" wherever that stands, and as left open, ending before that line, which is then read as game
@@ -20,10 +20,10 @@
 // stops at once after its "}" (at a tag pair or the text's end) and the left-open reading holds
 // games (ten moves, or a header the "}" cuts in two), the comment was left open. Otherwise the
 // reading whose moves replay cleanly wins, then the one whose games end as games do where the
-// readings meet, then the one with more legal plies; a tie keeps the quote. A comment left open is recorded as
-// "unterminated comment". Each "}" is searched for once and each reading goes no further than
-// the game its "}" falls in, so reading stays linear in the text. scan() makes the same
-// decisions as read_game().
+// readings meet, then the one with more legal plies; a tie keeps the quote. A comment left open is
+// recorded as "unterminated comment". Each "}" is searched for once and each reading goes no
+// further than the game its "}" falls in, so reading stays linear in the text. scan() makes the
+// same decisions as read_game().
 //
 // Several comments on one node are joined with a single space. Comments are trimmed and kept
 // otherwise raw, so "[%clk ...]"-style markup survives.

@@ -138,9 +138,9 @@ private:
     // Event tag.
     bool begins_next_game(const Token& t) const { return movetext_ || (seen_event_ && t.text == "Event"); }
 
-    // The first token after the "}" at `close`, lexed as this game's text would be there.
-    Token token_after(std::uint64_t close) const {
-        Lexer lx(text_, close + 1);
+    // The first token from `pos`, lexed as this game's text would be there.
+    Token token_at(std::uint64_t pos) const {
+        Lexer lx(text_, pos);
         lx.in_movetext = movetext_;
         return lx.next();
     }
@@ -192,7 +192,7 @@ private:
         }
         if (junk) builder_.error(std::string());
         if (junk && seen_tag_) {
-            const Token after = token_after(lx_.quote_close);
+            const Token after = token_at(lx_.quote_close + 1);
             brace_splits_tags_ = after.type == Tok::Tag && !begins_next_game(after);
         }
         r_.end = inside ? lx_.pos : lx_.quote_close + 1;
@@ -351,7 +351,7 @@ private:
     // of the text or at a tag pair, with no move, comment or result before it. (Before the moves,
     // a tag pair there would carry on a header that the comment has interrupted.)
     bool game_stops_after(std::uint64_t close) const {
-        const Tok next = token_after(close).type;
+        const Tok next = token_at(close + 1).type;
         return next == Tok::End || next == Tok::Tag;
     }
 
@@ -361,7 +361,7 @@ private:
     // "}" (the first one after it); where the "}" stands says whether this reading can explain
     // it (ends_at_quote_close). Its plies are the main-line plies of every game it reads.
     Reading left_open_reading(const Token& t, std::uint64_t close) const {
-        const bool next_game = movetext_ || (seen_event_ && opens_event_tag(t.tag_line));
+        const bool next_game = begins_next_game(token_at(t.tag_line));
         GameParser game = next_game ? trial_from(t.tag_line, close) : trial_at(t.tag_line, close);
         game.run();
         return read_on(game.reading_since(next_game ? GameBuilder(nullptr, true) : builder_, true), close, close);
@@ -378,13 +378,6 @@ private:
             reading = {read.clean, reading.plies + read.plies, read.end, read.misshapen, read.brace_splits_tags};
         }
         return reading;
-    }
-
-    // The tag pair on the line from `line` is an Event tag.
-    bool opens_event_tag(std::uint64_t line) const {
-        Lexer lx(text_, line);
-        const Token t = lx.next();
-        return t.type == Tok::Tag && t.text == "Event";
     }
 
     std::string_view text_;

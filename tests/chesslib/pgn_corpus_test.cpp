@@ -164,8 +164,9 @@ void add_stray_brace(DamagedSlice& slice, std::mt19937& rng) {
     const std::size_t end = game + 1 < n ? slice.damaged_starts[game + 1] : slice.damaged.size();
     std::string& text = slice.damaged;
     // After a game without a result, a ";" comment or words belong to its moves.
-    const std::size_t last = text.find_last_not_of(" \t\r\n", end - 1) + 1;
-    const std::size_t word = text.find_last_of(" \n", last - 1) + 1;
+    const std::string game_text = text.substr(begin, end - begin);
+    const std::size_t last = begin + game_text.find_last_not_of(" \t\r\n") + 1;
+    const std::size_t word = begin + result_token_at(game_text);
     const bool after_result = chess::pgn::is_result_token(text.substr(word, last - word));
     const unsigned shape = rng() % 6;
     switch (after_result || shape < 3 ? shape : 0) {
