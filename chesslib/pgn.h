@@ -50,12 +50,25 @@ struct BraceSearch {
     std::map<std::uint64_t, std::uint64_t> covered;
 };
 
+// What a reading of moves replayed: its errors among the moves (a damaged header is not one),
+// its plies (of every line, and of the main line alone), and the plies of every line it had
+// replayed at its first error (-1 while there is none).
+struct MoveCounts {
+    int errors = 0, plies = 0, main_plies = 0, plies_at_first_error = -1;
+
+    // What was replayed after `start`, an earlier state of the same reading whose first error,
+    // if any, came before it or is the first error after it.
+    MoveCounts since(const MoveCounts& start) const {
+        return {errors - start.errors, plies - start.plies, main_plies - start.main_plies,
+                errors > start.errors ? plies_at_first_error - start.plies : -1};
+    }
+};
+
 // What a trial reading read on from a point of a game's moves, on the main line before any error:
-// the board it read from, what it replayed (main-line plies before its first error, -1 for none)
-// and where it stopped.
+// the board it read from, what it replayed and where it stopped.
 struct TailReading {
     Board board;
-    int errors = 0, plies = 0, main_plies = 0, first_error = -1;
+    MoveCounts read;
     std::uint64_t end = 0;
     std::optional<std::uint64_t> result;
     bool stopped_at_comment = false;

@@ -13,23 +13,30 @@ GameBuilder GameBuilder::trial() const {
     GameBuilder copy = *this;
     copy.game_ = nullptr;
     copy.pending_starting_.clear();
+    copy.counts_.plies_at_first_error = -1;
     return copy;
 }
 
 const Board* GameBuilder::plain_board() const {
-    return replay_ && !game_ && errors_ == 0 && stack_.empty() && !skipping() ? &boards_.back() : nullptr;
+    if (!replay_ || game_ || boards_.empty() || counts_.errors != 0 || !stack_.empty() || skipping()) return nullptr;
+    return &boards_.back();
 }
 
-void GameBuilder::add_reading(int errors, int plies, int main_plies, int first_error) {
-    if (errors_ == 0 && first_error >= 0) main_plies_at_first_error_ = main_plies_ + first_error;
-    errors_ += errors;
-    plies_ += plies;
-    main_plies_ += main_plies;
+void GameBuilder::add_reading(const MoveCounts& read) {
+    if (counts_.plies_at_first_error < 0 && read.plies_at_first_error >= 0)
+        counts_.plies_at_first_error = counts_.plies + read.plies_at_first_error;
+    counts_.errors += read.errors;
+    counts_.plies += read.plies;
+    counts_.main_plies += read.main_plies;
 }
 
 void GameBuilder::error(const std::string& what) {
-    if (errors_ == 0) main_plies_at_first_error_ = main_plies_;
-    ++errors_;
+    if (counts_.plies_at_first_error < 0) counts_.plies_at_first_error = counts_.plies;
+    ++counts_.errors;
+    if (game_) game_->errors.push_back(what);
+}
+
+void GameBuilder::header_error(const std::string& what) {
     if (game_) game_->errors.push_back(what);
 }
 
@@ -72,8 +79,8 @@ void GameBuilder::move(std::string_view text) {
     board.push_unchecked(*m);
     if (board.move_stack().size() >= 2 * KEPT_MOVES) board = with_last_moves(board, KEPT_MOVES);
     ++ply_;
-    ++plies_;
-    if (depth() == 0) ++main_plies_;
+    ++counts_.plies;
+    if (depth() == 0) ++counts_.main_plies;
 }
 
 void GameBuilder::comment(std::string text, bool unterminated) {

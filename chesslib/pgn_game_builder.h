@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chesslib/game.h"
+#include "chesslib/pgn.h"
 
 #include <cstddef>
 #include <string>
@@ -16,24 +17,24 @@ class GameBuilder {
 public:
     GameBuilder(Game* game, bool replay) : game_(game), replay_(replay || game) {}
 
-    // A copy that replays on from the same point without touching the tree.
+    // A copy that replays on from the same point without touching the tree. Its first error is
+    // the first one it meets.
     GameBuilder trial() const;
 
-    int errors() const { return errors_; }
-    int plies() const { return plies_; }
-    int main_plies() const { return main_plies_; }
-    // The main-line plies replayed before the first error (-1 while there is none).
-    int main_plies_at_first_error() const { return main_plies_at_first_error_; }
+    const MoveCounts& counts() const { return counts_; }
     // The line being read cannot go on: a move of it failed (or the start position did).
     bool line_broken() const { return skipping(); }
-    // The board of the main line when no error has come and no variation is open: what is
-    // replayed from there depends only on it and the text (nullptr otherwise).
+    // The board of the main line once movetext has begun, when no error has come and no
+    // variation is open: what is replayed from there depends only on it and the text (nullptr
+    // otherwise).
     const Board* plain_board() const;
-    // Counts what a reading from plain_board() replayed as though this builder had replayed it:
-    // its errors, plies, main-line plies, and main-line plies before its first error (-1 for none).
-    void add_reading(int errors, int plies, int main_plies, int first_error);
+    // Counts what a reading from plain_board() replayed as though this builder had replayed it.
+    void add_reading(const MoveCounts& read);
 
+    // An error among the moves (or the start position): it counts against the reading.
     void error(const std::string& what);
+    // A damage of the game's header: recorded, but no move of the game is the worse for it.
+    void header_error(const std::string& what);
     void start_movetext(const Headers& headers);
     void move(std::string_view text);
     void comment(std::string text, bool unterminated);
@@ -75,10 +76,7 @@ private:
     bool broken_ = false;
     int skip_from_ = -1;
     int too_deep_ = 0;
-    int errors_ = 0;
-    int plies_ = 0;
-    int main_plies_ = 0;
-    int main_plies_at_first_error_ = -1;
+    MoveCounts counts_;
 };
 
 } // namespace chess::pgn::internal

@@ -87,6 +87,89 @@ std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch
 
 bool Lexer::at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
 
+bool Lexer::only_blanks_before(std::uint64_t p) const {
+    for (;;) {
+        if (p > 0 && line_blank_width(text, p - 1) == 1) --p;
+        else if (p >= 3 && line_blank_width(text, p - 3) == 3) p -= 3;
+        else return at_line_start(p);
+    }
+}
+
+namespace {
+
+// The "]" that may close a tag pair at `at`: blanks, "]", then only blanks to the line's end.
+// Returns the offset after the "]", or npos.
+std::uint64_t closing_bracket_end(std::string_view text, std::uint64_t at) {
+    at = skip_blanks(text, at);
+    if (at >= text.size() || text[at] != ']') return std::string_view::npos;
+    const std::uint64_t end = at + 1;
+    at = skip_blanks(text, end);
+    return at >= text.size() || is_line_end(text[at]) ? end : std::string_view::npos;
+}
+
+} // namespace
+
+std::string shown_tag_text(std::string_view raw) {
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (!is_line_end(raw[i])) {
+            out += raw[i];
+            continue;
+        }
+        out += "\xE2\x8F\x8E"; // U+23CE
+        while (i + 1 < raw.size() && is_line_end(raw[i + 1])) ++i;
+    }
+    return valid_utf8(out);
+}
+
+// A tag line that lost its "[": a name at the start of a line, blanks, a quoted value on that
+// line, then its "]" and nothing more. Returns where it ends (npos when the line is no such
+// thing); `t` gets the pair.
+std::uint64_t Lexer::unbracketed_tag_end(std::uint64_t p, Token& t) const {
+    std::uint64_t at = p;
+    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    const std::string_view name = text.substr(p, at - p);
+    if (!is_symbol(name) || is_result_token(name)) return std::string_view::npos;
+    at = skip_blanks(text, at);
+    if (at >= text.size() || text[at] != '"') return std::string_view::npos;
+    std::string value;
+    for (++at; at < text.size() && text[at] != '"'; ++at) {
+        if (is_line_end(text[at])) return std::string_view::npos;
+        if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) ++at;
+        value += text[at];
+    }
+    if (at >= text.size()) return std::string_view::npos;
+    const std::uint64_t end = closing_bracket_end(text, at + 1);
+    if (end == std::string_view::npos) return std::string_view::npos;
+    t.text = name;
+    t.value = valid_utf8(value);
+    t.quoted = true;
+    t.well_formed = true;
+    t.damaged_line = true;
+    return end;
+}
+
+// A quoted tag value that ran to the end of its line at `line_end`: where its pair ends when the
+// value goes on over the next lines (a line break put inside it) and closes there with its quote
+// and "]", the rest of that line blank; npos otherwise. A line that is blank, opens with "[" or
+// holds a bracket or brace is no part of a value.
+std::uint64_t Lexer::broken_value_end(std::uint64_t line_end) const {
+    constexpr int MAX_LINES = 3;
+    std::uint64_t at = line_end;
+    for (int line = 0; line < MAX_LINES; ++line) {
+        if (at < text.size() && text[at] == '\r') ++at;
+        if (at < text.size() && text[at] == '\n') ++at;
+        const std::uint64_t begin = skip_line_blanks(text, at);
+        if (begin >= text.size() || is_line_end(text[begin])) return std::string_view::npos;
+        for (at = begin; at < text.size() && !is_line_end(text[at]); ++at) {
+            const char c = text[at];
+            if (c == '[' || c == ']' || c == '{' || c == '}') return std::string_view::npos;
+            if (c == '"') return closing_bracket_end(text, at + 1);
+        }
+    }
+    return std::string_view::npos;
+}
+
 void Lexer::skip_space() {
     while (pos < text.size()) {
         if (is_space(text[pos])) {
@@ -177,6 +260,16 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
                 t.well_formed = is_symbol(name);
                 return at + 1;
             }
+        } else if (const std::uint64_t end = broken_value_end(at); end != std::string_view::npos && is_symbol(name)) {
+            // The value read on over its line breaks, each one a space.
+            const std::uint64_t close = text.rfind('"', end);
+            std::string rest = normalize_newlines(text.substr(at, close - at));
+            for (char& c : rest)
+                if (c == '\n') c = ' ';
+            t.value = valid_utf8(std::string(trim(value)) + " " + std::string(trim(rest)));
+            t.well_formed = true;
+            t.damaged_line = true;
+            return end;
         }
     }
     std::uint64_t end = p + 1;
@@ -252,6 +345,14 @@ Token Lexer::next() {
             ++pos; // stray closers and quotes carry nothing
             continue;
         default: break;
+        }
+        if (only_blanks_before(pos)) {
+            const std::uint64_t end = unbracketed_tag_end(pos, t);
+            if (end != std::string_view::npos) {
+                t.type = Tok::Tag;
+                pos = end;
+                return t;
+            }
         }
         std::uint64_t b = pos;
         // A word ends at a BOM too (a file joined on after it).

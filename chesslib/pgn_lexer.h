@@ -22,6 +22,8 @@ struct Token {
     bool well_formed = false; // a tag pair: [Name "value"] whole, the name a PGN symbol
     bool cut_short = false;   // a tag pair without its closing quote or "]"
     bool quoted = false;      // a tag pair whose value opens with a quote
+    // A tag line damaged but whole in sense: its "[" lost, or its value broken over lines.
+    bool damaged_line = false;
     // A "{" comment that reached a line opening a tag pair before any "}": `body` is where its
     // text begins, `tag_line` where that line begins. The parser decides where it ends.
     bool reaches_tag_line = false;
@@ -37,6 +39,9 @@ bool opens_tag_pair(std::string_view text, std::uint64_t p);
 // covers only text that no search before it covered, so however many comments ask, and in
 // whatever order, no byte is searched twice.
 std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch& searched);
+
+// A damaged tag line's text as an error names it: each line end shown as "⏎".
+std::string shown_tag_text(std::string_view raw);
 
 struct Lexer {
     Lexer(std::string_view t, std::uint64_t p) : text(t), pos(p) {}
@@ -67,6 +72,9 @@ struct Lexer {
 
 private:
     bool at_line_start(std::uint64_t p) const;
+    bool only_blanks_before(std::uint64_t p) const;
+    std::uint64_t unbracketed_tag_end(std::uint64_t p, Token& t) const;
+    std::uint64_t broken_value_end(std::uint64_t line_end) const;
     void comment(std::uint64_t begin, Token& t);
     std::uint64_t tag_end(std::uint64_t p, Token& t) const;
 };

@@ -157,6 +157,7 @@ private:
         if (t.cut_short)
             tag_errors_.push_back("tag pair cut short: " +
                                   valid_utf8(trim(text_.substr(t.offset, lx_.pos - t.offset))));
+        if (t.damaged_line) tag_errors_.push_back("tag line damaged: " + shown_tag_text(trim(text_.substr(t.offset, lx_.pos - t.offset))));
         if (!t.text.empty() && (t.quoted || !t.cut_short)) {
             headers_.set(t.text, t.value);
             if (spans_) spans_->push_back({std::string(t.text), t.value, t.offset, lx_.pos});
@@ -167,7 +168,7 @@ private:
     void begin_movetext() {
         movetext_ = true;
         lx_.in_movetext = true;
-        for (const std::string& e : tag_errors_) builder_.error(e);
+        for (const std::string& e : tag_errors_) builder_.header_error(e);
         builder_.start_movetext(headers_);
         for (EarlyComment& c : early_) builder_.comment(std::move(c.text), c.unterminated);
         early_.clear();
@@ -181,7 +182,14 @@ private:
     // (a ";" would hide the rest of its line, where the other reading goes on): an error, and the
     // reading ends.
     bool ends_at_quote_close(const Token& t) {
-        if (movetext_ || past_quote_close_ || lx_.first_move_number < lx_.quote_close) return false;
+        if (past_quote_close_) return false;
+        if (movetext_) {
+            // Passed over in moves that were skipped after an error, it is explained by nothing.
+            past_quote_close_ = true;
+            if (lx_.passed_quote_close && builder_.line_broken()) unexplained_brace_ = true;
+            return false;
+        }
+        if (lx_.first_move_number < lx_.quote_close) return false;
         past_quote_close_ = true;
         const bool inside = t.offset <= lx_.quote_close;
         bool junk = true;
@@ -190,7 +198,7 @@ private:
             if (seen_tag_) return false;
             junk = !inside;
         }
-        if (junk) builder_.error(std::string());
+        unexplained_brace_ = junk;
         if (junk && seen_tag_) {
             const Token after = token_at(lx_.quote_close + 1);
             brace_splits_tags_ = after.type == Tok::Tag && !begins_next_game(after);
@@ -213,7 +221,7 @@ private:
         }
         for (const TailReading& tail : memo_->tails) {
             if (!(tail.board == *board)) continue;
-            builder_.add_reading(tail.errors, tail.plies, tail.main_plies, tail.first_error);
+            builder_.add_reading(tail.read);
             r_.end = tail.end;
             r_.result_offset = tail.result;
             stopped_at_comment_ = tail.stopped_at_comment;
@@ -221,18 +229,14 @@ private:
         }
         tail_.emplace();
         tail_->board = *board;
-        tail_->plies = builder_.plies();
-        tail_->main_plies = builder_.main_plies();
+        tail_->read = builder_.counts();
         return false;
     }
 
     // The trial that read on from a plain board has ended: what it read, for the next trial there.
     void remember_tail() {
         TailReading& tail = *tail_;
-        tail.errors = builder_.errors();
-        tail.first_error = tail.errors ? builder_.main_plies_at_first_error() - tail.main_plies : -1;
-        tail.plies = builder_.plies() - tail.plies;
-        tail.main_plies = builder_.main_plies() - tail.main_plies;
+        tail.read = builder_.counts().since(tail.read);
         tail.end = r_.end;
         tail.result = r_.result_offset;
         tail.stopped_at_comment = stopped_at_comment_;
@@ -273,31 +277,37 @@ private:
         return p;
     }
 
-    // What a trial replayed since the state `before`: whether it met an error, its plies (of the
-    // main line only, or of every line), where the text after it begins, and whether its game is
-    // misshapen: run into a tag pair without a result (a game of a sound file ends in one), or
-    // with a tag repeated (two tag sections run together). A reading of a comment as left open
-    // also says whether it met the quote's "}" alone among a game's tags, with more of them after
-    // it: read as a quote, that header would be cut in two.
+    // What a trial read since the state `before`. Its breaks: a line that failed within its first
+    // plies (prose and another game's moves read as moves fail within a move or two; a game that
+    // replays and then breaks, or whose only damage is its header, is a game with a damage of its
+    // own), and a quote's "}" that this reading cannot explain. Its plies (of the main line only,
+    // or of every line), where the text after it begins, and whether its game is misshapen: run
+    // into a tag pair without a result (a game of a sound file ends in one), or with a tag repeated
+    // (two tag sections run together). A reading of a comment as left open also says whether it
+    // met the quote's "}" alone among a game's tags, with more of them after it: read as a quote,
+    // that header would be cut in two.
     struct Reading {
-        bool clean;
+        int breaks;
+        int whole; // games read whole: no error, ending as a game does
         int plies;
         std::uint64_t end;
         bool misshapen;
         bool brace_splits_tags;
     };
     Reading reading_since(const GameBuilder& before, bool main_line) const {
-        const int plies = main_line ? builder_.main_plies() - before.main_plies() : builder_.plies() - before.plies();
+        const MoveCounts read = builder_.counts().since(before.counts());
         Lexer after(text_, r_.end);
         after.skip_space();
-        // A game that replays many moves before it breaks is a game with a damage of its own, not
-        // text that only one reading explains; prose read as moves breaks within a move or two.
-        const bool damaged_late =
-            before.errors() == 0 && builder_.main_plies_at_first_error() - before.main_plies() >= OWN_DAMAGE_PLIES;
-        return {builder_.errors() == before.errors() || damaged_late, plies, after.pos,
-                repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos)), brace_splits_tags_};
+        const bool broke_at_once = read.errors > 0 && read.plies_at_first_error < AT_ONCE_PLIES;
+        const bool misshapen = repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos));
+        const bool whole = read.errors == 0 && tag_errors_.empty() && !unexplained_brace_ && !misshapen &&
+                           !stopped_at_comment_;
+        return {int(broke_at_once) + int(unexplained_brace_), int(whole), main_line ? read.main_plies : read.plies,
+                after.pos, misshapen, brace_splits_tags_};
     }
-    static constexpr int OWN_DAMAGE_PLIES = 20;
+    static constexpr int AT_ONCE_PLIES = 2;
+    // As many plies as make a game rather than a short quoted line: ten moves.
+    static constexpr int GAME_PLIES = 20;
 
     // The comment `t` reached a line that opens a tag pair. As a quote it runs to its "}", the
     // first one after it wherever that stands. Left open, it ends before that line and reading
@@ -330,7 +340,7 @@ private:
         const std::uint64_t close = first_brace(text_, t.tag_line, memo_->braces);
         if (close >= text_.size()) return std::nullopt;
         Reading open = left_open_reading(t, close);
-        if ((open.plies >= OWN_DAMAGE_PLIES || open.brace_splits_tags) && game_stops_after(close)) return std::nullopt;
+        if ((open.plies >= GAME_PLIES || open.brace_splits_tags) && game_stops_after(close)) return std::nullopt;
         GameParser quote = trial_at(close + 1);
         quote.lx_.braces = &memo_->braces;
         quote.tail_at_ = close + 1;
@@ -342,7 +352,8 @@ private:
         // Both readings are weighed over the same text: the games after the quoting one that the
         // left-open reading read too (unless the quote stopped short of its game's end).
         if (!quote.stopped_at_comment_) quoted = read_on(quoted, open.end - 1, close);
-        if (quoted.clean != open.clean) return quoted.clean ? std::optional(close) : std::nullopt;
+        if (quoted.breaks != open.breaks) return quoted.breaks < open.breaks ? std::optional(close) : std::nullopt;
+        if (quoted.whole != open.whole) return quoted.whole > open.whole ? std::optional(close) : std::nullopt;
         if (quote_misshapen != open_misshapen) return open_misshapen ? std::optional(close) : std::nullopt;
         return quoted.plies >= open.plies ? std::optional(close) : std::nullopt;
     }
@@ -370,12 +381,13 @@ private:
     // `reading` read on, game after game, while it replays cleanly and its games end no later
     // than `bound`; each game adds its main-line plies. The quote's "}" stands at `close`.
     Reading read_on(Reading reading, std::uint64_t bound, std::uint64_t close) const {
-        while (reading.clean && reading.end <= bound) {
+        while (reading.end <= bound) {
             GameParser game = trial_from(reading.end, close);
             game.run();
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
-            reading = {read.clean, reading.plies + read.plies, read.end, read.misshapen, read.brace_splits_tags};
+            reading = {reading.breaks + read.breaks, reading.whole + read.whole, reading.plies + read.plies, read.end,
+                       read.misshapen, read.brace_splits_tags};
         }
         return reading;
     }
@@ -398,6 +410,7 @@ private:
     bool past_quote_close_ = false;
     bool repeated_tag_ = false;
     bool brace_splits_tags_ = false;
+    bool unexplained_brace_ = false;
     // Where a trial reads on past the quote's "}" (see read_tail_from_memo), and what it reads
     // from there while it is to be remembered (its counts are those at the start until it ends).
     std::uint64_t tail_at_ = std::string_view::npos;

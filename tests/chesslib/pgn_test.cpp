@@ -351,6 +351,65 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         cases.push_back({"unclosed, whole games, then a stray brace " + where, text,
                          {open_read, "G1: " + moves_read, "G2: " + moves_read, "G3 (Annotator \"W\"): d4 d5"},
                          "never closed 2. d4"});
+    // A brace left open, then a game with a damage of its own, then a sound game whose own comment
+    // holds the first "}": the quote would hide both games and break at once after its "}", and
+    // the reading left open reads them, each damage named where it stands.
+    const std::string a_open = "[Event \"A\"]\n\n1. e4 e5 2. Nf3 Nc6 { left open 3. Bb5 a6 1-0\n\n";
+    const std::string a_read = "A: e4 e5 Nf3 Nc6 [unterminated comment]";
+    const std::string g_moves = "1. d4 Nf6 2. c4 e6 3. Nc3 d5 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 1-0\n\n";
+    const std::string g_commented = "[Event \"G\"]\n\n1. d4 Nf6 2. c4 e6 3. Nc3 d5 { a sound comment } 4. Bg5 Be7 5. e3 "
+                                    "O-O 6. Nf3 Nbd7 1-0\n\n";
+    const std::string g_read = "G: d4 Nf6 c4 e6 Nc3 d5 Bg5 Be7 e3 O-O Nf3 Nbd7";
+    const std::string d = "[Event \"D\"]\n\n1. c4 e5 2. Nc3 Nf6 1-0\n";
+    const std::string d_read = "D: c4 e5 Nc3 Nf6";
+    const std::string b_tags = "[Event \"B\"]\n";
+    const std::string b_moves = "\n1. e4 c5 2. Nf3 d6 1-0\n\n";
+    const std::string long_game = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O "
+                                  "9. h3 Nb8 10. d4 Nbd7 11. c4 c6 12. cxb5 axb5 13. Nc3 Bb7 14. Bg5 b4 15. Nb1 h6 1-0\n\n";
+    const std::string long_read = "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7 c4 c6 "
+                                  "cxb5 axb5 Nc3 Bb7 Bg5 b4 Nb1 h6";
+    const std::vector<Case> own_damages = {
+        {"unclosed, then a game cut in its header, then a sound comment's brace",
+         a_open + b_tags + "[Site \"Wi\n" + g_commented + d,
+         {a_read, "B:  [tag pair cut short: [Site \"Wi]", g_read, d_read}, "left open 3. Bb5 a6 1-0"},
+        {"unclosed, then a tag line without its '[', then a sound comment's brace",
+         a_open + b_tags + "White \"B1\"]\n" + b_moves + g_commented + d,
+         {a_read, "B: e4 c5 Nf3 d6 [tag line damaged: White \"B1\"]]", g_read, d_read}, std::nullopt},
+        {"unclosed, then a brace left open in a variation, then a sound comment's brace",
+         a_open + b_tags + "\n1. e4 e5 2. Nc3 ( 2. Nf3 { left open in a variation Nf6 ) 2... Nf6 3. f4 1-0\n\n" +
+             g_commented + d,
+         {a_read, "B: e4 e5 Nc3 [unterminated comment; unterminated variation]", g_read, d_read}, std::nullopt},
+        {"unclosed, then a whole game, then a variation left open before a sound comment's brace",
+         a_open + "[Event \"L\"]\n\n" + long_game +
+             "[Event \"C\"]\n\n1. e4 c5 ( 1... e5 2. Nf3 Nc6 { sound } 3. Bb5 a6 2. Nf3 d6 1-0\n\n" + d,
+         {a_read, "L: " + long_read, "C: e4 c5 [4. Nf3: illegal move; unterminated variation]", d_read}, std::nullopt},
+        // After the "}" the quote's game would replay one legal move and its result.
+        {"unclosed, then a game cut in its header, then a brace that lets the quote read on",
+         a_open + b_tags + "[Site \"Wi\n[Event \"G\"]\n\n" + g_moves + "[Event \"D\"]\n\n1. c4 e5 { a comment } 2. Nc3 1-0\n",
+         {a_read, "B:  [tag pair cut short: [Site \"Wi]", g_read, "D: c4 e5 Nc3"}, std::nullopt},
+    };
+    cases.insert(cases.end(), own_damages.begin(), own_damages.end());
+    // A tag line damaged, wherever it stands in the header: the game keeps it, its other tags and
+    // its moves, and names it.
+    const std::vector<Case> damaged_tag_lines = {
+        {"a tag line without its '[' first", "Event \"X\"]\n[Site \"S\"]\n\n1. e4 e5 1-0\n" + b,
+         {"X: e4 e5 [tag line damaged: Event \"X\"]]", b_read}, std::nullopt},
+        {"a tag line without its '[' among the tags", "[Site \"S\"]\n  Event \"X\"]\n[Annotator \"W\"]\n\n1. e4 e5 1-0\n" + b,
+         {"X (Annotator \"W\"): e4 e5 [tag line damaged: Event \"X\"]]", b_read}, std::nullopt},
+        {"a tag line without its '[' after a game without a result", "[Event \"A\"]\n\n1. d4 d5\n\nEvent \"X\"]\n\n1. e4 *\n",
+         {"A: d4 d5", "X: e4 [tag line damaged: Event \"X\"]]"}, std::nullopt},
+        {"a line break inside a tag value first", "[Event \"Bro\nken\"]\n[Site \"S\"]\n\n1. e4 e5 1-0\n" + b,
+         {"Bro ken: e4 e5 [tag line damaged: [Event \"Bro\xE2\x8F\x8Eken\"]]", b_read}, std::nullopt},
+        {"a line break inside a tag value among the tags, CR LF line ends",
+         "[Site \"S\"]\r\n[Event \"Bro\r\nken\"]\r\n[Annotator \"W\"]\r\n\r\n1. e4 e5 1-0\r\n",
+         {"Bro ken (Annotator \"W\"): e4 e5 [tag line damaged: [Event \"Bro\xE2\x8F\x8Eken\"]]"}, std::nullopt},
+        // Not a value broken over lines: the next line opens a tag pair, or holds a bracket.
+        {"a tag value cut short before a tag line", "[Event \"A\"]\n[Opening \"Sicil\n[Site \"S\"]\n\n1. e4 *\n",
+         {"A (Opening \"Sicil\"): e4 [tag pair cut short: [Opening \"Sicil]"}, std::nullopt},
+        {"a tag value cut short before a line with brackets", "[Event \"A\"]\n[Opening \"Sicil\n1. e4 {a \"quote\"]} *\n",
+         {"A (Opening \"Sicil\"): e4 [tag pair cut short: [Opening \"Sicil]"}, std::nullopt},
+    };
+    cases.insert(cases.end(), damaged_tag_lines.begin(), damaged_tag_lines.end());
     // A result token in the prose after a quoted header.
     for (const std::string result : {"1-0", "1/2-1/2", "*"})
         cases.push_back({"closed, the result " + result + " in the prose after a quoted header",
@@ -749,6 +808,14 @@ TEST(PgnRead, HeadersWithThousandsOfTags) {
     EXPECT_FALSE(h.contains("Tag4"));
 }
 
+// Reads, writes and indexes a text every way a user can.
+void read_every_way(const std::string& text) {
+    for (const auto& g : chess::pgn::read_games(text)) chess::pgn::write(g);
+    chess::pgn::scan(text);
+    chess::pgn::game_layout(text);
+    chess::Board::from_fen(text);
+}
+
 TEST(PgnRead, RandomBytesNeverCrash) {
     std::mt19937 rng(12345);
     const std::string alphabet = "[]{}();$%\"\\ \n\r\t.-+#=!?*/01258abcdefghKQRBNOxPZ\xEF\xBB\xBF\xC3\xA9\xFF";
@@ -762,11 +829,10 @@ TEST(PgnRead, RandomBytesNeverCrash) {
             int len = rng() % 400;
             for (int k = 0; k < len; ++k) text += alphabet[rng() % alphabet.size()];
         }
-        auto games = chess::pgn::read_games(text);
-        for (const auto& g : games) chess::pgn::write(g);
-        chess::pgn::scan(text);
-        chess::Board::from_fen(text);
+        read_every_way(text);
     }
+    // Texts that once led the reader into undefined behaviour (a sanitizer build stops on them).
+    for (const std::string text : {"{\n[e\"}", "{\n[Event \"x\"]\n}", "1. e4 {\n[e\"}\n"}) read_every_way(text);
 }
 
 } // namespace
