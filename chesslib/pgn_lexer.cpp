@@ -346,18 +346,20 @@ Token Lexer::next() {
             continue;
         default: break;
         }
-        if (only_blanks_before(pos)) {
-            const std::uint64_t end = unbracketed_tag_end(pos, t);
-            if (end != std::string_view::npos) {
-                t.type = Tok::Tag;
-                pos = end;
-                return t;
-            }
-        }
         std::uint64_t b = pos;
         // A word ends at a BOM too (a file joined on after it).
         auto ends_word = [&](char c) { return is_delimiter(c) || (c == '\xEF' && line_blank_width(text, pos)); };
         while (pos < text.size() && !ends_word(text[pos])) ++pos;
+        // A word at a line's start followed by a quoted value may be a tag line that lost its "[".
+        if (const std::uint64_t after = skip_blanks(text, pos);
+            after < text.size() && text[after] == '"' && only_blanks_before(b)) {
+            if (const std::uint64_t end = unbracketed_tag_end(b, t); end != std::string_view::npos) {
+                t.type = Tok::Tag;
+                t.offset = b;
+                pos = end;
+                return t;
+            }
+        }
         std::string_view sym = text.substr(b, pos - b);
         if (is_result_token(sym)) {
             t.type = Tok::Result;
