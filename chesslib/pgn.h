@@ -9,21 +9,27 @@
 //
 // A tag section ends only where movetext begins or at a second Event tag: blank lines and comments
 // among tags end nothing. A tag pair cut short (no closing quote or "]") ends at its line's end or
-// at the next "[", and its game records "tag pair cut short". Among the moves, a "[" that opens no
-// tag pair is text up to its "]" (or the line's end), kept as a comment; a whole tag pair there
-// starts the next game. A BOM, form feed or vertical tab counts as a blank where the reader looks
-// at a line's start.
+// at the next "[", and its game records "tag pair cut short". A tag line that lost its "[" (a name
+// at a line's start, a quoted value, "]"), or whose value a line break cut in two (the value goes
+// on, its closing quote and "]" ending a following line), is read as that tag, each line break a
+// space, and its game records "tag line damaged". Among the moves, a "[" that opens no tag pair is
+// text up to its "]" (or the line's end), kept as a comment; a whole tag pair there, or a tag line
+// that lost its "[", starts the next game. A BOM, form feed or vertical tab counts as a blank where
+// the reader looks at a line's start.
 //
 // A "{" comment that reaches a line opening a tag pair is read two ways: as a quote, to its first
 // "}" wherever that stands, and as left open, ending before that line, which is then read as game
 // text game after game, to the end of the game in which that "}" falls. Where the quote's game
 // stops at once after its "}" (at a tag pair or the text's end) and the left-open reading holds
-// games (ten moves, or a header the "}" cuts in two), the comment was left open. Otherwise the
-// reading whose moves replay cleanly wins, then the one whose games end as games do where the
-// readings meet, then the one with more legal plies; a tie keeps the quote. A comment left open is
-// recorded as "unterminated comment". Each "}" is searched for once and each reading goes no
-// further than the game its "}" falls in, so reading stays linear in the text. scan() makes the
-// same decisions as read_game().
+// games (ten moves, or a header the "}" cuts in two), the comment was left open. Otherwise the two
+// readings are weighed over the same text by what each reads whole: fewer breaks (a line that
+// fails within its first two plies, as prose or another game's moves read as moves do, or a "}"
+// the reading cannot explain), then more games read whole, then the reading whose games end as
+// games do where the readings meet, then the one with more legal plies; a tie keeps the quote. A
+// game whose only damage is its header, or that breaks after its first plies, has a damage of its
+// own and counts as a game. A comment left open is recorded as "unterminated comment". Each "}"
+// is searched for once and each reading goes no further than the game its "}" falls in, so
+// reading stays linear in the text. scan() makes the same decisions as read_game().
 //
 // Several comments on one node are joined with a single space. Comments are trimmed and kept
 // otherwise raw, so "[%clk ...]"-style markup survives.

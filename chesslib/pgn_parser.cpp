@@ -333,9 +333,11 @@ private:
     // A sound comment closes and its game goes on. Where the quote's game stops at once after
     // its "}", the quote explains nothing past it, and what the left-open reading read stands when
     // it holds games: as many plies as make a game, or a header the quote would cut in two.
-    // Otherwise a reading that replays without an error wins over one that does not; then one
-    // whose game ends as a game does where the readings meet; then the one with more plies; a tie
-    // keeps the quote, as PGN reads it.
+    // Otherwise both readings are weighed over the same text by what each reads whole: the one
+    // with fewer breaks wins (see Reading), then the one with more games read whole, then the one
+    // whose game ends as a game does where the readings meet, then the one with more plies; a tie
+    // keeps the quote, as PGN reads it. A game the quote would hide in its comment counts for the
+    // reading that reads it, also when it has a damage of its own.
     std::optional<std::uint64_t> quote_end(const Token& t) const {
         const std::uint64_t close = first_brace(text_, t.tag_line, memo_->braces);
         if (close >= text_.size()) return std::nullopt;
@@ -367,10 +369,9 @@ private:
     }
 
     // The comment `t` read as left open, game after game to the end of the one in which the
-    // quote's "}" at `close` falls, or to the end of its first game with an error (one that
-    // broke late has a damage of its own, and the reading goes on). On the way a "{" runs to that
-    // "}" (the first one after it); where the "}" stands says whether this reading can explain
-    // it (ends_at_quote_close). Its plies are the main-line plies of every game it reads.
+    // quote's "}" at `close` falls. On the way a "{" runs to that "}" (the first one after it);
+    // where the "}" stands says whether this reading can explain it (ends_at_quote_close). Its
+    // plies are the main-line plies of every game it reads.
     Reading left_open_reading(const Token& t, std::uint64_t close) const {
         const bool next_game = begins_next_game(token_at(t.tag_line));
         GameParser game = next_game ? trial_from(t.tag_line, close) : trial_at(t.tag_line, close);
@@ -378,8 +379,9 @@ private:
         return read_on(game.reading_since(next_game ? GameBuilder(nullptr, true) : builder_, true), close, close);
     }
 
-    // `reading` read on, game after game, while it replays cleanly and its games end no later
-    // than `bound`; each game adds its main-line plies. The quote's "}" stands at `close`.
+    // `reading` read on, game after game, while its games end no later than `bound`; each game
+    // adds its breaks, whether it was read whole, and its main-line plies. The quote's "}" stands
+    // at `close`.
     Reading read_on(Reading reading, std::uint64_t bound, std::uint64_t close) const {
         while (reading.end <= bound) {
             GameParser game = trial_from(reading.end, close);
