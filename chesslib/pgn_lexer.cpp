@@ -2,6 +2,7 @@
 
 #include "chesslib/text_utils.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace chess::pgn::internal {
@@ -87,6 +88,8 @@ std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch
 
 bool Lexer::at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
 
+
+
 bool Lexer::only_blanks_before(std::uint64_t p) const {
     for (;;) {
         if (p > 0 && line_blank_width(text, p - 1) == 1) --p;
@@ -133,10 +136,16 @@ std::uint64_t Lexer::unbracketed_tag_end(std::uint64_t p, Token& t) const {
     at = skip_blanks(text, at);
     if (at >= text.size() || text[at] != '"') return std::string_view::npos;
     std::string value;
-    for (++at; at < text.size() && text[at] != '"'; ++at) {
-        if (is_line_end(text[at])) return std::string_view::npos;
+    for (++at; at < text.size() && text[at] != '"' && !is_line_end(text[at]); ++at) {
         if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) ++at;
         value += text[at];
+    }
+    if (at < text.size() && is_line_end(text[at])) {
+        // Its value broken over lines as well.
+        const std::uint64_t close = broken_value_end(at);
+        if (close == std::string_view::npos) return close;
+        value = joined_value(value, at, close);
+        at = close;
     }
     if (at >= text.size()) return std::string_view::npos;
     const std::uint64_t end = closing_bracket_end(text, at + 1);
@@ -149,25 +158,54 @@ std::uint64_t Lexer::unbracketed_tag_end(std::uint64_t p, Token& t) const {
     return end;
 }
 
-// A quoted tag value that ran to the end of its line at `line_end`: where its pair ends when the
-// value goes on over the next lines (a line break put inside it) and closes there with its quote
-// and "]", the rest of that line blank; npos otherwise. A line that is blank, opens with "[" or
-// holds a bracket or brace is no part of a value.
+namespace {
+
+// Past the line end at `at`: one line end of any convention (LF, CR LF, CR, CR CR LF, LF CR), or
+// npos when the run of line-end characters there makes a blank line.
+std::uint64_t past_one_line_end(std::string_view text, std::uint64_t at) {
+    int lf = 0, cr = 0;
+    for (; at < text.size() && is_line_end(text[at]); ++at) (text[at] == '\n' ? lf : cr)++;
+    return lf == 1 || (lf == 0 && cr == 1) ? at : std::string_view::npos;
+}
+
+} // namespace
+
+// A quoted tag value that ran to the end of its line at `line_end`: when the value goes on over
+// the next lines (a line break put inside it) and closes there with its quote and "]", the rest
+// of that line blank, the offset of that closing quote; npos otherwise. A line that is blank,
+// opens with "[" or holds a bracket or brace is no part of a value.
 std::uint64_t Lexer::broken_value_end(std::uint64_t line_end) const {
     constexpr int MAX_LINES = 3;
     std::uint64_t at = line_end;
     for (int line = 0; line < MAX_LINES; ++line) {
-        if (at < text.size() && text[at] == '\r') ++at;
-        if (at < text.size() && text[at] == '\n') ++at;
+        at = past_one_line_end(text, at);
+        if (at == std::string_view::npos) return at;
         const std::uint64_t begin = skip_line_blanks(text, at);
         if (begin >= text.size() || is_line_end(text[begin])) return std::string_view::npos;
         for (at = begin; at < text.size() && !is_line_end(text[at]); ++at) {
             const char c = text[at];
             if (c == '[' || c == ']' || c == '{' || c == '}') return std::string_view::npos;
-            if (c == '"') return closing_bracket_end(text, at + 1);
+            if (c == '"') return closing_bracket_end(text, at + 1) == std::string_view::npos ? std::string_view::npos : at;
         }
     }
     return std::string_view::npos;
+}
+
+// The value `first` (up to its line's end at `line_end`) read on to its closing quote at `close`,
+// each line break a space.
+std::string Lexer::joined_value(std::string_view first, std::uint64_t line_end, std::uint64_t close) const {
+    std::string value(trim(first));
+    std::string_view rest = text.substr(line_end, close - line_end);
+    while (!rest.empty()) {
+        const std::size_t line = rest.find_first_not_of("\r\n");
+        if (line == std::string_view::npos) break;
+        rest.remove_prefix(line);
+        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        value += ' ';
+        value += trim(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    return valid_utf8(value);
 }
 
 void Lexer::skip_space() {
@@ -222,11 +260,38 @@ void Lexer::comment(std::uint64_t begin, Token& t) {
             }
             t.reaches_tag_line = true;
             t.body = begin;
-            t.tag_line = at;
-            pos = at;
+            t.tag_line = joined_tag_pair(std::max(begin, previous_line_start(at)), at);
+            pos = t.tag_line;
             return;
         }
     }
+}
+
+// The start of the line after the line end at `at`.
+std::uint64_t Lexer::line_after(std::uint64_t at) const {
+    while (at < text.size() && is_line_end(text[at])) ++at;
+    return at;
+}
+
+// The start of the line before the one that begins at `line`.
+std::uint64_t Lexer::previous_line_start(std::uint64_t line) const {
+    while (line > 0 && is_line_end(text[line - 1])) --line;
+    while (line > 0 && !is_line_end(text[line - 1])) --line;
+    return line;
+}
+
+// The comment's text [from, next_line) ends in a whole tag pair that stands alone to its line's
+// end, after other text: the file was cut there and another one joined on, and that pair begins
+// the joined file's header. Where it begins; `next_line` when there is none.
+std::uint64_t Lexer::joined_tag_pair(std::uint64_t from, std::uint64_t next_line) const {
+    for (std::uint64_t at = text.find('[', from); at < next_line; at = text.find('[', at + 1)) {
+        if (!opens_tag_pair(text, at)) continue;
+        Token pair;
+        const std::uint64_t end = tag_end(at, pair);
+        const bool alone = text.substr(end, next_line - end).find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+        if (pair.well_formed && !pair.damaged_line && alone) return at;
+    }
+    return next_line;
 }
 
 // The tag pair whose "[" is at `p`: [Name "value"]. One that is not whole ends at its "]"
@@ -260,16 +325,11 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
                 t.well_formed = is_symbol(name);
                 return at + 1;
             }
-        } else if (const std::uint64_t end = broken_value_end(at); end != std::string_view::npos && is_symbol(name)) {
-            // The value read on over its line breaks, each one a space.
-            const std::uint64_t close = text.rfind('"', end);
-            std::string rest = normalize_newlines(text.substr(at, close - at));
-            for (char& c : rest)
-                if (c == '\n') c = ' ';
-            t.value = valid_utf8(std::string(trim(value)) + " " + std::string(trim(rest)));
+        } else if (const std::uint64_t close = broken_value_end(at); close != std::string_view::npos && is_symbol(name)) {
+            t.value = joined_value(value, at, close);
             t.well_formed = true;
             t.damaged_line = true;
-            return end;
+            return closing_bracket_end(text, close + 1);
         }
     }
     std::uint64_t end = p + 1;
@@ -305,9 +365,12 @@ Token Lexer::next() {
         switch (c) {
         case '[':
             if (in_movetext && !opens_tag_pair(text, pos)) {
-                // Text in brackets among the moves, to its "]" or its line's end.
+                // Text in brackets among the moves, to its "]" or its line's end, or to a tag pair
+                // (a file cut there and the next one joined on).
                 const std::uint64_t begin = pos;
-                while (pos < text.size() && text[pos] != ']' && !is_line_end(text[pos])) ++pos;
+                while (pos < text.size() && text[pos] != ']' && !is_line_end(text[pos]) &&
+                       !(text[pos] == '[' && pos > begin && opens_tag_pair(text, pos)))
+                    ++pos;
                 if (pos < text.size() && text[pos] == ']') ++pos;
                 t.type = Tok::Comment;
                 t.value = read_comment_body(begin, pos);
@@ -322,6 +385,9 @@ Token Lexer::next() {
         case ';': {
             std::uint64_t begin = ++pos;
             while (pos < text.size() && !is_line_end(text[pos])) ++pos;
+            // A file cut in the comment, and another one joined on, begins at its tag pair.
+            if (const std::uint64_t next_line = line_after(pos); is_tag_line(text, next_line))
+                pos = std::min(pos, joined_tag_pair(begin, next_line));
             t.type = Tok::Comment;
             t.value = read_comment_body(begin, pos);
             return t;

@@ -135,8 +135,11 @@ private:
     };
 
     // The tag pair `t` ends this game and begins the next: it follows movetext, or it is a second
-    // Event tag.
-    bool begins_next_game(const Token& t) const { return movetext_ || (seen_event_ && t.text == "Event"); }
+    // Event tag, or an Event tag after nothing but a fragment of a tag that kept no value (a file
+    // cut in its first tag, and the next one joined on).
+    bool begins_next_game(const Token& t) const {
+        return movetext_ || (t.text == "Event" && (seen_event_ || (seen_tag_ && !kept_tag_)));
+    }
 
     // The first token from `pos`, lexed as this game's text would be there.
     Token token_at(std::uint64_t pos) const {
@@ -160,6 +163,7 @@ private:
         if (t.damaged_line) tag_errors_.push_back("tag line damaged: " + shown_tag_text(trim(text_.substr(t.offset, lx_.pos - t.offset))));
         if (!t.text.empty() && (t.quoted || !t.cut_short)) {
             headers_.set(t.text, t.value);
+            kept_tag_ = true;
             if (spans_) spans_->push_back({std::string(t.text), t.value, t.offset, lx_.pos});
         }
         if (t.well_formed) substantive_ = true;
@@ -267,6 +271,7 @@ private:
         p.headers_ = headers_;
         p.seen_tag_ = seen_tag_;
         p.seen_event_ = seen_event_;
+        p.kept_tag_ = kept_tag_;
         p.movetext_ = movetext_;
         p.lx_.in_movetext = movetext_;
         p.substantive_ = substantive_;
@@ -293,6 +298,7 @@ private:
         std::uint64_t end;
         bool misshapen;
         bool brace_splits_tags;
+        bool brace_unexplained; // the quote's "}", where this reading meets it
     };
     Reading reading_since(const GameBuilder& before, bool main_line) const {
         const MoveCounts read = builder_.counts().since(before.counts());
@@ -301,9 +307,9 @@ private:
         const bool broke_at_once = read.errors > 0 && read.plies_at_first_error < AT_ONCE_PLIES;
         const bool misshapen = repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos));
         const bool whole = read.errors == 0 && tag_errors_.empty() && !unexplained_brace_ && !misshapen &&
-                           !stopped_at_comment_;
+                           !stopped_at_comment_ && read.plies > 0;
         return {int(broke_at_once) + int(unexplained_brace_), int(whole), main_line ? read.main_plies : read.plies,
-                after.pos, misshapen, brace_splits_tags_};
+                after.pos, misshapen, brace_splits_tags_, unexplained_brace_};
     }
     static constexpr int AT_ONCE_PLIES = 2;
     // As many plies as make a game rather than a short quoted line: ten moves.
@@ -315,7 +321,7 @@ private:
     // tags go on. Each reading is replayed (see quote_end); a line already broken before the
     // comment cannot go on after it: left open.
     void decide_comment(Token& t) {
-        const std::optional<std::uint64_t> close = builder_.line_broken() ? std::nullopt : quote_end(t);
+        const std::optional<std::uint64_t> close = quote_end(t);
         if (close) {
             t.value = lx_.read_comment_body(t.body, *close);
             lx_.pos = *close + 1;
@@ -343,6 +349,9 @@ private:
         if (close >= text_.size()) return std::nullopt;
         Reading open = left_open_reading(t, close);
         if ((open.plies >= GAME_PLIES || open.brace_splits_tags) && game_stops_after(close)) return std::nullopt;
+        // A line broken before the comment replays nothing after it: the "}" alone can tell, when
+        // no reading but the quote explains it.
+        if (builder_.line_broken()) return open.brace_unexplained ? std::optional(close) : std::nullopt;
         GameParser quote = trial_at(close + 1);
         quote.lx_.braces = &memo_->braces;
         quote.tail_at_ = close + 1;
@@ -389,7 +398,7 @@ private:
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
             reading = {reading.breaks + read.breaks, reading.whole + read.whole, reading.plies + read.plies, read.end,
-                       read.misshapen, read.brace_splits_tags};
+                       read.misshapen, read.brace_splits_tags, read.brace_unexplained};
         }
         return reading;
     }
@@ -405,6 +414,7 @@ private:
     std::vector<std::string> tag_errors_;
     ParseResult r_;
     bool started_ = false, seen_tag_ = false, seen_event_ = false, movetext_ = false;
+    bool kept_tag_ = false; // a tag of this game's header was read and kept
     bool substantive_ = false, first_word_ = true;
     int depth_ = 0;
     bool trial_ = false;

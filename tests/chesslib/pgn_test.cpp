@@ -410,6 +410,37 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
          {"A (Opening \"Sicil\"): e4 [tag pair cut short: [Opening \"Sicil]"}, std::nullopt},
     };
     cases.insert(cases.end(), damaged_tag_lines.begin(), damaged_tag_lines.end());
+    // A file cut and the next one joined on to its last line: the joined file's header begins at
+    // its first tag pair, also inside a comment or bracketed text.
+    const std::string joined = "[Event \"J\"]\n[Site \"S\"]\n\n1. d4 d5 2. c4 *\n";
+    const std::vector<Case> joins = {
+        {"a file cut in a comment, the next joined on its line", a + "1. e4 e5 2. Nf3 {a plai" + joined,
+         {"A: e4 e5 Nf3 [unterminated comment]", "J: d4 d5 c4"}, "a plai"},
+        {"a file cut in bracketed text, the next joined on its line", a + "1. e4 e5 2. Nf3 [%" + joined,
+         {"A: e4 e5 Nf3", "J: d4 d5 c4"}, "[%"},
+        {"a file cut in a ';' comment, the next joined on its line", a + "1. e4 e5 2. Nf3 ; a no" + joined,
+         {"A: e4 e5 Nf3", "J: d4 d5 c4"}, "a no"},
+        {"a file cut in its first tag, the next joined on its line", a + "1. e4 e5 1-0\n\n[Eve" + joined,
+         {"A: e4 e5", "J: d4 d5 c4"}, std::nullopt},
+        {"a line break inside a tag value, LF CR line ends",
+         "[Site \"S\"]\n\r[Event \"Bro\n\rken\"]\n\r\n\r1. e4 e5 1-0\n\r",
+         {"Bro ken: e4 e5 [tag line damaged: [Event \"Bro\xE2\x8F\x8Eken\"]]"}, std::nullopt},
+        {"a tag line without its '[' and with a line break inside its value",
+         "[Site \"S\"]\nEvent \"Bro\nken\"]\n\n1. e4 e5 1-0\n",
+         {"Bro ken: e4 e5 [tag line damaged: Event \"Bro\xE2\x8F\x8Eken\"]]"}, std::nullopt},
+        // A sound quote after the moves broke: its "}" stands where only the quote explains it.
+        {"closed, a quoted game after a move that broke",
+         a + "1. e4 e5 2. Nf3 rest of the note } Nc6 3. Bb5 { the game it recalls:\n[Event \"Old\"]\n[White \"X\"]\n\n"
+             "1. e4 e5 2. Nf3 *\n} 1-0\n\n" + b,
+         {"A: e4 e5 Nf3 [2... rest: unreadable move]", b_read}, std::nullopt},
+        // The quote's game would read its result alone after the "}"; the reading left open reads a
+        // whole game before it.
+        {"unclosed, a whole game, then a game whose variation is left open before a quote",
+         a_open + "[Event \"L\"]\n\n" + long_game + "[Event \"C\"]\n\n1. e4 e5 2. Nf3 ( 2. Nc3 Nf6 { the game it recalls:\n"
+             "[Event \"Old\"]\n[White \"X\"]\n\n1. e4 e5 2. Nf3 *\n} 1-0\n\n" + d,
+         {a_read, "L: " + long_read, "C: e4 e5 Nf3 [unterminated variation]", d_read}, std::nullopt},
+    };
+    cases.insert(cases.end(), joins.begin(), joins.end());
     // A result token in the prose after a quoted header.
     for (const std::string result : {"1-0", "1/2-1/2", "*"})
         cases.push_back({"closed, the result " + result + " in the prose after a quoted header",
