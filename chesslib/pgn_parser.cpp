@@ -360,9 +360,13 @@ private:
         // Where the readings meet, a game should end as one does: the quoting game, and the game
         // in which the left-open reading reads the "}".
         const bool quote_misshapen = quoted.misshapen, open_misshapen = open.end > close && open.misshapen;
-        // Both readings are weighed over the same text: the games after the quoting one that the
-        // left-open reading read too (unless the quote stopped short of its game's end).
-        if (!quote.stopped_at_comment_) quoted = read_on(quoted, open.end - 1, close);
+        // Both readings are weighed over the same text: each reads on to where the other ended
+        // (unless the quote stopped short of its game's end). Past a "}" it cannot explain, the
+        // reading left open reads the rest of the quote's game as game text.
+        if (!quote.stopped_at_comment_) {
+            quoted = read_on(quoted, open.end - 1, close);
+            open = read_on(open, quoted.end - 1, close);
+        }
         if (quoted.breaks != open.breaks) return quoted.breaks < open.breaks ? std::optional(close) : std::nullopt;
         if (quoted.whole != open.whole) return quoted.whole > open.whole ? std::optional(close) : std::nullopt;
         if (quote_misshapen != open_misshapen) return open_misshapen ? std::optional(close) : std::nullopt;
@@ -393,7 +397,7 @@ private:
     // at `close`.
     Reading read_on(Reading reading, std::uint64_t bound, std::uint64_t close) const {
         while (reading.end <= bound) {
-            GameParser game = trial_from(reading.end, close);
+            GameParser game = trial_from(reading.end, reading.end <= close ? close : std::string_view::npos);
             game.run();
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
