@@ -304,7 +304,10 @@ private:
         const MoveCounts read = builder_.counts().since(before.counts());
         Lexer after(text_, r_.end);
         after.skip_space();
-        const bool broke_at_once = read.errors > 0 && read.plies_at_first_error < AT_ONCE_PLIES;
+        // Text between games that holds no game is passed over: its words break nothing, unless
+        // they stand past the quote's "}", where the quote reads them as its game's moves.
+        const bool broke_at_once = (substantive_ || past_quote_) && read.errors > 0 &&
+                                   read.plies_at_first_error < AT_ONCE_PLIES;
         const bool misshapen = repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos));
         const bool whole = read.errors == 0 && tag_errors_.empty() && !unexplained_brace_ && !misshapen &&
                            !stopped_at_comment_ && read.plies > 0;
@@ -397,7 +400,9 @@ private:
     // at `close`.
     Reading read_on(Reading reading, std::uint64_t bound, std::uint64_t close) const {
         while (reading.end <= bound) {
-            GameParser game = trial_from(reading.end, reading.end <= close ? close : std::string_view::npos);
+            const bool past_quote = reading.end > close;
+            GameParser game = trial_from(reading.end, past_quote ? std::string_view::npos : close);
+            game.past_quote_ = past_quote;
             game.run();
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
@@ -427,6 +432,7 @@ private:
     bool repeated_tag_ = false;
     bool brace_splits_tags_ = false;
     bool unexplained_brace_ = false;
+    bool past_quote_ = false; // a trial of text past the quote's "}"
     // Where a trial reads on past the quote's "}" (see read_tail_from_memo), and what it reads
     // from there while it is to be remembered (its counts are those at the start until it ends).
     std::uint64_t tail_at_ = std::string_view::npos;
