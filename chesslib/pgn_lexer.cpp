@@ -260,8 +260,8 @@ void Lexer::comment(std::uint64_t begin, Token& t) {
             }
             t.reaches_tag_line = true;
             t.body = begin;
-            t.tag_line = joined_tag_pair(std::max(begin, previous_line_start(at)), at);
-            pos = t.tag_line;
+            t.tag_line = at;
+            pos = at;
             return;
         }
     }
@@ -273,11 +273,19 @@ std::uint64_t Lexer::line_after(std::uint64_t at) const {
     return at;
 }
 
-// The start of the line before the one that begins at `line`.
-std::uint64_t Lexer::previous_line_start(std::uint64_t line) const {
-    while (line > 0 && is_line_end(text[line - 1])) --line;
-    while (line > 0 && !is_line_end(text[line - 1])) --line;
-    return line;
+std::uint64_t Lexer::joined_header_in_comment(std::uint64_t begin) const {
+    for (std::uint64_t line = begin; line < text.size();) {
+        const std::uint64_t end = std::min(text.find_first_of("{}\r\n", line), text.size());
+        if (end == text.size() || !is_line_end(text[end])) return std::string_view::npos;
+        const std::uint64_t next = past_one_line_end(text, end);
+        if (next == std::string_view::npos) return next; // a blank line ends the paragraph
+        if (is_tag_line(text, next)) {
+            const std::uint64_t join = joined_tag_pair(line, next);
+            if (join < next) return join;
+        }
+        line = next;
+    }
+    return std::string_view::npos;
 }
 
 // The comment's text [from, next_line) ends in a whole tag pair that stands alone to its line's
@@ -285,7 +293,7 @@ std::uint64_t Lexer::previous_line_start(std::uint64_t line) const {
 // the joined file's header. Where it begins; `next_line` when there is none.
 std::uint64_t Lexer::joined_tag_pair(std::uint64_t from, std::uint64_t next_line) const {
     for (std::uint64_t at = text.find('[', from); at < next_line; at = text.find('[', at + 1)) {
-        if (!opens_tag_pair(text, at)) continue;
+        if (skip_line_blanks(text, from) == at || !opens_tag_pair(text, at)) continue;
         Token pair;
         const std::uint64_t end = tag_end(at, pair);
         const bool alone = text.substr(end, next_line - end).find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;

@@ -69,6 +69,10 @@ struct Lexer {
     // Skips white space, BOMs of files joined end to end, and "%" lines.
     void skip_space();
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const;
+    // A "{" comment's text from `begin` was cut, and another file joined on: in its first
+    // paragraph (before a blank line, "{" or "}"), a line ends in a whole tag pair after other
+    // text, and a line opening a tag pair follows it. Where that pair begins (npos for none).
+    std::uint64_t joined_header_in_comment(std::uint64_t begin) const;
     // The tag pair whose "[" is at `p`: where it ends; `t` gets its name, value and form.
     std::uint64_t tag_end(std::uint64_t p, Token& t) const;
 
@@ -76,7 +80,6 @@ private:
     bool at_line_start(std::uint64_t p) const;
     bool only_blanks_before(std::uint64_t p) const;
     std::uint64_t line_after(std::uint64_t at) const;
-    std::uint64_t previous_line_start(std::uint64_t line) const;
     std::uint64_t joined_tag_pair(std::uint64_t from, std::uint64_t next_line) const;
     std::uint64_t unbracketed_tag_end(std::uint64_t p, Token& t) const;
     std::uint64_t broken_value_end(std::uint64_t line_end) const;

@@ -324,6 +324,9 @@ private:
     // tags go on. Each reading is replayed (see quote_end); a line already broken before the
     // comment cannot go on after it: left open.
     void decide_comment(Token& t) {
+        // Cut and joined on inside its text, a comment left open ends where the joined file begins.
+        if (const std::uint64_t join = lx_.joined_header_in_comment(t.body); join != std::string_view::npos)
+            t.tag_line = join;
         const std::optional<std::uint64_t> close = quote_end(t);
         if (close) {
             t.value = lx_.read_comment_body(t.body, *close);
