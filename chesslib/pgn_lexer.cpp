@@ -249,7 +249,7 @@ void Lexer::comment(std::uint64_t begin, Token& t) {
             return;
         }
         ++at;
-        if (is_tag_line(text, at)) {
+        if (is_tag_line(text, at) || damaged_tag_line_before_tags(at)) {
             if (braces) {
                 const std::uint64_t close = first_brace(text, at, *braces);
                 braces = nullptr;
@@ -271,6 +271,14 @@ void Lexer::comment(std::uint64_t begin, Token& t) {
 std::uint64_t Lexer::line_after(std::uint64_t at) const {
     while (at < text.size() && is_line_end(text[at])) ++at;
     return at;
+}
+
+bool Lexer::damaged_tag_line_before_tags(std::uint64_t line) const {
+    const std::uint64_t p = skip_line_blanks(text, line);
+    if (p >= text.size() || !std::isalpha(static_cast<unsigned char>(text[p]))) return false;
+    Token pair;
+    const std::uint64_t end = unbracketed_tag_end(p, pair);
+    return end != std::string_view::npos && is_tag_line(text, line_after(end));
 }
 
 std::uint64_t Lexer::joined_header_in_comment(std::uint64_t begin) const {

@@ -80,6 +80,9 @@ private:
     bool at_line_start(std::uint64_t p) const;
     bool only_blanks_before(std::uint64_t p) const;
     std::uint64_t line_after(std::uint64_t at) const;
+    // The line from `line` is a tag line that lost its "[", and a line opening a tag pair
+    // follows it: a header begins there as surely as at a whole tag line.
+    bool damaged_tag_line_before_tags(std::uint64_t line) const;
     std::uint64_t joined_tag_pair(std::uint64_t from, std::uint64_t next_line) const;
     std::uint64_t unbracketed_tag_end(std::uint64_t p, Token& t) const;
     std::uint64_t broken_value_end(std::uint64_t line_end) const;

@@ -1,6 +1,6 @@
 // The PGN reader on real games: slices of the shipped corpus with one game damaged and the
-// kinds of text that used to take other games along, and read-write-read round trips over every
-// PGN file in the repository.
+// kinds of text that used to take other games along, files with several damages at once, and
+// read-write-read round trips over every PGN file in the repository.
 #include "chesslib/pgn.h"
 #include "pgn_checks.h"
 
@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -39,16 +43,26 @@ const std::vector<std::string>& corpus_games() {
     return games;
 }
 
-// Where a game's movetext starts: after the blank line that ends its tags.
-std::size_t movetext_start(const std::string& game) { return game.find("\n\n") + 2; }
+// Where a game's movetext starts: at the first line after its first that is neither blank nor a
+// tag line, so that a blank line among the tags does not count as the tags' end.
+std::size_t movetext_start(const std::string& game) {
+    std::size_t line = game.find('\n') + 1;
+    while (line < game.size() && (game[line] == '\n' || game[line] == '[')) {
+        const std::size_t end = game.find('\n', line);
+        if (end == std::string::npos) return game.size();
+        line = end + 1;
+    }
+    return line;
+}
 
-// A random offset in the movetext, before the result, that holds `c` (a space or a line break
-// between tokens of a corpus game, which holds no comments); npos when there is none.
 // Where the result token, the movetext's last word, begins.
 std::size_t result_token_at(const std::string& game) {
     return game.find_last_of(" \n", game.find_last_not_of(" \t\r\n")) + 1;
 }
 
+// A random offset in the movetext, before the result, that holds `c` (a space or a line break
+// between tokens; in a corpus game, which holds no comments, one between moves); npos when there
+// is none.
 std::size_t random_in_movetext(const std::string& game, char c, std::mt19937& rng) {
     const std::size_t result = result_token_at(game) - 1;
     std::vector<std::size_t> at;
@@ -134,6 +148,48 @@ Edit variation_after_a_move(const std::string& game, const std::string& quote, s
     return places.empty() ? Edit{std::string::npos, 0, ""} : places[rng() % places.size()];
 }
 
+// What collections hold and the reader must read as part of a game, put into a corpus game's
+// text: a comment quoting a header (when `may_quote`), right before the result, in a side line or
+// among the moves; a "[%clk]" mark or text in brackets among the moves; a blank line among the tags.
+void add_sound_extras(const std::string& game, bool may_quote, std::vector<Edit>& edits, std::mt19937& rng) {
+    const std::size_t second_line = game.find('\n') + 1;
+    if (may_quote && rng() % 3 == 0) {
+        const std::string& quote = sound_quotes()[rng() % sound_quotes().size()];
+        const int where = static_cast<int>(rng() % 4);
+        const Edit side = where == 1 ? variation_after_a_move(game, quote, rng) : Edit{std::string::npos, 0, ""};
+        if (where == 0) {
+            edits.push_back({result_token_at(game) - 1, 0, quote_before_result});
+        } else if (side.at != std::string::npos) {
+            edits.push_back(side);
+        } else if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos) {
+            edits.push_back({at, 0, quote});
+        }
+    }
+    if (rng() % 6 == 0)
+        if (const std::size_t at = random_before_move_number(game, rng); at != std::string::npos)
+            edits.push_back({at, 0, rng() % 2 ? " [%clk 0:01:00]" : " [sic]"});
+    if (rng() % 6 == 0)
+        if (const std::size_t at = game.find('\n', second_line); at + 2 < movetext_start(game))
+            edits.push_back({at, 0, "\n"});
+}
+
+// What may stand between two games of a collection: mostly nothing, else a BOM or a form feed.
+std::string random_seam(std::mt19937& rng) {
+    return std::vector<std::string>{"", "", "", "", "\xEF\xBB\xBF", "\f"}[rng() % 6];
+}
+
+// Line ends as an editor or a transfer may convert them once more: mostly left as LF.
+std::string random_line_end(std::mt19937& rng) {
+    return std::vector<std::string>{"\n", "\n", "\n", "\r\n", "\r\r\n", "\n\r"}[rng() % 6];
+}
+
+std::string with_line_ends(const std::string& text, const std::string& line_end) {
+    if (line_end == "\n") return text;
+    std::string out;
+    for (char c : text) out += c == '\n' ? line_end : std::string(1, c);
+    return out;
+}
+
 // A file made of corpus games, once as sound PGN and once with one game damaged: a "{" left
 // open, or its text cut inside a tag line and the next game joined to it. The sound text carries
 // what collections hold and the reader must not take for a game's end: a "}" in the next game's
@@ -211,25 +267,8 @@ DamagedSlice make_slice(std::mt19937& rng) {
         if (i > k && rng() % 6 == 0)
             if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos)
                 edits.push_back({at, 0, " }"});
-        if (i != k && rng() % 3 == 0) {
-            const std::string& quote = sound_quotes()[rng() % sound_quotes().size()];
-            const int where = static_cast<int>(rng() % 4);
-            const Edit side = where == 1 ? variation_after_a_move(game, quote, rng) : Edit{std::string::npos, 0, ""};
-            if (where == 0) {
-                edits.push_back({result_token_at(game) - 1, 0, quote_before_result});
-            } else if (side.at != std::string::npos) {
-                edits.push_back(side);
-            } else if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos) {
-                edits.push_back({at, 0, quote});
-            }
-        }
-        if (rng() % 6 == 0)
-            if (const std::size_t at = random_before_move_number(game, rng); at != std::string::npos)
-                edits.push_back({at, 0, rng() % 2 ? " [%clk 0:01:00]" : " [sic]"});
-        if (rng() % 6 == 0)
-            if (const std::size_t at = game.find('\n', second_line); at + 2 < movetext_start(game))
-                edits.push_back({at, 0, "\n"});
-        const std::string seam = i == 0 ? "" : std::vector<std::string>{"", "", "", "", "\xEF\xBB\xBF", "\f"}[rng() % 6];
+        add_sound_extras(game, i != k, edits, rng);
+        const std::string seam = i == 0 ? "" : random_seam(rng);
         const std::string text = seam + edited(game, edits);
         slice.sound += text;
         slice.damaged_starts.push_back(slice.damaged.size());
@@ -255,14 +294,9 @@ DamagedSlice make_slice(std::mt19937& rng) {
         slice.damaged += seam + edited(game, edits);
     }
     if (rng() % 3 == 0) add_stray_brace(slice, rng);
-    // Line ends converted once more, as an editor or a transfer may.
-    const std::string line_end = std::vector<std::string>{"\n", "\n", "\n", "\r\n", "\r\r\n", "\n\r"}[rng() % 6];
-    if (line_end != "\n")
-        for (std::string* text : {&slice.sound, &slice.damaged}) {
-            std::string out;
-            for (char c : *text) out += c == '\n' ? line_end : std::string(1, c);
-            *text = out;
-        }
+    const std::string line_end = random_line_end(rng);
+    slice.sound = with_line_ends(slice.sound, line_end);
+    slice.damaged = with_line_ends(slice.damaged, line_end);
     return slice;
 }
 
@@ -306,6 +340,410 @@ TEST(PgnCorpus, DamageTakesNoOtherGameAlong) {
         ASSERT_EQ(index.size(), sound.size()) << context;
         for (std::size_t i = 0; i < index.size(); ++i) EXPECT_EQ(index[i].headers, damaged[i].headers) << context;
     }
+}
+
+// Files with several damages at once: each damage is of one of these kinds.
+enum class Damage { open_brace, stray_brace, cut_and_joined, comment_tail, open_or_stray_paren, broken_tag_line };
+
+const std::vector<Damage>& all_damage_kinds() {
+    static const std::vector<Damage> kinds = {Damage::open_brace,   Damage::stray_brace,         Damage::cut_and_joined,
+                                              Damage::comment_tail, Damage::open_or_stray_paren, Damage::broken_tag_line};
+    return kinds;
+}
+
+// A damage as put into a file: its kind, the game it hit or follows, and how it reads in a report.
+struct AppliedDamage {
+    Damage kind;
+    std::size_t game = 0;
+    bool in_text = false; // in the game's text, else on a line of its own after the game
+    std::string shape;
+};
+
+// A file of corpus games with several damages, and each game's text in it: [starts[i], ends[i])
+// from the game's first line to where the junk after it, the next game's seam or the file's end
+// begins. Junk lines after a game and seams belong to no game's text.
+struct MultiDamagedFile {
+    std::string sound, damaged, line_end;
+    std::size_t first_corpus_game = 0;
+    std::vector<AppliedDamage> damages;
+    std::vector<bool> touched; // a damage stands in the game's text
+    std::vector<std::size_t> starts, ends;
+    std::vector<std::vector<chess::Move>> moves; // each game's main line in the corpus
+
+    // A game's text and the junk lines after it, which read as part of its moves when it has no
+    // result or a comment left open: what its reading would be if the file held that game alone.
+    std::string text_and_junk_after(std::size_t game) const {
+        const std::size_t end = game + 1 < starts.size() ? starts[game + 1] : damaged.size();
+        return damaged.substr(starts[game], end - starts[game]);
+    }
+    bool holds(std::size_t game, Damage kind) const {
+        return std::any_of(damages.begin(), damages.end(),
+                           [&](const AppliedDamage& d) { return d.game == game && d.in_text && d.kind == kind; });
+    }
+};
+
+// A random space among a game's moves (perhaps inside a comment or a side line it holds).
+std::size_t random_space_among_moves(const std::string& game, std::mt19937& rng) {
+    const std::size_t at = random_in_movetext(game, ' ', rng);
+    return at == std::string::npos ? movetext_start(game) : at;
+}
+
+// The start of a random tag line of a game, its first line included when `first_too`.
+std::size_t random_tag_line(const std::string& game, bool first_too, std::mt19937& rng) {
+    std::vector<std::size_t> lines;
+    const std::size_t end = movetext_start(game);
+    for (std::size_t at = first_too ? 0 : game.find('\n') + 1; at < end; at = game.find('\n', at) + 1)
+        if (game[at] == '[') lines.push_back(at);
+    return lines.empty() ? std::string::npos : lines[rng() % lines.size()];
+}
+
+// Up to `count` bytes of a text before `at`, on one line, to show where a cut fell.
+std::string bytes_before(const std::string& text, std::size_t at, std::size_t count) {
+    std::string out = text.substr(at - std::min(at, count), std::min(at, count));
+    for (std::size_t i = 0; (i = out.find('\n', i)) != std::string::npos;) out.replace(i, 1, "\\n");
+    return out;
+}
+
+// Puts a damage of `kind` into `game` (as an edit of its sound text) or on a line after it (into
+// `after`, the junk after each game, the last entry the file's end).
+AppliedDamage put_damage(Damage kind, std::size_t index, const std::string& game, std::vector<Edit>& edits,
+                         std::vector<std::string>& after, std::mt19937& rng) {
+    AppliedDamage d{kind, index, true, ""};
+    const auto in_moves = [&](const std::string& text) {
+        edits.push_back({random_space_among_moves(game, rng), 0, text});
+        d.shape = "\"" + text.substr(1) + "\" among its moves";
+    };
+    const auto on_a_line_after = [&](const std::string& line) {
+        after[index] += line + "\n\n";
+        d.in_text = false;
+        d.shape = "\"" + line + "\" on a line after it";
+    };
+    const std::size_t end = game.find_last_not_of(" \t\r\n") + 1;
+    switch (kind) {
+    case Damage::open_brace: in_moves(" { left open"); break;
+    case Damage::stray_brace:
+        switch (rng() % 5) {
+        case 0: on_a_line_after("}"); break;
+        case 1: on_a_line_after("; a note }"); break;
+        case 2:
+            after.back() += "}\n";
+            d.in_text = false;
+            d.shape = "\"}\" at the file's end";
+            break;
+        case 3:
+            edits.push_back({end, 0, " }"});
+            d.shape = "\"}\" after its result";
+            break;
+        default: {
+            const std::size_t line = random_tag_line(game, false, rng);
+            const bool own_line = rng() % 2;
+            edits.push_back({line, 0, own_line ? "}\n" : "}"});
+            d.shape = own_line ? "\"}\" on a line among its tags" : "\"}\" at the start of a tag line";
+        }
+        }
+        break;
+    case Damage::cut_and_joined: {
+        const std::size_t at = 1 + rng() % end;
+        const bool line_break = rng() % 2;
+        edits.push_back({at, std::string::npos, line_break ? "\n" : ""});
+        d.shape = std::string("cut in its ") + (at < movetext_start(game) ? "tags" : "moves") + " after \"" +
+                  bytes_before(game, at, 12) + "\", " + (line_break ? "a line break, " : "") + "then what follows";
+        break;
+    }
+    case Damage::comment_tail:
+        if (rng() % 2) on_a_line_after("rest of the note }");
+        else in_moves(" rest of the note }");
+        break;
+    case Damage::open_or_stray_paren: in_moves(rng() % 2 ? " (" : " )"); break;
+    case Damage::broken_tag_line: {
+        const std::size_t line = random_tag_line(game, true, rng);
+        const std::size_t open = game.find('"', line), close = game.find("\"]", line);
+        const std::string name = game.substr(line + 1, open - line - 2);
+        if (rng() % 2 && close - open > 2) {
+            edits.push_back({open + 2 + rng() % (close - open - 2), 0, "\n"});
+            d.shape = "a line break in its " + name + " value";
+        } else {
+            edits.push_back({line, 1, ""});
+            d.shape = "the \"[\" of its " + name + " line removed";
+        }
+    }
+    }
+    return d;
+}
+
+// A file of 2 to 12 consecutive corpus games with sound extras (comments, also quoting a header or
+// in a side line; "[%clk]" marks; blank lines among tags; seams) and 2 to 5 damages of `kinds`, each
+// at a random game; its line ends converted once more.
+MultiDamagedFile make_multi_damaged_file(const std::vector<Damage>& kinds, std::mt19937& rng) {
+    const auto& all = corpus_games();
+    const std::size_t n = 2 + rng() % 11;
+    MultiDamagedFile file;
+    file.first_corpus_game = rng() % (all.size() - n);
+    std::vector<std::string> sound(n), seams(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& game = all[file.first_corpus_game + i];
+        file.moves.push_back(chess::pgn::read_game(game)->mainline_moves());
+        std::vector<Edit> edits;
+        add_sound_extras(game, true, edits, rng);
+        if (rng() % 3 == 0) edits.push_back({random_space_among_moves(game, rng), 0, " {a plain note}"});
+        sound[i] = edited(game, edits);
+        seams[i] = i == 0 ? "" : random_seam(rng);
+    }
+    std::vector<std::vector<Edit>> damage_edits(n);
+    std::vector<std::string> after(n);
+    file.touched.assign(n, false);
+    for (std::size_t count = 2 + rng() % 4; count > 0; --count) {
+        const Damage kind = kinds[rng() % kinds.size()];
+        const std::size_t game = rng() % n;
+        file.damages.push_back(put_damage(kind, game, sound[game], damage_edits[game], after, rng));
+        if (file.damages.back().in_text) file.touched[game] = true;
+    }
+    file.line_end = random_line_end(rng);
+    for (std::size_t i = 0; i < n; ++i) {
+        file.sound += with_line_ends(seams[i] + sound[i], file.line_end);
+        file.damaged += with_line_ends(seams[i], file.line_end);
+        file.starts.push_back(file.damaged.size());
+        file.damaged += with_line_ends(edited(sound[i], damage_edits[i]), file.line_end);
+        file.ends.push_back(file.damaged.size());
+        file.damaged += with_line_ends(after[i], file.line_end);
+    }
+    return file;
+}
+
+// A game read from a file, with where it begins.
+struct ReadGame {
+    std::uint64_t offset = 0;
+    Game game;
+};
+
+std::vector<ReadGame> read_with_offsets(const std::string& text) {
+    chess::pgn::Reader reader(text);
+    std::vector<ReadGame> out;
+    while (auto g = reader.read_game()) out.push_back({reader.game_offset(), std::move(*g)});
+    return out;
+}
+
+// The game whose text holds `offset`; npos for junk between games, a seam or the file's end.
+std::size_t game_holding(const MultiDamagedFile& file, std::uint64_t offset) {
+    for (std::size_t i = 0; i < file.starts.size(); ++i)
+        if (file.starts[i] <= offset && offset < file.ends[i]) return i;
+    return std::string::npos;
+}
+
+// Where the first game read from a game's text begins (npos when none is).
+std::uint64_t first_read_in(const std::vector<ReadGame>& read, const MultiDamagedFile& file, std::size_t game) {
+    for (const ReadGame& g : read)
+        if (game_holding(file, g.offset) == game) return g.offset;
+    return std::string::npos;
+}
+
+std::string short_outline(const ReadGame& g) {
+    std::string out = "@" + std::to_string(g.offset) + " " + g.game.headers.value("Event") + ", " +
+                      std::to_string(g.game.mainline_moves().size()) + " plies";
+    for (const std::string& e : g.game.errors) out += "; " + e;
+    return out;
+}
+
+bool same_game(const Game& a, const Game& b) { return a.errors == b.errors && chess::pgn::write(a) == chess::pgn::write(b); }
+
+// What a check found wrong with a file: the check's letter and what went wrong.
+struct Finding {
+    char check;
+    std::string what;
+    bool at_broken_tag_line = false; // a damaged game naming no damage holds a broken tag line
+};
+
+// Checks a file as read (see the test below for what each letter asks); `sound` is the sound
+// file's games.
+std::vector<Finding> check_read_file(const MultiDamagedFile& file, const std::vector<Game>& sound) {
+    std::vector<Finding> found;
+    const auto game_name = [&](std::size_t i) {
+        return "game " + std::to_string(i + 1) + " (" + sound[i].headers.value("White") + " - " +
+               sound[i].headers.value("Black") + ")";
+    };
+    const std::vector<ReadGame> read = read_with_offsets(file.damaged);
+    // a. Every untouched game is read whole, and alone.
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        if (file.touched[i]) continue;
+        const ReadGame* at_start = nullptr;
+        std::vector<const ReadGame*> inside;
+        for (const ReadGame& g : read) {
+            if (g.offset == file.starts[i]) at_start = &g;
+            else if (g.offset > file.starts[i] && g.offset < file.ends[i]) inside.push_back(&g);
+        }
+        if (at_start && (chess::pgn::write(at_start->game) != chess::pgn::write(sound[i]) || !at_start->game.errors.empty()))
+            found.push_back({'a', game_name(i) + " is read as " + pgn_checks::outline(at_start->game)});
+        for (const ReadGame* g : inside)
+            found.push_back({'a', game_name(i) + (at_start ? " holds another game: " : " is read from inside its text: ") +
+                                      short_outline(*g)});
+        if (at_start || !inside.empty()) continue;
+        const auto before = std::find_if(read.rbegin(), read.rend(), [&](const ReadGame& g) { return g.offset < file.starts[i]; });
+        std::string into;
+        if (before != read.rend()) {
+            const std::size_t holder = game_holding(file, before->offset);
+            into = ", taken into " + short_outline(*before) + " read from " +
+                   (holder == std::string::npos ? "junk" : "game " + std::to_string(holder + 1) + "'s text");
+        }
+        found.push_back({'a', game_name(i) + " is lost" + into});
+    }
+    for (const ReadGame& g : read) {
+        const std::size_t holder = game_holding(file, g.offset);
+        // c. Junk between games makes no game.
+        if (holder == std::string::npos) {
+            found.push_back({'c', "a game begins outside any game's text: " + short_outline(g)});
+            continue;
+        }
+        // b. The games read from a damaged game's text name its damage (one of them at least: a
+        // comment quoting a header, in a game whose damage leaves that comment open, reads as a
+        // game of its own), unless that text alone reads cleanly: then the damage cannot be told
+        // from sound PGN.
+        if (file.touched[holder] && g.offset == first_read_in(read, file, holder) &&
+            !std::any_of(read.begin(), read.end(), [&](const ReadGame& r) {
+                return game_holding(file, r.offset) == holder && !r.game.errors.empty();
+            })) {
+            const std::vector<Game> alone = chess::pgn::read_games(file.text_and_junk_after(holder));
+            if (std::any_of(alone.begin(), alone.end(), [](const Game& a) { return !a.errors.empty(); }))
+                found.push_back({'b', short_outline(g) + ", read from damaged " + game_name(holder) + ", names no damage",
+                                 file.holds(holder, Damage::broken_tag_line)});
+        }
+        // e. What is written of a game reads back as that game.
+        if (const std::string difference = pgn_checks::round_trip_difference(g.game); !difference.empty())
+            found.push_back({'e', short_outline(g) + ": " + difference});
+    }
+    // d. The index holds the games read, and each offset reads back the same game.
+    const auto index = chess::pgn::scan(file.damaged);
+    if (index.size() != read.size()) found.push_back({'d', "scan() finds " + std::to_string(index.size()) + " games"});
+    chess::pgn::Reader reader(file.damaged);
+    for (std::size_t i = 0; i < std::min(index.size(), read.size()); ++i) {
+        if (index[i].offset != read[i].offset || !(index[i].headers == read[i].game.headers))
+            found.push_back({'d', "scan() differs at " + short_outline(read[i]) + ": @" + std::to_string(index[i].offset)});
+        reader.seek(read[i].offset);
+        const auto again = reader.read_game();
+        if (!again || !same_game(*again, read[i].game))
+            found.push_back({'d', "reading from @" + std::to_string(read[i].offset) + " gives another game"});
+    }
+    return found;
+}
+
+// A file's text with its CRs, BOMs and form feeds shown.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') out += "\\r";
+        else if (text[i] == '\f') out += "\\f";
+        else if (text.compare(i, 3, "\xEF\xBB\xBF") == 0) out += "<BOM>", i += 2;
+        else out += text[i];
+    }
+    return out;
+}
+
+// "LF", "CR LF", "CR CR LF" or "LF CR".
+std::string line_ends_name(const std::string& line_end) {
+    std::string out;
+    for (char c : line_end) out += std::string(out.empty() ? "" : " ") + (c == '\r' ? "CR" : "LF");
+    return out;
+}
+
+std::string damages_of(const MultiDamagedFile& file) {
+    std::string out;
+    for (const AppliedDamage& d : file.damages)
+        out += (out.empty() ? "" : "; ") + std::string("game ") + std::to_string(d.game + 1) + ": " + d.shape;
+    return out;
+}
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::stoull(value) : fallback;
+}
+
+// The damage kinds of PGN_MULTI_DAMAGE_KINDS, digits 1 to 6 in the order of `Damage` (all when unset).
+std::vector<Damage> damage_kinds_from_env() {
+    const char* value = std::getenv("PGN_MULTI_DAMAGE_KINDS");
+    if (!value || !*value) return all_damage_kinds();
+    std::vector<Damage> kinds;
+    for (const char* c = value; *c; ++c)
+        if (*c >= '1' && *c <= '6') kinds.push_back(all_damage_kinds()[*c - '1']);
+    return kinds.empty() ? all_damage_kinds() : kinds;
+}
+
+// How a failing file is counted in a report: by the kind of what went wrong.
+std::string failure_kind(const Finding& f) {
+    switch (f.check) {
+    case 'a': return "lose an untouched game";
+    case 'b': return f.at_broken_tag_line ? "have a damaged game naming no damage, at a broken tag line"
+                                          : "have a damaged game naming no damage";
+    case 'c': return "make a game of junk between games";
+    case 'd': return "index their games otherwise than they read them";
+    default: return "write a game that reads back otherwise";
+    }
+}
+
+// A failing file on one line: its number, size and line ends, what went wrong and the damages.
+std::string failure_line(std::uint64_t index, const MultiDamagedFile& file, const std::vector<Finding>& found) {
+    std::string out = "file " + std::to_string(index) + " (" + std::to_string(file.starts.size()) + " games, " +
+                      std::to_string(file.damaged.size()) + " bytes, " + line_ends_name(file.line_end) + "):";
+    for (std::size_t i = 0; i < found.size(); ++i) out += std::string(i ? ";" : "") + " " + found[i].check + ": " + found[i].what;
+    return out + " | damages: " + damages_of(file);
+}
+
+// Where the games' texts begin, what was read and the file's text, for a failure's message.
+std::string failure_context(const MultiDamagedFile& file) {
+    std::string out = "corpus games from " + std::to_string(file.first_corpus_game + 1) + "; game texts at";
+    for (std::size_t i = 0; i < file.starts.size(); ++i)
+        out += " " + std::to_string(file.starts[i]) + (file.touched[i] ? "*" : "");
+    out += " (* damaged)\ngames read:";
+    for (const ReadGame& g : read_with_offsets(file.damaged)) out += "\n  " + short_outline(g);
+    return out + "\n" + shown(file.damaged);
+}
+
+// Files of corpus games with 2 to 5 damages at once, of the kinds above. Checked per file:
+// a. every untouched game (a junk line before its first tag leaves it untouched) is read whole:
+//    a game begins at its first tag, is written as the sound file's game and has no errors, and
+//    no other game begins inside its text;
+// b. every game that begins inside a damaged game's text names a damage, unless that text (with
+//    the junk lines after it) read alone gives only games without errors (a cut between two moves,
+//    a "}" passed over, a "{" left open that a stray "}" after the game closes);
+// c. no game begins outside the games' texts: a junk line between games makes no game;
+// d. scan() finds the games read, at the same offsets with the same tags, and reading from each
+//    offset gives the same game;
+// e. what is written of each game read reads back as that game.
+// PGN_MULTI_DAMAGE_FILES and PGN_MULTI_DAMAGE_SEED set how many files and which;
+// PGN_MULTI_DAMAGE_ONLY=n checks file n alone; PGN_MULTI_DAMAGE_KINDS (e.g. "12345") limits the
+// damages to some kinds. By default the first failing file stops the test with its text;
+// PGN_MULTI_DAMAGE_REPORT=1 checks every file and prints a line per failing file and the number of
+// files per kind of failure (a file may count under several kinds).
+TEST(PgnCorpus, SeveralDamagesTakeNoOtherGameAlong) {
+    const std::uint64_t seed = env_number("PGN_MULTI_DAMAGE_SEED", 20261218);
+    const char* const only = std::getenv("PGN_MULTI_DAMAGE_ONLY");
+    const std::uint64_t first = only && *only ? std::stoull(only) : 0;
+    const std::uint64_t end = only && *only ? first + 1 : env_number("PGN_MULTI_DAMAGE_FILES", 1000);
+    const bool report = env_number("PGN_MULTI_DAMAGE_REPORT", 0) != 0;
+    const std::vector<Damage> kinds = damage_kinds_from_env();
+    std::map<std::string, std::size_t> files_per_kind;
+    std::size_t failing_files = 0;
+    for (std::uint64_t index = first; index < end; ++index) {
+        std::seed_seq file_seed{seed, index}; // each file on its own, so that one can be checked alone
+        std::mt19937 rng(file_seed);
+        const MultiDamagedFile file = make_multi_damaged_file(kinds, rng);
+        const std::vector<Game> sound = chess::pgn::read_games(file.sound);
+        ASSERT_EQ(sound.size(), file.moves.size()) << shown(file.sound);
+        for (std::size_t i = 0; i < sound.size(); ++i) {
+            ASSERT_TRUE(sound[i].errors.empty()) << sound[i].errors.front() << "\n" << shown(file.sound);
+            ASSERT_EQ(sound[i].mainline_moves(), file.moves[i]) << "game " << i + 1 << " of\n" << shown(file.sound);
+        }
+        const std::vector<Finding> found = check_read_file(file, sound);
+        if (found.empty()) continue;
+        ++failing_files;
+        std::set<std::string> kinds_of_failure;
+        for (const Finding& f : found) kinds_of_failure.insert(failure_kind(f));
+        for (const std::string& k : kinds_of_failure) ++files_per_kind[k];
+        if (!report) FAIL() << failure_line(index, file, found) << "\nseed " << seed << ", " << failure_context(file);
+        std::printf("%s\n", failure_line(index, file, found).c_str());
+    }
+    std::string counts;
+    for (const auto& [kind, count] : files_per_kind) counts += "\n  " + std::to_string(count) + " " + kind;
+    if (report) std::printf("%zu of %llu files fail:%s\n", failing_files, static_cast<unsigned long long>(end - first), counts.c_str());
+    EXPECT_EQ(failing_files, 0u) << counts;
 }
 
 // Every game of every PGN file in the repository (the corpus, the shipped puzzle sets and the
