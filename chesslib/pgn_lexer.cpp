@@ -335,11 +335,23 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
             ++at;
         }
         if (!line_end(at)) {
+            const std::uint64_t quote = at;
             at = skip_blanks(text, at + 1);
             if (at < text.size() && text[at] == ']') {
                 t.value = valid_utf8(value);
                 t.well_formed = is_symbol(name);
                 return at + 1;
+            }
+            // A quote inside the value, unescaped (or two lines run together there): the value
+            // runs to the line's last quote when its "]" ends the line.
+            const std::uint64_t line_end_at = std::min(text.find_first_of("\r\n", quote), text.size());
+            const std::uint64_t last = text.rfind('"', line_end_at - 1);
+            if (last > quote && text.substr(value_begin, last - value_begin).find('[') == std::string_view::npos &&
+                closing_bracket_end(text, last + 1) != std::string_view::npos && is_symbol(name)) {
+                t.value = valid_utf8(text.substr(value_begin, last - value_begin));
+                t.well_formed = true;
+                t.damaged_line = true;
+                return closing_bracket_end(text, last + 1);
             }
         } else if (const std::uint64_t close = broken_value_end(at); close != std::string_view::npos && is_symbol(name)) {
             t.value = joined_value(value, at, close);
