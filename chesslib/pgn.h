@@ -10,9 +10,12 @@
 // A tag section ends only where movetext begins or at a second Event tag: blank lines and comments
 // among tags end nothing. A tag pair cut short (no closing quote or "]") ends at its line's end or
 // at the next "[", and its game records "tag pair cut short". A tag line that lost its "[" (a name
-// at a line's start, a quoted value, "]"), or whose value a line break cut in two (the value goes
-// on, its closing quote and "]" ending a following line), is read as that tag, each line break a
-// space, and its game records "tag line damaged". Among the moves, a "[" that opens no tag pair is
+// at a line's start, a quoted value, "]"), whose value a line break cut in two (the value goes on,
+// its closing quote and "]" ending a following line), or whose value holds a quote of its own (it
+// runs to the line's last quote before the "]"), is read as that tag, each line break a space, and
+// its game records "tag line damaged". A file cut and another joined on to its last line, inside a
+// comment's first paragraph, bracketed text, a ";" comment or a first tag, begins at the joined
+// whole tag pair. Among the moves, a "[" that opens no tag pair is
 // text up to its "]" (or the line's end), kept as a comment; a whole tag pair there, or a tag line
 // that lost its "[", starts the next game. A BOM, form feed or vertical tab counts as a blank where
 // the reader looks at a line's start.
@@ -27,7 +30,8 @@
 // the reading cannot explain), then more games read whole, then the reading whose games end as
 // games do where the readings meet, then the one with more legal plies; a tie keeps the quote. A
 // game whose only damage is its header, or that breaks after its first plies, has a damage of its
-// own and counts as a game. A comment left open is recorded as "unterminated comment". Each "}"
+// own and counts as a game; text that holds no game is passed over. After a move that broke, the
+// quote stands only where the reading left open cannot explain its "}". A comment left open is recorded as "unterminated comment". Each "}"
 // is searched for once and each reading goes no further than the game its "}" falls in, so
 // reading stays linear in the text. scan() makes the same decisions as read_game().
 //

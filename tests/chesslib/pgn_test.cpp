@@ -403,6 +403,8 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"a line break inside a tag value among the tags, CR LF line ends",
          "[Site \"S\"]\r\n[Event \"Bro\r\nken\"]\r\n[Annotator \"W\"]\r\n\r\n1. e4 e5 1-0\r\n",
          {"Bro ken (Annotator \"W\"): e4 e5 [tag line damaged: [Event \"Bro\xE2\x8F\x8Eken\"]]"}, std::nullopt},
+        {"a quote inside a tag value", "[Event \"The \"Big\" Match\"]\n[Site \"S\"]\n\n1. e4 e5 1-0\n",
+         {"The \"Big\" Match: e4 e5 [tag line damaged: [Event \"The \"Big\" Match\"]]"}, std::nullopt},
         // Not a value broken over lines: the next line opens a tag pair, or holds a bracket.
         {"a tag value cut short before a tag line", "[Event \"A\"]\n[Opening \"Sicil\n[Site \"S\"]\n\n1. e4 *\n",
          {"A (Opening \"Sicil\"): e4 [tag pair cut short: [Opening \"Sicil]"}, std::nullopt},
