@@ -8,8 +8,10 @@ cd "$(dirname "$0")"
 ./build.sh
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAROVANT_SANITIZE=ON \
-  -DMAROVANT_GUI=OFF -DMAROVANT_BENCH=OFF
+# -O1 with line tables only: the sanitizers' reports keep their file and line, and this build
+# compiles in about half the time -O2 -g takes.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DMAROVANT_SANITIZE=ON -DMAROVANT_GUI=OFF -DMAROVANT_BENCH=OFF
 # The chess library's test programs (and what they need, such as the engine one of them runs).
 targets=$(ctest --test-dir build-sanitize -N -R '^chesslib_' 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build-sanitize -j"$(nproc)" --target $targets
