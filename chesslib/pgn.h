@@ -15,10 +15,10 @@
 // runs to the line's last quote before the "]"), is read as that tag, each line break a space, and
 // its game records "tag line damaged". A file cut and another joined on to its last line, inside a
 // comment's first paragraph, bracketed text, a ";" comment or a first tag, begins at the joined
-// whole tag pair. Among the moves, a "[" that opens no tag pair is
-// text up to its "]" (or the line's end), kept as a comment; a whole tag pair there, or a tag line
-// that lost its "[", starts the next game. A BOM, form feed or vertical tab counts as a blank where
-// the reader looks at a line's start.
+// whole tag pair. Among the moves, a "[" that opens no tag pair is text up to its "]" (or the
+// line's end), kept as a comment; a whole tag pair there, or a tag line that lost its "[", starts
+// the next game. A BOM, form feed or vertical tab counts as a blank where the reader looks at a
+// line's start.
 //
 // A "{" comment that reaches a line opening a tag pair is read two ways: as a quote, to its first
 // "}" wherever that stands, and as left open, ending before that line, which is then read as game
@@ -31,9 +31,10 @@
 // games do where the readings meet, then the one with more legal plies; a tie keeps the quote. A
 // game whose only damage is its header, or that breaks after its first plies, has a damage of its
 // own and counts as a game; text that holds no game is passed over. After a move that broke, the
-// quote stands only where the reading left open cannot explain its "}". A comment left open is recorded as "unterminated comment". Each "}"
-// is searched for once and each reading goes no further than the game its "}" falls in, so
-// reading stays linear in the text. scan() makes the same decisions as read_game().
+// quote stands only where the reading left open cannot explain its "}". A comment left open is
+// recorded as "unterminated comment". Each "}" is searched for once and each reading goes no
+// further than the game its "}" falls in, so reading stays linear in the text. scan() makes the
+// same decisions as read_game().
 //
 // Several comments on one node are joined with a single space. Comments are trimmed and kept
 // otherwise raw, so "[%clk ...]"-style markup survives.

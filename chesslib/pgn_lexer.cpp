@@ -88,8 +88,6 @@ std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch
 
 bool Lexer::at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
 
-
-
 bool Lexer::only_blanks_before(std::uint64_t p) const {
     for (;;) {
         if (p > 0 && line_blank_width(text, p - 1) == 1) --p;
@@ -346,12 +344,13 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
             // runs to the line's last quote when its "]" ends the line.
             const std::uint64_t line_end_at = std::min(text.find_first_of("\r\n", quote), text.size());
             const std::uint64_t last = text.rfind('"', line_end_at - 1);
+            const std::uint64_t end = closing_bracket_end(text, last + 1);
             if (last > quote && text.substr(value_begin, last - value_begin).find('[') == std::string_view::npos &&
-                closing_bracket_end(text, last + 1) != std::string_view::npos && is_symbol(name)) {
+                end != std::string_view::npos && is_symbol(name)) {
                 t.value = valid_utf8(text.substr(value_begin, last - value_begin));
                 t.well_formed = true;
                 t.damaged_line = true;
-                return closing_bracket_end(text, last + 1);
+                return end;
             }
         } else if (const std::uint64_t close = broken_value_end(at); close != std::string_view::npos && is_symbol(name)) {
             t.value = joined_value(value, at, close);

@@ -157,10 +157,9 @@ private:
         seen_tag_ = true;
         if (trial_ && headers_.get(t.text)) repeated_tag_ = true;
         if (t.text == "Event") seen_event_ = true;
-        if (t.cut_short)
-            tag_errors_.push_back("tag pair cut short: " +
-                                  valid_utf8(trim(text_.substr(t.offset, lx_.pos - t.offset))));
-        if (t.damaged_line) tag_errors_.push_back("tag line damaged: " + shown_tag_text(trim(text_.substr(t.offset, lx_.pos - t.offset))));
+        const std::string_view raw = trim(text_.substr(t.offset, lx_.pos - t.offset));
+        if (t.cut_short) tag_errors_.push_back("tag pair cut short: " + valid_utf8(raw));
+        if (t.damaged_line) tag_errors_.push_back("tag line damaged: " + shown_tag_text(raw));
         if (!t.text.empty() && (t.quoted || !t.cut_short)) {
             headers_.set(t.text, t.value);
             kept_tag_ = true;
@@ -321,8 +320,7 @@ private:
     // The comment `t` reached a line that opens a tag pair. As a quote it runs to its "}", the
     // first one after it wherever that stands. Left open, it ends before that line and reading
     // goes on there: in movetext (or at a second Event tag) the next game begins, among tags the
-    // tags go on. Each reading is replayed (see quote_end); a line already broken before the
-    // comment cannot go on after it: left open.
+    // tags go on. Each reading is replayed (see quote_end).
     void decide_comment(Token& t) {
         // Cut and joined on inside its text, a comment left open ends where the joined file begins.
         if (const std::uint64_t join = lx_.joined_header_in_comment(t.body); join != std::string_view::npos)
