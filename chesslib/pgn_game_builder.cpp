@@ -7,7 +7,7 @@
 
 namespace chess::pgn::internal {
 
-using detail::valid_utf8;
+using detail::excerpt;
 
 GameBuilder GameBuilder::trial() const {
     GameBuilder copy = *this;
@@ -157,7 +157,7 @@ Board GameBuilder::with_last_moves(Board board, std::size_t keep) {
 
 std::string GameBuilder::describe(const Board& board, std::string_view text, const std::string& why) {
     std::string number = std::to_string(board.fullmove_number()) + (board.turn() == Color::White ? "." : "...");
-    return number + " " + valid_utf8(std::string(text)) + ": " + why;
+    return number + " " + excerpt(text) + ": " + why;
 }
 
 } // namespace chess::pgn::internal

@@ -33,7 +33,7 @@ bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
 bool is_delimiter(char c) {
     return is_space(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' || c == ']' || c == ';' ||
-           c == '$' || c == '"';
+           c == '$' || c == '"' || c == '*';
 }
 
 bool is_symbol(std::string_view name) {
@@ -419,6 +419,10 @@ Token Lexer::next() {
             t.value = read_comment_body(begin, pos);
             return t;
         }
+        case '*': // a token by itself, wherever it stands ("*1. e4" and "****" alike)
+            t.type = Tok::Result;
+            t.text = text.substr(pos++, 1);
+            return t;
         case '(': ++pos; t.type = Tok::Open; return t;
         case ')': ++pos; t.type = Tok::Close; return t;
         case '$': {

@@ -9,8 +9,8 @@
 
 namespace chess::pgn::internal {
 
+using detail::excerpt;
 using detail::trim;
-using detail::valid_utf8;
 
 namespace {
 
@@ -119,6 +119,7 @@ public:
             // A trial may stop inside a variation that closes later.
             if (!trial_) builder_.finish();
             headers_.fill_roster();
+            take_result_from_marker();
             r_.found = true;
         }
         return r_;
@@ -158,14 +159,26 @@ private:
         if (trial_ && headers_.get(t.text)) repeated_tag_ = true;
         if (t.text == "Event") seen_event_ = true;
         const std::string_view raw = trim(text_.substr(t.offset, lx_.pos - t.offset));
-        if (t.cut_short) tag_errors_.push_back("tag pair cut short: " + valid_utf8(raw));
-        if (t.damaged_line) tag_errors_.push_back("tag line damaged: " + shown_tag_text(raw));
+        if (t.cut_short) tag_errors_.push_back("tag pair cut short: " + excerpt(raw));
+        if (t.damaged_line) tag_errors_.push_back("tag line damaged: " + excerpt(shown_tag_text(raw)));
         if (!t.text.empty() && (t.quoted || !t.cut_short)) {
             headers_.set(t.text, t.value);
             kept_tag_ = true;
             if (spans_) spans_->push_back({std::string(t.text), t.value, t.offset, lx_.pos});
         }
         if (t.well_formed) substantive_ = true;
+    }
+
+    // The termination marker is the game's result wherever the tags give none (or "*"): the
+    // import format lets tags be missing, never the marker. A Result tag that says otherwise is
+    // kept, and the disagreement named.
+    void take_result_from_marker() {
+        if (r_.result_text.empty()) return;
+        const std::string tagged = headers_.value("Result", "*");
+        if (tagged == "*")
+            headers_.set("Result", r_.result_text);
+        else if (tagged != r_.result_text && is_result_token(tagged))
+            builder_.header_error("result tag " + tagged + ", movetext ends " + std::string(r_.result_text));
     }
 
     void begin_movetext() {

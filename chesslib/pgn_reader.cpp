@@ -2,6 +2,7 @@
 
 #include "chesslib/pgn_lexer.h"
 #include "chesslib/pgn_parser.h"
+#include "chesslib/text_utils.h"
 
 #include <fstream>
 #include <sstream>
@@ -47,7 +48,7 @@ std::optional<Board> tagged_start(const Headers& headers, std::string* error) {
     if (!fen) return Board();
     std::string why;
     auto board = Board::from_fen(*fen, &why);
-    if (!board && error) *error = "invalid FEN tag \"" + *fen + "\": " + why;
+    if (!board && error) *error = "invalid FEN tag \"" + detail::excerpt(*fen) + "\": " + why;
     return board;
 }
 

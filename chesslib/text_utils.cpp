@@ -54,4 +54,14 @@ std::string valid_utf8(std::string_view s) {
     return out;
 }
 
+std::string excerpt(std::string_view s) {
+    const std::string text = valid_utf8(s);
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue; // inside a character
+        if (chars++ == EXCERPT_CHARS) return text.substr(0, i) + "\xE2\x80\xA6"; // U+2026
+    }
+    return text;
+}
+
 } // namespace chess::detail

@@ -13,6 +13,11 @@ std::string normalize_newlines(std::string_view s);
 // The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
 std::string valid_utf8(std::string_view s);
 
+// Outside text as an error message quotes it: valid UTF-8, and past its first
+// EXCERPT_CHARS characters cut off with "…", so that a runaway line cannot flood a message.
+constexpr std::size_t EXCERPT_CHARS = 100;
+std::string excerpt(std::string_view s);
+
 // Width of what may stand before the first character of a line without counting as text: a
 // blank, a tab, a form feed, a vertical tab or a byte order mark (files joined end to end carry
 // one in the middle). 0 for anything else.

@@ -542,13 +542,18 @@ TEST(PgnRead, StrayCommentsBetweenGamesBelongToNoGame) {
 
 TEST(PgnIndex, TextWhoseMainLineStartsWithNoMoveHoldsNoGame) {
     // Random bytes make many words and now and then one shaped like a move ("d5"); a stretch
-    // whose main line opens with an unreadable word has nothing a reader could replay.
+    // whose main line opens with an unreadable word has nothing a reader could replay. A "*" is a
+    // token by itself, though, and one that follows another stands alone: an empty game.
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 rng(seed);
         std::string noise(300 * 1024, '\0');
         for (char& byte : noise) byte = static_cast<char>(rng());
-        EXPECT_EQ(chess::pgn::scan(noise).size(), 0u) << "seed " << seed;
-        EXPECT_TRUE(chess::pgn::read_games(noise).empty()) << "seed " << seed;
+        const auto games = chess::pgn::read_games(noise);
+        EXPECT_EQ(chess::pgn::scan(noise).size(), games.size()) << "seed " << seed;
+        for (const Game& g : games) {
+            EXPECT_EQ(pgn_checks::outline(g), "?: ") << "seed " << seed;
+            EXPECT_EQ(g.headers.value("Result"), "*") << "seed " << seed;
+        }
     }
     // Without tags, a stretch whose first main-line word is no move of the start position
     // is passed over; an unreadable word after the first move, or a side line first,
