@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace chess::pgn::internal {
 
@@ -50,15 +51,63 @@ std::uint64_t skip_blanks(std::string_view text, std::uint64_t at) {
     return at;
 }
 
+bool is_file(char c) { return c >= 'a' && c <= 'h'; }
+bool is_rank(char c) { return c >= '1' && c <= '8'; }
+
+// A move number: digits, then dots ("12.", "12...").
+bool is_move_number(std::string_view word) {
+    std::size_t i = 0;
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
+    return i > 0 && i < word.size() && word.find_first_not_of('.', i) == std::string_view::npos;
+}
+
 } // namespace
+
+bool move_shaped(std::string_view word) {
+    while (!word.empty() && std::strchr("+#!?", word.back())) word.remove_suffix(1);
+    if (word == "--" || word == "Z0" || word == "0000" || word == "@@@@") return true;
+    std::string castle;
+    for (char c : word) castle += c == '0' || c == 'o' ? 'O' : c;
+    if (castle == "O-O" || castle == "O-O-O") return true;
+    // [piece] [file] [rank] [x : -] square [[=] promotion]
+    std::size_t i = 0;
+    if (i < word.size() && std::strchr("KQRBNP", word[i])) ++i;
+    const std::size_t from = i;
+    if (i < word.size() && is_file(word[i])) ++i;
+    if (i < word.size() && is_rank(word[i])) ++i;
+    if (i < word.size() && std::strchr("x:-", word[i])) ++i;
+    if (i + 1 < word.size() && is_file(word[i]) && is_rank(word[i + 1])) {
+        i += 2;
+    } else if (i >= from + 2 && is_file(word[i - 2]) && is_rank(word[i - 1])) {
+        // the square was read as the from-square: "e4", "Nf3"
+    } else {
+        return false;
+    }
+    if (i < word.size() && word[i] == '=') ++i;
+    if (i < word.size() && std::strchr("QRBNqrbn", word[i])) ++i;
+    return i == word.size();
+}
+
+// Past the white space between the parts of a tag pair from `at`: line breaks too, as the import
+// format allows, though never into a line that opens with a "[", which begins a tag of its own.
+std::uint64_t skip_pair_space(std::string_view text, std::uint64_t at) {
+    for (;;) {
+        at = skip_blanks(text, at);
+        if (at >= text.size() || !is_line_end(text[at])) return at;
+        std::uint64_t line = at;
+        while (line < text.size() && is_space(text[line])) ++line;
+        if (line < text.size() && text[line] == '[') return at;
+        at = line;
+    }
+}
 
 bool opens_tag_pair(std::string_view text, std::uint64_t p) {
     if (p >= text.size() || text[p] != '[') return false;
-    const std::uint64_t name = skip_blanks(text, p + 1);
+    const std::uint64_t name = skip_pair_space(text, p + 1);
     std::uint64_t at = name;
     while (at < text.size() && !is_delimiter(text[at])) ++at;
     if (!is_symbol(text.substr(name, at - name))) return false;
-    at = skip_blanks(text, at);
+    at = skip_pair_space(text, at);
     return at < text.size() && text[at] == '"';
 }
 
@@ -308,17 +357,35 @@ std::uint64_t Lexer::joined_tag_pair(std::uint64_t from, std::uint64_t next_line
     return next_line;
 }
 
+// After a tag pair that ends at `end`, the rest of its line holds text that begins no movetext,
+// tag or comment ("[Event "X"] junk"): that text is the tag line's damage, and the header goes on.
+// Where the damaged line ends (`end` when nothing of the kind follows).
+std::uint64_t Lexer::trailing_junk_end(std::uint64_t end) const {
+    const std::uint64_t at = skip_line_blanks(text, end); // a BOM too: another file joined on
+    if (at >= text.size() || is_line_end(text[at]) || std::strchr("[{;()$*", text[at])) return end;
+    std::uint64_t word_end = at;
+    while (word_end < text.size() && !is_delimiter(text[word_end])) ++word_end;
+    const std::string_view word = text.substr(at, word_end - at);
+    if (!word.empty() && (is_move_number(word) || move_shaped(word) || is_result_token(word))) return end;
+    std::uint64_t line_end = at;
+    while (line_end < text.size() && !is_line_end(text[line_end])) ++line_end;
+    return line_end;
+}
+
 // The tag pair whose "[" is at `p`: [Name "value"]. One that is not whole ends at its "]"
 // when that comes first, else it is cut short and ends at the next "[" or its line's end, so
 // that a file cut inside its tags and joined to the next one keeps the next one's tags.
 // Returns where it ends; `t` gets its name, value and form.
 std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     auto line_end = [&](std::uint64_t at) { return at >= text.size() || is_line_end(text[at]); };
-    std::uint64_t at = skip_blanks(text, p + 1);
+    // Over line breaks only to a whole pair: a "[" with no name and value after it on its line is
+    // a pair cut short, which ends at its line's end.
+    const bool whole = opens_tag_pair(text, p);
+    std::uint64_t at = whole ? skip_pair_space(text, p + 1) : skip_blanks(text, p + 1);
     const std::uint64_t name_begin = at;
     while (at < text.size() && !is_delimiter(text[at])) ++at;
     const std::string_view name = text.substr(name_begin, at - name_begin);
-    at = skip_blanks(text, at);
+    at = whole ? skip_pair_space(text, at) : skip_blanks(text, at);
     const bool quoted = at < text.size() && text[at] == '"';
     const std::uint64_t value_begin = quoted ? at + 1 : at;
     t.text = name;
@@ -334,11 +401,13 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
         }
         if (!line_end(at)) {
             const std::uint64_t quote = at;
-            at = skip_blanks(text, at + 1);
+            at = skip_pair_space(text, at + 1);
             if (at < text.size() && text[at] == ']') {
                 t.value = valid_utf8(value);
                 t.well_formed = is_symbol(name);
-                return at + 1;
+                const std::uint64_t end = at + 1, junk_end = trailing_junk_end(end);
+                t.damaged_line = junk_end != end;
+                return junk_end;
             }
             // A quote inside the value, unescaped (or two lines run together there): the value
             // runs to the line's last quote when its "]" ends the line.

@@ -35,6 +35,10 @@ struct Token {
 // moves the start of the next game's tags, and a line in a comment one that may begin a game.
 bool opens_tag_pair(std::string_view text, std::uint64_t p);
 
+// The word has the shape of a move, legal or not: SAN, squares ("g1f3"), castling, a null move.
+// Text that opens with one reads as a game's moves; prose and a comment's tail do not.
+bool move_shaped(std::string_view word);
+
 // The first "}" of `text` at or after `from` (the text's size when there is none). A search
 // covers only text that no search before it covered, so however many comments ask, and in
 // whatever order, no byte is searched twice.
@@ -75,6 +79,7 @@ struct Lexer {
     std::uint64_t joined_header_in_comment(std::uint64_t begin) const;
     // The tag pair whose "[" is at `p`: where it ends; `t` gets its name, value and form.
     std::uint64_t tag_end(std::uint64_t p, Token& t) const;
+    std::uint64_t trailing_junk_end(std::uint64_t end) const;
 
 private:
     bool at_line_start(std::uint64_t p) const;
