@@ -450,6 +450,7 @@ Token Lexer::next() {
         pending_suffix = {};
         return t;
     }
+    bool numbered = false;
     for (;;) {
         skip_space();
         t.offset = pos;
@@ -540,11 +541,13 @@ Token Lexer::next() {
         while (i < sym.size() && sym[i] == '.') ++i;
         if (i == sym.size() && i > 0 && sym != "0000") { // "12", "12.", "..."
             if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
+            numbered = digits > 0;
             continue;
         }
         if (i > digits) {
             sym = sym.substr(i);
             b += i;
+            numbered = digits > 0;
         }
         // Some writers mark en-passant captures: "exd6 e.p." or "exd6e.p.".
         if (sym == "e.p.") continue;
@@ -564,6 +567,7 @@ Token Lexer::next() {
         t.type = Tok::Move;
         t.text = move;
         t.offset = b;
+        t.numbered = numbered;
         if (suffix_nag(suffix)) {
             pending_suffix = suffix;
             pending_offset = b;

@@ -80,29 +80,45 @@ public:
                 early_.push_back({std::move(t.value), t.unterminated});
                 continue;
             }
+            if (t.type == Tok::Move && is_prose(t)) {
+                pass_over_prose();
+                continue;
+            }
             if (!movetext_) begin_movetext();
             switch (t.type) {
             case Tok::Move:
                 if (depth_ == 0 && first_word_) {
                     first_word_ = false;
                     if (!substantive_) substantive_ = opens_game(headers_, t.text);
+                    game_shaped_ |= t.numbered && move_shaped(t.text);
                 }
+                only_comments_ = false;
                 builder_.move(t.text);
                 break;
             case Tok::Comment: builder_.comment(std::move(t.value), t.unterminated); break;
-            case Tok::Nag: builder_.nag(t.nag); break;
+            case Tok::Nag:
+                only_comments_ = false;
+                builder_.nag(t.nag);
+                break;
             case Tok::Open:
+                only_comments_ = false;
+                if (opens_nothing(t)) {
+                    builder_.header_error("unmatched '('");
+                    break;
+                }
                 ++depth_;
                 builder_.open();
                 break;
             case Tok::Close:
+                only_comments_ = false;
                 if (depth_ > 0) --depth_;
                 builder_.close();
                 break;
-            // A result alone is an empty game (nothing but "*"); after other words it
-            // makes none of them a game.
+            // Text with the form of a game ends in a termination marker: nothing but comments
+            // before it ("{ position } *", "*"), or numbered moves, though they fail ("1. e5 e4 *").
+            // Prose before the marker makes no game of it.
             case Tok::Result:
-                if (t.offset == r_.offset) substantive_ = true;
+                if (depth_ == 0 && ((only_comments_ && !passed_prose_) || game_shaped_)) substantive_ = true;
                 break;
             default: break;
             }
@@ -221,6 +237,50 @@ private:
         }
         r_.end = inside ? lx_.pos : lx_.quote_close + 1;
         return true;
+    }
+
+    // Before a game without tags, a word that neither moves from the start nor stands numbered
+    // with a move's shape is prose between games ("Notes by the winner", a comment's tail): it is
+    // passed over, and the game begins after it.
+    bool is_prose(const Token& t) const {
+        if (seen_tag_ || movetext_ || depth_ != 0) return false;
+        return !(t.numbered && move_shaped(t.text)) && !opens_game(headers_, t.text);
+    }
+
+    void pass_over_prose() {
+        passed_prose_ = true;
+        lx_.pending_suffix = {}; // "Qwerty!" is no move and "!" no annotation
+        early_.clear();          // a comment before prose belongs to no game
+        started_ = false;
+    }
+
+    // A "(" before the game's first move has no move to take back. One that no ")" closes before
+    // the game ends ("((( 1. c4 *") opens nothing: it is named, and the moves after it are the
+    // game's own. The run of such "(" is looked through once, the first time one comes.
+    bool opens_nothing(const Token& t) {
+        if (depth_ != 0 || !first_word_) return false;
+        if (stray_opens_ > 0) {
+            --stray_opens_;
+            return true;
+        }
+        if (t.offset < looked_past_) return false;
+        Lexer ahead(text_, t.offset);
+        ahead.in_movetext = true;
+        int depth = 0, lowest = -1; // `lowest`: the depth the run never returns below
+        for (Token u = ahead.next(); u.type != Tok::End && u.type != Tok::Tag; u = ahead.next()) {
+            if (u.type == Tok::Open && lowest < 0) {
+                ++depth;
+                continue;
+            }
+            if (lowest < 0) lowest = depth;
+            if (u.type == Tok::Open) ++depth;
+            if (u.type == Tok::Close && --depth < lowest) lowest = depth;
+            if (depth == 0) break;
+        }
+        if (lowest < 0) lowest = depth;
+        looked_past_ = ahead.pos;
+        stray_opens_ = lowest;
+        return opens_nothing(t);
     }
 
     // A trial reaches the point just past the quote's "}", in its game's moves. From a plain board
@@ -439,6 +499,11 @@ private:
     bool started_ = false, seen_tag_ = false, seen_event_ = false, movetext_ = false;
     bool kept_tag_ = false; // a tag of this game's header was read and kept
     bool substantive_ = false, first_word_ = true;
+    bool only_comments_ = true; // no word, NAG or parenthesis yet
+    bool game_shaped_ = false;  // the first move is numbered and has a move's shape
+    bool passed_prose_ = false; // prose before the game was passed over (is_prose)
+    int stray_opens_ = 0;       // "(" to come that open nothing (opens_nothing)
+    std::uint64_t looked_past_ = 0;
     int depth_ = 0;
     bool trial_ = false;
     bool needs_replay_ = false;

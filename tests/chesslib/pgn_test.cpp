@@ -540,7 +540,7 @@ TEST(PgnRead, StrayCommentsBetweenGamesBelongToNoGame) {
     EXPECT_EQ(chess::pgn::scan(text).size(), 2u);
 }
 
-TEST(PgnIndex, TextWhoseMainLineStartsWithNoMoveHoldsNoGame) {
+TEST(PgnIndex, WhatTextWithoutTagsHoldsNoGame) {
     // Random bytes make many words and now and then one shaped like a move ("d5"); a stretch
     // whose main line opens with an unreadable word has nothing a reader could replay. A "*" is a
     // token by itself, though, and one that follows another stands alone: an empty game.
@@ -555,14 +555,21 @@ TEST(PgnIndex, TextWhoseMainLineStartsWithNoMoveHoldsNoGame) {
             EXPECT_EQ(g.headers.value("Result"), "*") << "seed " << seed;
         }
     }
-    // Without tags, a stretch whose first main-line word is no move of the start position
-    // is passed over; an unreadable word after the first move, or a side line first,
-    // leaves the game.
-    const std::string text = "Qwerty! 1. e4 e5 2. Nf3 *\n\n1. e5 *\n\n1. d4 zz d5 *\n\n(1. c4) 1. Nf3 *\n";
+    // Without tags, prose before a game is passed over and the game begins at its first move;
+    // a game whose numbered first move fails, and a side line first, are games that name the
+    // failure; prose holding a result makes no game.
+    const std::string text = "Qwerty! 1. e4 e5 2. Nf3 *\n\nWhite won 1-0 in the end.\n\n1. e5 *\n\n1. d4 zz d5 *\n\n"
+                             "(1. c4) 1. Nf3 *\n";
     const auto index = chess::pgn::scan(text);
-    ASSERT_EQ(index.size(), 2u);
-    EXPECT_EQ(text.substr(index[0].offset, 5), "d4 zz");
-    EXPECT_EQ(text.substr(index[1].offset, 7), "(1. c4)");
+    const auto games = chess::pgn::read_games(text);
+    EXPECT_EQ(pgn_checks::outlines(games),
+              (std::vector<std::string>{"?: e4 e5 Nf3", "?:  [1. e5: illegal move]", "?: d4 [1... zz: unreadable move]",
+                                        "?: Nf3 [variation before the first move]"}));
+    ASSERT_EQ(index.size(), 4u);
+    EXPECT_EQ(text.substr(index[0].offset, 5), "e4 e5");
+    EXPECT_EQ(text.substr(index[1].offset, 4), "e5 *");
+    EXPECT_EQ(text.substr(index[2].offset, 5), "d4 zz");
+    EXPECT_EQ(text.substr(index[3].offset, 7), "(1. c4)");
 }
 
 TEST(PgnIndex, ScanOffsetsAreWhereFullReadsStart) {
