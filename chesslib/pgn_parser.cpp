@@ -215,6 +215,7 @@ private:
     // reading ends.
     bool ends_at_quote_close(const Token& t) {
         if (past_quote_close_) return false;
+        if (!at_quote_close_) at_quote_close_ = builder_.counts();
         if (movetext_) {
             // Passed over in moves that were skipped after an error, it is explained by nothing.
             past_quote_close_ = true;
@@ -367,6 +368,8 @@ private:
         int breaks;
         int whole; // games read whole: no error, ending as a game does
         int plies;
+        int errors;
+        int hidden_plies; // plies read before the quote's "}": of games the quote would hide
         std::uint64_t end;
         bool misshapen;
         bool brace_splits_tags;
@@ -383,8 +386,10 @@ private:
         const bool misshapen = repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos));
         const bool whole = read.errors == 0 && tag_errors_.empty() && !unexplained_brace_ && !misshapen &&
                            !stopped_at_comment_ && read.plies > 0;
+        const bool before_close = lx_.quote_close != std::string_view::npos && r_.end <= lx_.quote_close;
+        const int hidden = at_quote_close_ ? at_quote_close_->since(before.counts()).plies : before_close ? read.plies : 0;
         return {int(broke_at_once) + int(unexplained_brace_), int(whole), main_line ? read.main_plies : read.plies,
-                after.pos, misshapen, brace_splits_tags_, unexplained_brace_};
+                read.errors, hidden, after.pos, misshapen, brace_splits_tags_, unexplained_brace_};
     }
     static constexpr int AT_ONCE_PLIES = 2;
     // As many plies as make a game rather than a short quoted line: ten moves.
@@ -434,6 +439,10 @@ private:
         quote.tail_at_ = close + 1;
         quote.run();
         Reading quoted = quote.reading_since(builder_, false);
+        // A sound comment closes and its game reads on. Where the quote's game replays moves after
+        // its "}" without an error, and the reading left open replays no move before that "}" (its
+        // games there are no more than quoted tags), the quote hides no game: it stands.
+        if (quoted.plies > 0 && quoted.errors == 0 && quoted.breaks == 0 && open.hidden_plies == 0) return close;
         // Where the readings meet, a game should end as one does: the quoting game, and the game
         // in which the left-open reading reads the "}".
         const bool quote_misshapen = quoted.misshapen, open_misshapen = open.end > close && open.misshapen;
@@ -480,7 +489,8 @@ private:
             game.run();
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
-            reading = {reading.breaks + read.breaks, reading.whole + read.whole, reading.plies + read.plies, read.end,
+            reading = {reading.breaks + read.breaks, reading.whole + read.whole, reading.plies + read.plies,
+                       reading.errors + read.errors, reading.hidden_plies + read.hidden_plies, read.end,
                        read.misshapen, read.brace_splits_tags, read.brace_unexplained};
         }
         return reading;
@@ -517,6 +527,8 @@ private:
     std::uint64_t tail_at_ = std::string_view::npos;
     std::optional<TailReading> tail_;
     bool stopped_at_comment_ = false;
+    // What a trial reading a comment as left open had replayed where it passed the quote's "}".
+    std::optional<MoveCounts> at_quote_close_;
 };
 
 } // namespace
