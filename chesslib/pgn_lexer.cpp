@@ -334,7 +334,9 @@ std::uint64_t Lexer::joined_header_in_comment(std::uint64_t begin) const {
         if (end == text.size() || !is_line_end(text[end])) return std::string_view::npos;
         const std::uint64_t next = past_one_line_end(text, end);
         if (next == std::string_view::npos) return next; // a blank line ends the paragraph
-        if (is_tag_line(text, next)) {
+        // A tag line with another glued on ("[White "W, [Black "X"]") is a header's line cut and
+        // joined, not the comment's: a comment left open has ended before it.
+        if (is_tag_line(text, next) && !is_tag_line(text, line)) {
             const std::uint64_t join = joined_tag_pair(line, next);
             if (join < next) return join;
         }

@@ -82,9 +82,11 @@ struct Lexer {
     std::uint64_t tag_end(std::uint64_t p, Token& t) const;
     std::uint64_t trailing_junk_end(std::uint64_t end) const;
 
+    // Only blanks, form feeds or BOMs stand between the start of its line and `p`.
+    bool only_blanks_before(std::uint64_t p) const;
+
 private:
     bool at_line_start(std::uint64_t p) const;
-    bool only_blanks_before(std::uint64_t p) const;
     std::uint64_t line_after(std::uint64_t at) const;
     // The line from `line` is a tag line that lost its "[", and a line opening a tag pair
     // follows it: a header begins there as surely as at a whole tag line.

@@ -84,6 +84,7 @@ public:
                 pass_over_prose();
                 continue;
             }
+            if (t.type == Tok::Move && pass_over_comment_tail(t)) continue;
             if (!movetext_) begin_movetext();
             switch (t.type) {
             case Tok::Move:
@@ -253,6 +254,29 @@ private:
         lx_.pending_suffix = {}; // "Qwerty!" is no move and "!" no annotation
         early_.clear();          // a comment before prose belongs to no game
         started_ = false;
+    }
+
+    // Among a game's tags, a line that opens with a word and ends in a "}" that no "{" on it opens,
+    // with a tag line after it, is the tail of a comment whose "{" stands above the header (left
+    // open in the game before, or lost): a damage of the header, which goes on after it. Read as a
+    // comment left open, the quote's "}" there would cut this header in two.
+    bool pass_over_comment_tail(const Token& t) {
+        if (!seen_tag_ || movetext_ || depth_ != 0 || !lx_.only_blanks_before(t.offset)) return false;
+        const std::uint64_t line_end = std::min(text_.find_first_of("\r\n", t.offset), text_.size());
+        const std::string_view line = trim(text_.substr(t.offset, line_end - t.offset));
+        if (line.back() != '}' || line.find('{') != std::string_view::npos) return false;
+        Lexer after(text_, line_end);
+        after.skip_space();
+        if (!opens_tag_pair(text_, after.pos)) return false;
+        tag_errors_.push_back("comment tail among tags: " + excerpt(line));
+        if (lx_.quote_close < line_end && !past_quote_close_) {
+            past_quote_close_ = true;
+            at_quote_close_ = builder_.counts();
+            brace_splits_tags_ = true;
+        }
+        lx_.pos = line_end;
+        lx_.pending_suffix = {};
+        return true;
     }
 
     // A "(" before the game's first move has no move to take back. One that no ")" closes before
