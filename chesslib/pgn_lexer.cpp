@@ -453,6 +453,7 @@ Token Lexer::next() {
         return t;
     }
     bool numbered = false;
+    std::uint64_t number_offset = 0;
     for (;;) {
         skip_space();
         t.offset = pos;
@@ -544,12 +545,14 @@ Token Lexer::next() {
         if (i == sym.size() && i > 0 && sym != "0000") { // "12", "12.", "..."
             if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
             numbered = digits > 0;
+            number_offset = b;
             continue;
         }
         if (i > digits) {
+            numbered = digits > 0;
+            number_offset = b;
             sym = sym.substr(i);
             b += i;
-            numbered = digits > 0;
         }
         // Some writers mark en-passant captures: "exd6 e.p." or "exd6e.p.".
         if (sym == "e.p.") continue;
@@ -570,6 +573,7 @@ Token Lexer::next() {
         t.text = move;
         t.offset = b;
         t.numbered = numbered;
+        t.number_offset = number_offset;
         if (suffix_nag(suffix)) {
             pending_suffix = suffix;
             pending_offset = b;

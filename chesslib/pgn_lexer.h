@@ -23,6 +23,7 @@ struct Token {
     bool cut_short = false;   // a tag pair without its closing quote or "]"
     bool quoted = false;      // a tag pair whose value opens with a quote
     bool numbered = false;    // a move with its move number before it ("1. e4", "12...Nf3")
+    std::uint64_t number_offset = 0; // where that number stands
     // A tag line damaged but whole in sense: its "[" lost, or its value broken over lines.
     bool damaged_line = false;
     // A "{" comment that reached a line opening a tag pair before any "}": `body` is where its

@@ -92,6 +92,8 @@ public:
                     first_word_ = false;
                     if (!substantive_) substantive_ = opens_game(headers_, t.text);
                     game_shaped_ |= t.numbered && move_shaped(t.text);
+                    // A game without tags whose first move fails rests on its number: it begins there.
+                    if (game_shaped_ && !substantive_ && !seen_tag_ && r_.offset == t.offset) r_.offset = t.number_offset;
                 }
                 only_comments_ = false;
                 builder_.move(t.text);

@@ -149,6 +149,8 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         std::string text;
         std::vector<std::string> games;
         std::optional<std::string> first_comment;
+        // Each game's "White - Black Result", where the row checks them.
+        std::vector<std::string> rosters = {};
     };
     const std::string open = "[Event \"Open\"]\n\n1. e4 {never closed 2. d4\n\n";
     const std::string open_read = "Open: e4 [unterminated comment]";
@@ -443,6 +445,63 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
          {a_read, "L: " + long_read, "C: e4 e5 Nf3 [unterminated variation]", d_read}, std::nullopt},
     };
     cases.insert(cases.end(), joins.begin(), joins.end());
+    // Files as the import format allows them and other programs write them: games without tags or
+    // without a Result tag, whose marker gives the result; tag pairs broken over lines; "*" glued
+    // to what follows; games whose only text is a comment, or whose first move fails.
+    const std::string quoting_three = "1. a4 {\n[Site \"S\"]\n[} f5 {\n[Event \"T\"]\n} 2. d3 g5 {\n[Event \"Q\"]} 3. c3 h5 "
+                                      "4. b3 Nf6 5. e3 Nc6 6. f3 e6 7. g3 d6 8. h3 Be7 9. Bb2 Bd7 10. Na3 O-O 11. Nb5 a6 *\n";
+    const std::string header_b = "[Event \"B\"]\n[Site \"S\"]\n";
+    const std::vector<Case> import_format = {
+        {"no tags, the result only as the marker", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
+         {"?: e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"}, std::nullopt, {"? - ? 1-0"}},
+        {"tags without a Result tag", "[Event \"a\"]\n\n1. e4 e5 1-0\n", {"a: e4 e5"}, std::nullopt, {"? - ? 1-0"}},
+        {"a Result tag of '*'", "[Result \"*\"]\n\n1. e4 e5 0-1\n", {"?: e4 e5"}, std::nullopt, {"? - ? 0-1"}},
+        {"a Result tag the marker contradicts", "[Result \"0-1\"]\n\n1. e4 e5 1-0\n",
+         {"?: e4 e5 [result tag 0-1, movetext ends 1-0]"}, std::nullopt, {"? - ? 0-1"}},
+        {"a line break between a tag's name and value", "[White\n\"Value\"]\n\n1. e4 *\n", {"?: e4"}, std::nullopt,
+         {"Value - ? *"}},
+        {"a tag pair over lines among tags", "[Event \"E\"]\n[White\n  \"Value\"]\n[Black \"B\"]\n\n1. e4 *\n", {"E: e4"},
+         std::nullopt, {"Value - B *"}},
+        {"a tag pair over lines, then tags on one line",
+         "[White\t\n\"Value\"] [Black \"Value\"] [Site \"Value\"]\n\n1. e4 1/2-1/2\n", {"?: e4"}, std::nullopt,
+         {"Value - Value 1/2-1/2"}},
+        {"a bracket before a line break, then a tag line", "[White\n[Black \"B\"]\n\n1. e4 *\n",
+         {"?: e4 [tag pair cut short: [White]"}, std::nullopt, {"? - B *"}},
+        {"a game that is a comment and a marker", "{ annotated position } *\n", {"?: "}, std::nullopt, {"? - ? *"}},
+        {"a comment and a marker between two games", "1. e4 *\n\n{ annotated position } *\n\n1. d4 *\n",
+         {"?: e4", "?: ", "?: d4"}},
+        {"parentheses that nothing closes before the first move", "((( 1. c4 *\n",
+         {"?: c4 [unmatched '('; unmatched '('; unmatched '(']"}},
+        {"no tags, the first move mistyped", "1. e5 e4 *\n\n1. d4 d5 1-0\n", {"?:  [1. e5: illegal move]", "?: d4 d5"},
+         std::nullopt, {"? - ? *", "? - ? 1-0"}},
+        {"no tags, prose before the game", "Notes by the winner.\n\n1. e4 e5 2. Nf3 Nc6 1-0\n", {"?: e4 e5 Nf3 Nc6"},
+         std::nullopt, {"? - ? 1-0"}},
+        {"prose holding a result between games", "1. e4 *\n\nWhite won 1-0 in the end.\n\n" + b, {"?: e4", b_read}},
+        {"'*' glued to what follows", "*1. e4 e5 1-0 1. e4 *\n", {"?: ", "?: e4 e5", "?: e4"}, std::nullopt,
+         {"? - ? *", "? - ? 1-0", "? - ? *"}},
+        {"'*' four times", "****\n", {"?: ", "?: ", "?: ", "?: "}},
+        {"three comments quoting tag lines, the first closed after a '['", quoting_three,
+         {"?: a4 f5 d3 g5 c3 h5 b3 Nf6 e3 Nc6 f3 e6 g3 d6 h3 Be7 Bb2 Bd7 Na3 O-O Nb5 a6"}},
+        {"a file cut in a comment at a line's end, the next header with a tag line cut and glued",
+         a + "1. e4 e5 2. Nf3 { edi\n" + header_b + "[White \"W, [Black \"X\"]\n[Result \"*\"]\n\n1. d4 d5 *\n",
+         {"A: e4 e5 Nf3 [unterminated comment]", "B: d4 d5 [tag pair cut short: [White \"W,]"}, std::nullopt,
+         {"W - B 1-0", "W,  - X *"}},
+        {"a file cut in a comment at a line's end, the next header's first tag line cut and glued",
+         a + "1. e4 e5 2. Nf3 { edi\n[Event \"B, [Site \"S\"]\n[White \"W\"]\n\n1. d4 d5 *\n",
+         {"A: e4 e5 Nf3 [unterminated comment]", "B, : d4 d5 [tag pair cut short: [Event \"B,]"}},
+        {"a brace left open, a comment's tail among the next game's tags",
+         a + "1. e4 e5 2. Nf3 { left open\n\n" + header_b + "was better here.}\n[White \"W\"]\n[Black \"X\"]\n\n1. d4 d5 *\n",
+         {"A: e4 e5 Nf3 [unterminated comment]", "B: d4 d5 [comment tail among tags: was better here.}]"}, std::nullopt,
+         {"W - B 1-0", "W - X *"}},
+        {"text after a tag pair on its line", "[Event \"X\"] junk\n[Site \"S\"]\n\n1. e4 *\n",
+         {"X: e4 [tag line damaged: [Event \"X\"] junk]"}},
+        {"tags and moves on one line", "[Event \"X\"] [Site \"Y\"] 1. e4 e5 *\n[Event \"Z\"] e4 e5\n2. Nf3 *\n",
+         {"X: e4 e5", "Z: e4 e5 Nf3"}},
+        {"a tag value 200 characters long without its closing quote",
+         "[Event \"" + std::string(200, 'x') + "\n[Site \"S\"]\n\n1. e4 *\n",
+         {std::string(200, 'x') + ": e4 [tag pair cut short: [Event \"" + std::string(92, 'x') + "\xE2\x80\xA6]"}},
+    };
+    cases.insert(cases.end(), import_format.begin(), import_format.end());
     // A result token in the prose after a quoted header.
     for (const std::string result : {"1-0", "1/2-1/2", "*"})
         cases.push_back({"closed, the result " + result + " in the prose after a quoted header",
@@ -477,6 +536,10 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         if (c.first_comment) {
             EXPECT_EQ(first_comment(games[0]), *c.first_comment) << c.what;
         }
+        for (std::size_t i = 0; i < c.rosters.size(); ++i) {
+            const auto& h = games[i].headers;
+            EXPECT_EQ(h.value("White") + " - " + h.value("Black") + " " + h.value("Result"), c.rosters[i]) << c.what;
+        }
         for (const Game& g : games) EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c.what;
         // The index finds the same games, at offsets a full read starts from.
         const auto index = chess::pgn::scan(c.text);
@@ -488,6 +551,25 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
             const auto again = reader.read_game();
             ASSERT_TRUE(again) << c.what;
             EXPECT_EQ(pgn_checks::outline(*again), c.games[i]) << c.what;
+        }
+    }
+}
+
+// A game whose result stands only in its termination marker, with tags or without, keeps it
+// through a save and a second read.
+TEST(PgnWrite, AResultWrittenOnlyAsTheMarkerIsKept) {
+    for (const std::string result : {"1-0", "0-1", "1/2-1/2", "*"}) {
+        for (const std::string header : {"", "[Event \"E\"]\n\n", "[Result \"*\"]\n\n"}) {
+            const auto game = chess::pgn::read_game(header + "1. e4 e5 2. Nf3 " + result + "\n");
+            ASSERT_TRUE(game) << header << result;
+            EXPECT_EQ(game->headers.value("Result"), result) << header;
+            const std::string written = chess::pgn::write(*game);
+            EXPECT_NE(written.find("[Result \"" + result + "\"]"), std::string::npos) << written;
+            EXPECT_NE(written.find("2. Nf3 " + result + "\n"), std::string::npos) << written;
+            const auto again = chess::pgn::read_game(written);
+            ASSERT_TRUE(again) << written;
+            EXPECT_EQ(again->headers.value("Result"), result) << written;
+            EXPECT_TRUE(again->errors.empty()) << written;
         }
     }
 }
@@ -567,7 +649,7 @@ TEST(PgnIndex, WhatTextWithoutTagsHoldsNoGame) {
                                         "?: Nf3 [variation before the first move]"}));
     ASSERT_EQ(index.size(), 4u);
     EXPECT_EQ(text.substr(index[0].offset, 5), "e4 e5");
-    EXPECT_EQ(text.substr(index[1].offset, 4), "e5 *");
+    EXPECT_EQ(text.substr(index[1].offset, 6), "1. e5 ");
     EXPECT_EQ(text.substr(index[2].offset, 5), "d4 zz");
     EXPECT_EQ(text.substr(index[3].offset, 7), "(1. c4)");
 }
