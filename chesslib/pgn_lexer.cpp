@@ -3,6 +3,7 @@
 #include "chesslib/text_utils.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -32,10 +33,15 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-bool is_delimiter(char c) {
-    return is_space(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' || c == ']' || c == ';' ||
-           c == '$' || c == '"' || c == '*';
-}
+// What ends a word: white space and the characters that begin or end another token. A table,
+// since every byte of the moves is looked up in it.
+constexpr std::array<bool, 256> DELIMITERS = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view(" \t\n\r\f\v{}()[];$\"*")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+bool is_delimiter(char c) { return DELIMITERS[static_cast<unsigned char>(c)]; }
 
 bool is_symbol(std::string_view name) {
     if (name.empty() || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
@@ -382,12 +388,15 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     auto line_end = [&](std::uint64_t at) { return at >= text.size() || is_line_end(text[at]); };
     // Over line breaks only to a whole pair: a "[" with no name and value after it on its line is
     // a pair cut short, which ends at its line's end.
-    const bool whole = opens_tag_pair(text, p);
-    std::uint64_t at = whole ? skip_pair_space(text, p + 1) : skip_blanks(text, p + 1);
+    auto skip_space = [&](std::uint64_t at) {
+        at = skip_blanks(text, at);
+        return line_end(at) && at < text.size() && opens_tag_pair(text, p) ? skip_pair_space(text, at) : at;
+    };
+    std::uint64_t at = skip_space(p + 1);
     const std::uint64_t name_begin = at;
     while (at < text.size() && !is_delimiter(text[at])) ++at;
     const std::string_view name = text.substr(name_begin, at - name_begin);
-    at = whole ? skip_pair_space(text, at) : skip_blanks(text, at);
+    at = skip_space(at);
     const bool quoted = at < text.size() && text[at] == '"';
     const std::uint64_t value_begin = quoted ? at + 1 : at;
     t.text = name;
