@@ -60,6 +60,40 @@ std::size_t result_token_at(const std::string& game) {
     return game.find_last_of(" \n", game.find_last_not_of(" \t\r\n")) + 1;
 }
 
+// The movetext's last word when it is a result token, the game's termination marker; else empty.
+std::string marker_of(const std::string& game) {
+    const std::size_t at = result_token_at(game), end = game.find_last_not_of(" \t\r\n") + 1;
+    const std::string word = game.substr(at, end - at);
+    return chess::pgn::is_result_token(word) ? word : "";
+}
+
+// How a sound game's tags are written: all of them, all but the Result tag, or none (its movetext
+// and marker alone, as the import format allows). Where no tag gives the result, the marker does.
+enum class TagsWritten { all, no_result, none };
+
+// Mostly all; one game in ten without its Result tag, one in ten without tags.
+TagsWritten random_tags_written(std::mt19937& rng) {
+    const unsigned r = rng() % 10;
+    return r == 0 ? TagsWritten::none : r == 1 ? TagsWritten::no_result : TagsWritten::all;
+}
+
+std::string with_tags_written(std::string game, TagsWritten tags) {
+    const std::size_t moves = movetext_start(game);
+    if (tags == TagsWritten::none) return game.substr(moves);
+    const std::size_t line = game.find("\n[Result \"") + 1;
+    if (tags == TagsWritten::all || line == 0 || line >= moves) return game;
+    return game.erase(line, game.find('\n', line) + 1 - line);
+}
+
+// Where the reader begins a game's text: at its first tag, and in a game without tags at its
+// first token after the move number (a stray "}" is none). The game's first byte is that number,
+// which the reader passes over: a known limit, so that a text cut at the index's offsets gives
+// "1." to the game before.
+std::size_t where_reading_begins(const std::string& game) {
+    const std::size_t first = game.find_first_not_of(" \t\f");
+    return game[first] == '[' ? first : game.find_first_not_of("0123456789. }", first);
+}
+
 // A random offset in the movetext, before the result, that holds `c` (a space or a line break
 // between tokens; in a corpus game, which holds no comments, one between moves); npos when there
 // is none.
@@ -196,8 +230,9 @@ std::string with_line_ends(const std::string& text, const std::string& line_end)
 // tags, after a ";" or on a "%" line, or among its moves; games without a result or with text
 // after it; Event lines with blanks; BOMs and form feeds before a game; blank lines among tags;
 // text in brackets among the moves; comments that quote a header, also right before the result or
-// in a side line; CR LF, CR CR LF or LF CR line ends. A brace left open may have a stray "}"
-// further on, in the damaged text alone (see add_stray_brace).
+// in a side line; games without a Result tag or without tags; CR LF, CR CR LF or LF CR line
+// ends. A brace left open may have a stray "}" further on, in the damaged text alone (see
+// add_stray_brace).
 struct DamagedSlice {
     std::string sound, damaged;
     std::size_t damaged_game = 0;
@@ -205,6 +240,9 @@ struct DamagedSlice {
     std::string damaged_prefix; // the damaged game's text up to the damage
     std::vector<std::vector<chess::Move>> moves; // each game's main line in the corpus
     std::vector<std::size_t> damaged_starts;     // where each game begins in the damaged text
+    std::vector<TagsWritten> tags;               // how each game's tags are written
+    std::vector<std::string> markers;            // each game's termination marker, empty for none
+    std::vector<std::string> openings;           // each game's text from where reading begins to its line's end
 };
 
 // A stray "}" in a game after the damaged one, or between games after it: on a line of its own,
@@ -224,7 +262,13 @@ void add_stray_brace(DamagedSlice& slice, std::mt19937& rng) {
     const std::size_t last = begin + game_text.find_last_not_of(" \t\r\n") + 1;
     const std::size_t word = begin + result_token_at(game_text);
     const bool after_result = chess::pgn::is_result_token(text.substr(word, last - word));
-    const unsigned shape = rng() % 6;
+    unsigned shape = rng() % 6;
+    // A game without tags begins only where its first move reads (see make_slice): no junk line
+    // goes before it, and a stray meant for its tags goes after its result.
+    const bool junk_line = shape == 0 || shape == 3 || shape == 5;
+    if ((junk_line && game + 1 < n && slice.tags[game + 1] == TagsWritten::none) ||
+        (shape == 2 && slice.tags[game] == TagsWritten::none))
+        shape = 4;
     switch (after_result || shape < 3 ? shape : 0) {
     case 0: text.insert(end, "}\n\n"); break;
     case 1: text += "}\n"; break;
@@ -267,9 +311,25 @@ DamagedSlice make_slice(std::mt19937& rng) {
         if (i > k && rng() % 6 == 0)
             if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos)
                 edits.push_back({at, 0, " }"});
+        const bool tags_edited =
+            std::any_of(edits.begin(), edits.end(), [&](const Edit& e) { return e.at < movetext_start(game); });
         add_sound_extras(game, i != k, edits, rng);
         const std::string seam = i == 0 ? "" : random_seam(rng);
-        const std::string text = seam + edited(game, edits);
+        // A sound game that ends in its marker may leave out tags. A game without tags begins only
+        // where its first move reads, so it follows a sound game that ends in its marker (after a
+        // brace left open, or a game without a result, its moves read as that game's); a game
+        // whose tags hold this slice's edits keeps them.
+        TagsWritten tags = random_tags_written(rng);
+        const bool plain_start = i != k + 1 && (i == 0 || !slice.markers.back().empty()) && !tags_edited;
+        std::string game_text = edited(game, edits);
+        if (i == k || marker_of(game_text).empty() || (tags == TagsWritten::none && !plain_start))
+            tags = TagsWritten::all;
+        game_text = with_tags_written(game_text, tags);
+        const std::string text = seam + game_text;
+        slice.tags.push_back(tags);
+        slice.markers.push_back(marker_of(game_text));
+        const std::size_t opening = where_reading_begins(game_text);
+        slice.openings.push_back(game_text.substr(opening, game_text.find('\n', opening) - opening));
         slice.sound += text;
         slice.damaged_starts.push_back(slice.damaged.size());
         if (i != k) {
@@ -300,6 +360,19 @@ DamagedSlice make_slice(std::mt19937& rng) {
     return slice;
 }
 
+// A game read from a file, with where it begins.
+struct ReadGame {
+    std::uint64_t offset = 0;
+    Game game;
+};
+
+std::vector<ReadGame> read_with_offsets(const std::string& text) {
+    chess::pgn::Reader reader(text);
+    std::vector<ReadGame> out;
+    while (auto g = reader.read_game()) out.push_back({reader.game_offset(), std::move(*g)});
+    return out;
+}
+
 TEST(PgnCorpus, DamageTakesNoOtherGameAlong) {
     std::mt19937 rng(20261217);
     for (int file = 0; file < 400; ++file) {
@@ -312,6 +385,10 @@ TEST(PgnCorpus, DamageTakesNoOtherGameAlong) {
         for (std::size_t i = 0; i < sound.size(); ++i) {
             ASSERT_TRUE(sound[i].errors.empty()) << sound[i].errors.front() << "\n" << slice.sound;
             ASSERT_EQ(sound[i].mainline_moves(), slice.moves[i]) << "game " << i + 1 << " of\n" << slice.sound;
+            if (!slice.markers[i].empty()) {
+                ASSERT_EQ(sound[i].headers.value("Result"), slice.markers[i])
+                    << "game " << i + 1 << " of\n" << slice.sound;
+            }
         }
         ASSERT_EQ(damaged.size(), sound.size()) << context;
         for (std::size_t i = 0; i < sound.size(); ++i) {
@@ -336,9 +413,17 @@ TEST(PgnCorpus, DamageTakesNoOtherGameAlong) {
             EXPECT_EQ(g.mainline_moves(), prefix->mainline_moves()) << context;
             EXPECT_EQ(g.errors, std::vector<std::string>{"unterminated comment"}) << context;
         }
+        // Each game is read from where its text begins, and indexed there.
         const auto index = chess::pgn::scan(slice.damaged);
+        const std::vector<ReadGame> read = read_with_offsets(slice.damaged);
         ASSERT_EQ(index.size(), sound.size()) << context;
-        for (std::size_t i = 0; i < index.size(); ++i) EXPECT_EQ(index[i].headers, damaged[i].headers) << context;
+        ASSERT_EQ(read.size(), sound.size()) << context;
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            EXPECT_EQ(index[i].headers, damaged[i].headers) << context;
+            EXPECT_EQ(index[i].offset, read[i].offset) << "game " << i + 1 << ", " << context;
+            EXPECT_EQ(slice.damaged.compare(read[i].offset, slice.openings[i].size(), slice.openings[i]), 0)
+                << "game " << i + 1 << " is read from @" << read[i].offset << ", " << context;
+        }
     }
 }
 
@@ -368,6 +453,9 @@ struct MultiDamagedFile {
     std::vector<AppliedDamage> damages;
     std::vector<bool> touched; // a damage stands in the game's text
     std::vector<std::size_t> starts, ends;
+    std::vector<std::size_t> openings;           // where reading begins each game (where_reading_begins)
+    std::vector<TagsWritten> tags;               // how each untouched game's tags are written
+    std::vector<std::string> markers;            // each game's termination marker
     std::vector<std::vector<chess::Move>> moves; // each game's main line in the corpus
 
     // A game's text and the junk lines after it, which read as part of its moves when it has no
@@ -472,8 +560,9 @@ AppliedDamage put_damage(Damage kind, std::size_t index, const std::string& game
 }
 
 // A file of 2 to 12 consecutive corpus games with sound extras (comments, also quoting a header or
-// in a side line; "[%clk]" marks; blank lines among tags; seams) and 2 to 5 damages of `kinds`, each
-// at a random game; its line ends converted once more.
+// in a side line; "[%clk]" marks; blank lines among tags; seams; untouched games without a Result
+// tag or without tags) and 2 to 5 damages of `kinds`, each at a random game; its line ends
+// converted once more.
 MultiDamagedFile make_multi_damaged_file(const std::vector<Damage>& kinds, std::mt19937& rng) {
     const auto& all = corpus_games();
     const std::size_t n = 2 + rng() % 11;
@@ -499,28 +588,29 @@ MultiDamagedFile make_multi_damaged_file(const std::vector<Damage>& kinds, std::
         if (file.damages.back().in_text) file.touched[game] = true;
     }
     file.line_end = random_line_end(rng);
+    // Untouched games may leave out tags; one without tags only after an untouched game with no
+    // junk after it, since it begins where its first move reads and a damage before it (a brace
+    // left open, a cut, a note's tail) can take that move along as well as any reader could.
+    file.tags.assign(n, TagsWritten::all);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TagsWritten tags = random_tags_written(rng);
+        const bool plain_start =
+            i == 0 || (!file.touched[i - 1] && std::none_of(file.damages.begin(), file.damages.end(),
+                                                            [&](const AppliedDamage& d) { return d.game == i - 1; }));
+        if (!file.touched[i] && (tags != TagsWritten::none || plain_start)) file.tags[i] = tags;
+        sound[i] = with_tags_written(sound[i], file.tags[i]);
+        file.markers.push_back(marker_of(sound[i]));
+    }
     for (std::size_t i = 0; i < n; ++i) {
         file.sound += with_line_ends(seams[i] + sound[i], file.line_end);
         file.damaged += with_line_ends(seams[i], file.line_end);
         file.starts.push_back(file.damaged.size());
+        file.openings.push_back(file.damaged.size() + where_reading_begins(sound[i]));
         file.damaged += with_line_ends(edited(sound[i], damage_edits[i]), file.line_end);
         file.ends.push_back(file.damaged.size());
         file.damaged += with_line_ends(after[i], file.line_end);
     }
     return file;
-}
-
-// A game read from a file, with where it begins.
-struct ReadGame {
-    std::uint64_t offset = 0;
-    Game game;
-};
-
-std::vector<ReadGame> read_with_offsets(const std::string& text) {
-    chess::pgn::Reader reader(text);
-    std::vector<ReadGame> out;
-    while (auto g = reader.read_game()) out.push_back({reader.game_offset(), std::move(*g)});
-    return out;
 }
 
 // The game whose text holds `offset`; npos for junk between games, a seam or the file's end.
@@ -568,8 +658,8 @@ std::vector<Finding> check_read_file(const MultiDamagedFile& file, const std::ve
         const ReadGame* at_start = nullptr;
         std::vector<const ReadGame*> inside;
         for (const ReadGame& g : read) {
-            if (g.offset == file.starts[i]) at_start = &g;
-            else if (g.offset > file.starts[i] && g.offset < file.ends[i]) inside.push_back(&g);
+            if (g.offset == file.openings[i]) at_start = &g;
+            else if (g.offset >= file.starts[i] && g.offset < file.ends[i]) inside.push_back(&g);
         }
         if (at_start && (chess::pgn::write(at_start->game) != chess::pgn::write(sound[i]) || !at_start->game.errors.empty()))
             found.push_back({'a', game_name(i) + " is read as " + pgn_checks::outline(at_start->game)});
@@ -690,16 +780,18 @@ std::string failure_line(std::uint64_t index, const MultiDamagedFile& file, cons
 std::string failure_context(const MultiDamagedFile& file) {
     std::string out = "corpus games from " + std::to_string(file.first_corpus_game + 1) + "; game texts at";
     for (std::size_t i = 0; i < file.starts.size(); ++i)
-        out += " " + std::to_string(file.starts[i]) + (file.touched[i] ? "*" : "");
-    out += " (* damaged)\ngames read:";
+        out += " " + std::to_string(file.starts[i]) + (file.touched[i] ? "*" : "") +
+               (file.tags[i] == TagsWritten::none ? "#" : file.tags[i] == TagsWritten::no_result ? "~" : "");
+    out += " (* damaged, # without tags, ~ without a Result tag)\ngames read:";
     for (const ReadGame& g : read_with_offsets(file.damaged)) out += "\n  " + short_outline(g);
     return out + "\n" + shown(file.damaged);
 }
 
 // Files of corpus games with 2 to 5 damages at once, of the kinds above. Checked per file:
 // a. every untouched game (a junk line before its first tag leaves it untouched) is read whole:
-//    a game begins at its first tag, is written as the sound file's game and has no errors, and
-//    no other game begins inside its text;
+//    a game begins at its first tag (without tags, at its first move), is written as the sound
+//    file's game (its result the marker's, also where no tag gives it) and has no errors, and no
+//    other game begins inside its text;
 // b. every game that begins inside a damaged game's text names a damage, unless that text (with
 //    the junk lines after it) read alone gives only games without errors (a cut between two moves,
 //    a "}" passed over, a "{" left open that a stray "}" after the game closes);
@@ -743,6 +835,7 @@ TEST(PgnCorpus, SeveralDamagesTakeNoOtherGameAlong) {
         for (std::size_t i = 0; i < sound.size(); ++i) {
             ASSERT_TRUE(sound[i].errors.empty()) << sound[i].errors.front() << "\n" << shown(file.sound);
             ASSERT_EQ(sound[i].mainline_moves(), file.moves[i]) << "game " << i + 1 << " of\n" << shown(file.sound);
+            ASSERT_EQ(sound[i].headers.value("Result"), file.markers[i]) << "game " << i + 1 << " of\n" << shown(file.sound);
         }
         const std::vector<Finding> found = check_read_file(file, sound);
         const auto limit = seed == default_seed ? known_limits().find(index) : known_limits().end();
