@@ -52,9 +52,6 @@ std::vector<std::string> outlines(const std::vector<Game>& games) {
     return out;
 }
 
-namespace {
-
-// A comment as the round trip must keep it: without "}", white space runs as one space.
 std::string comment_words(const std::string& text) {
     std::string out;
     bool space = false;
@@ -70,6 +67,8 @@ std::string comment_words(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 std::vector<std::pair<std::string, std::string>> sorted_tags(const chess::Headers& h) {
     auto items = h.items();

@@ -19,6 +19,9 @@ std::string line_san(const chess::GameNode* node);
 std::string outline(const chess::Game& game);
 std::vector<std::string> outlines(const std::vector<chess::Game>& games);
 
+// A comment as the round trip must keep it: without "}", white space runs as one space.
+std::string comment_words(const std::string& text);
+
 // Where the game that pgn::write makes of `game`, read back, differs from it: its tags, moves,
 // variations, NAGs and comments, comments compared up to white space and the "}" the writer
 // leaves out. Empty when the text reads back as the same game, and as that game alone.

@@ -1,6 +1,7 @@
 // The PGN reader on real games: slices of the shipped corpus with one game damaged and the
-// kinds of text that used to take other games along, files with several damages at once, and
-// read-write-read round trips over every PGN file in the repository.
+// kinds of text that used to take other games along, files with several damages at once, sound
+// files whose comments quote tag lines, and read-write-read round trips over every PGN file in the
+// repository.
 #include "chesslib/pgn.h"
 #include "pgn_checks.h"
 
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -60,14 +63,53 @@ std::size_t result_token_at(const std::string& game) {
     return game.find_last_of(" \n", game.find_last_not_of(" \t\r\n")) + 1;
 }
 
-// A random offset in the movetext, before the result, that holds `c` (a space or a line break
-// between tokens; in a corpus game, which holds no comments, one between moves); npos when there
-// is none.
-std::size_t random_in_movetext(const std::string& game, char c, std::mt19937& rng) {
+// The movetext's last word when it is a result token, the game's termination marker; else empty.
+std::string marker_of(const std::string& game) {
+    const std::size_t at = result_token_at(game), end = game.find_last_not_of(" \t\r\n") + 1;
+    const std::string word = game.substr(at, end - at);
+    return chess::pgn::is_result_token(word) ? word : "";
+}
+
+// How a sound game's tags are written: all of them, all but the Result tag, or none (its movetext
+// and marker alone, as the import format allows). Where no tag gives the result, the marker does.
+enum class TagsWritten { all, no_result, none };
+
+// Mostly all; one game in ten without its Result tag, one in ten without tags.
+TagsWritten random_tags_written(std::mt19937& rng) {
+    const unsigned r = rng() % 10;
+    return r == 0 ? TagsWritten::none : r == 1 ? TagsWritten::no_result : TagsWritten::all;
+}
+
+std::string with_tags_written(std::string game, TagsWritten tags) {
+    const std::size_t moves = movetext_start(game);
+    if (tags == TagsWritten::none) return game.substr(moves);
+    const std::size_t line = game.find("\n[Result \"") + 1;
+    if (tags == TagsWritten::all || line == 0 || line >= moves) return game;
+    return game.erase(line, game.find('\n', line) + 1 - line);
+}
+
+// Where the reader begins a game's text: at its first tag, and in a game without tags at its
+// first token after the move number (a stray "}" is none). The game's first byte is that number,
+// which the reader passes over: a known limit, so that a text cut at the index's offsets gives
+// "1." to the game before.
+std::size_t where_reading_begins(const std::string& game) {
+    const std::size_t first = game.find_first_not_of(" \t\f\r\n");
+    return game[first] == '[' ? first : game.find_first_not_of("0123456789. }", first);
+}
+
+// The offsets in the movetext, before the result, that hold `c` (a space or a line break between
+// tokens; in a corpus game, which holds no comments, one between moves), in order.
+std::vector<std::size_t> offsets_in_movetext(const std::string& game, char c) {
     const std::size_t result = result_token_at(game) - 1;
     std::vector<std::size_t> at;
     for (std::size_t i = movetext_start(game); i < result; ++i)
         if (game[i] == c) at.push_back(i);
+    return at;
+}
+
+// One of them at random; npos when there is none.
+std::size_t random_in_movetext(const std::string& game, char c, std::mt19937& rng) {
+    const std::vector<std::size_t> at = offsets_in_movetext(game, c);
     return at.empty() ? std::string::npos : at[rng() % at.size()];
 }
 
@@ -123,9 +165,9 @@ const std::vector<std::string>& sound_quotes() {
 // A comment quoting a whole game, to stand right before a game's result.
 const char* const quote_before_result = " { the game it recalls:\n[Event \"Old\"]\n[White \"X\"]\n\n1. e4 e5 2. Nf3 *\n}";
 
-// A side line that repeats a move of the game and holds `quote`, to stand after that move (at
-// npos when the game has no move).
-Edit variation_after_a_move(const std::string& game, const std::string& quote, std::mt19937& rng) {
+// Side lines that each repeat a move of the game and hold `quote`, to stand after that move, in
+// the order of the moves.
+std::vector<Edit> variations_after_moves(const std::string& game, const std::string& quote) {
     std::vector<Edit> places;
     std::string number; // "12." before White's move, "12..." before Black's
     bool white = false;
@@ -145,6 +187,12 @@ Edit variation_after_a_move(const std::string& game, const std::string& quote, s
             number = number.substr(0, number.find('.')) + "...";
         }
     }
+    return places;
+}
+
+// One of them at random (at npos when the game has no move).
+Edit variation_after_a_move(const std::string& game, const std::string& quote, std::mt19937& rng) {
+    const std::vector<Edit> places = variations_after_moves(game, quote);
     return places.empty() ? Edit{std::string::npos, 0, ""} : places[rng() % places.size()];
 }
 
@@ -196,8 +244,9 @@ std::string with_line_ends(const std::string& text, const std::string& line_end)
 // tags, after a ";" or on a "%" line, or among its moves; games without a result or with text
 // after it; Event lines with blanks; BOMs and form feeds before a game; blank lines among tags;
 // text in brackets among the moves; comments that quote a header, also right before the result or
-// in a side line; CR LF, CR CR LF or LF CR line ends. A brace left open may have a stray "}"
-// further on, in the damaged text alone (see add_stray_brace).
+// in a side line; games without a Result tag or without tags; CR LF, CR CR LF or LF CR line
+// ends. A brace left open may have a stray "}" further on, in the damaged text alone (see
+// add_stray_brace).
 struct DamagedSlice {
     std::string sound, damaged;
     std::size_t damaged_game = 0;
@@ -205,6 +254,9 @@ struct DamagedSlice {
     std::string damaged_prefix; // the damaged game's text up to the damage
     std::vector<std::vector<chess::Move>> moves; // each game's main line in the corpus
     std::vector<std::size_t> damaged_starts;     // where each game begins in the damaged text
+    std::vector<TagsWritten> tags;               // how each game's tags are written
+    std::vector<std::string> markers;            // each game's termination marker, empty for none
+    std::vector<std::string> openings;           // each game's text from where reading begins to its line's end
 };
 
 // A stray "}" in a game after the damaged one, or between games after it: on a line of its own,
@@ -224,7 +276,13 @@ void add_stray_brace(DamagedSlice& slice, std::mt19937& rng) {
     const std::size_t last = begin + game_text.find_last_not_of(" \t\r\n") + 1;
     const std::size_t word = begin + result_token_at(game_text);
     const bool after_result = chess::pgn::is_result_token(text.substr(word, last - word));
-    const unsigned shape = rng() % 6;
+    unsigned shape = rng() % 6;
+    // A game without tags begins only where its first move reads (see make_slice): no junk line
+    // goes before it, and a stray meant for its tags goes after its result.
+    const bool junk_line = shape == 0 || shape == 3 || shape == 5;
+    if ((junk_line && game + 1 < n && slice.tags[game + 1] == TagsWritten::none) ||
+        (shape == 2 && slice.tags[game] == TagsWritten::none))
+        shape = 4;
     switch (after_result || shape < 3 ? shape : 0) {
     case 0: text.insert(end, "}\n\n"); break;
     case 1: text += "}\n"; break;
@@ -267,9 +325,25 @@ DamagedSlice make_slice(std::mt19937& rng) {
         if (i > k && rng() % 6 == 0)
             if (const std::size_t at = random_in_movetext(game, ' ', rng); at != std::string::npos)
                 edits.push_back({at, 0, " }"});
+        const bool tags_edited =
+            std::any_of(edits.begin(), edits.end(), [&](const Edit& e) { return e.at < movetext_start(game); });
         add_sound_extras(game, i != k, edits, rng);
         const std::string seam = i == 0 ? "" : random_seam(rng);
-        const std::string text = seam + edited(game, edits);
+        // A sound game that ends in its marker may leave out tags. A game without tags begins only
+        // where its first move reads, so it follows a sound game that ends in its marker (after a
+        // brace left open, or a game without a result, its moves read as that game's); a game
+        // whose tags hold this slice's edits keeps them.
+        TagsWritten tags = random_tags_written(rng);
+        const bool plain_start = i != k + 1 && (i == 0 || !slice.markers.back().empty()) && !tags_edited;
+        std::string game_text = edited(game, edits);
+        if (i == k || marker_of(game_text).empty() || (tags == TagsWritten::none && !plain_start))
+            tags = TagsWritten::all;
+        game_text = with_tags_written(game_text, tags);
+        const std::string text = seam + game_text;
+        slice.tags.push_back(tags);
+        slice.markers.push_back(marker_of(game_text));
+        const std::size_t opening = where_reading_begins(game_text);
+        slice.openings.push_back(game_text.substr(opening, game_text.find('\n', opening) - opening));
         slice.sound += text;
         slice.damaged_starts.push_back(slice.damaged.size());
         if (i != k) {
@@ -300,6 +374,19 @@ DamagedSlice make_slice(std::mt19937& rng) {
     return slice;
 }
 
+// A game read from a file, with where it begins.
+struct ReadGame {
+    std::uint64_t offset = 0;
+    Game game;
+};
+
+std::vector<ReadGame> read_with_offsets(const std::string& text) {
+    chess::pgn::Reader reader(text);
+    std::vector<ReadGame> out;
+    while (auto g = reader.read_game()) out.push_back({reader.game_offset(), std::move(*g)});
+    return out;
+}
+
 TEST(PgnCorpus, DamageTakesNoOtherGameAlong) {
     std::mt19937 rng(20261217);
     for (int file = 0; file < 400; ++file) {
@@ -312,6 +399,10 @@ TEST(PgnCorpus, DamageTakesNoOtherGameAlong) {
         for (std::size_t i = 0; i < sound.size(); ++i) {
             ASSERT_TRUE(sound[i].errors.empty()) << sound[i].errors.front() << "\n" << slice.sound;
             ASSERT_EQ(sound[i].mainline_moves(), slice.moves[i]) << "game " << i + 1 << " of\n" << slice.sound;
+            if (!slice.markers[i].empty()) {
+                ASSERT_EQ(sound[i].headers.value("Result"), slice.markers[i])
+                    << "game " << i + 1 << " of\n" << slice.sound;
+            }
         }
         ASSERT_EQ(damaged.size(), sound.size()) << context;
         for (std::size_t i = 0; i < sound.size(); ++i) {
@@ -336,9 +427,17 @@ TEST(PgnCorpus, DamageTakesNoOtherGameAlong) {
             EXPECT_EQ(g.mainline_moves(), prefix->mainline_moves()) << context;
             EXPECT_EQ(g.errors, std::vector<std::string>{"unterminated comment"}) << context;
         }
+        // Each game is read from where its text begins, and indexed there.
         const auto index = chess::pgn::scan(slice.damaged);
+        const std::vector<ReadGame> read = read_with_offsets(slice.damaged);
         ASSERT_EQ(index.size(), sound.size()) << context;
-        for (std::size_t i = 0; i < index.size(); ++i) EXPECT_EQ(index[i].headers, damaged[i].headers) << context;
+        ASSERT_EQ(read.size(), sound.size()) << context;
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            EXPECT_EQ(index[i].headers, damaged[i].headers) << context;
+            EXPECT_EQ(index[i].offset, read[i].offset) << "game " << i + 1 << ", " << context;
+            EXPECT_EQ(slice.damaged.compare(read[i].offset, slice.openings[i].size(), slice.openings[i]), 0)
+                << "game " << i + 1 << " is read from @" << read[i].offset << ", " << context;
+        }
     }
 }
 
@@ -368,6 +467,9 @@ struct MultiDamagedFile {
     std::vector<AppliedDamage> damages;
     std::vector<bool> touched; // a damage stands in the game's text
     std::vector<std::size_t> starts, ends;
+    std::vector<std::size_t> openings;           // where reading begins each game (where_reading_begins)
+    std::vector<TagsWritten> tags;               // how each untouched game's tags are written
+    std::vector<std::string> markers;            // each game's termination marker
     std::vector<std::vector<chess::Move>> moves; // each game's main line in the corpus
 
     // A game's text and the junk lines after it, which read as part of its moves when it has no
@@ -472,8 +574,9 @@ AppliedDamage put_damage(Damage kind, std::size_t index, const std::string& game
 }
 
 // A file of 2 to 12 consecutive corpus games with sound extras (comments, also quoting a header or
-// in a side line; "[%clk]" marks; blank lines among tags; seams) and 2 to 5 damages of `kinds`, each
-// at a random game; its line ends converted once more.
+// in a side line; "[%clk]" marks; blank lines among tags; seams; untouched games without a Result
+// tag or without tags) and 2 to 5 damages of `kinds`, each at a random game; its line ends
+// converted once more.
 MultiDamagedFile make_multi_damaged_file(const std::vector<Damage>& kinds, std::mt19937& rng) {
     const auto& all = corpus_games();
     const std::size_t n = 2 + rng() % 11;
@@ -499,28 +602,29 @@ MultiDamagedFile make_multi_damaged_file(const std::vector<Damage>& kinds, std::
         if (file.damages.back().in_text) file.touched[game] = true;
     }
     file.line_end = random_line_end(rng);
+    // Untouched games may leave out tags; one without tags only after an untouched game with no
+    // junk after it, since it begins where its first move reads and a damage before it (a brace
+    // left open, a cut, a note's tail) can take that move along as well as any reader could.
+    file.tags.assign(n, TagsWritten::all);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TagsWritten tags = random_tags_written(rng);
+        const bool plain_start =
+            i == 0 || (!file.touched[i - 1] && std::none_of(file.damages.begin(), file.damages.end(),
+                                                            [&](const AppliedDamage& d) { return d.game == i - 1; }));
+        if (!file.touched[i] && (tags != TagsWritten::none || plain_start)) file.tags[i] = tags;
+        sound[i] = with_tags_written(sound[i], file.tags[i]);
+        file.markers.push_back(marker_of(sound[i]));
+    }
     for (std::size_t i = 0; i < n; ++i) {
         file.sound += with_line_ends(seams[i] + sound[i], file.line_end);
         file.damaged += with_line_ends(seams[i], file.line_end);
         file.starts.push_back(file.damaged.size());
+        file.openings.push_back(file.damaged.size() + where_reading_begins(sound[i]));
         file.damaged += with_line_ends(edited(sound[i], damage_edits[i]), file.line_end);
         file.ends.push_back(file.damaged.size());
         file.damaged += with_line_ends(after[i], file.line_end);
     }
     return file;
-}
-
-// A game read from a file, with where it begins.
-struct ReadGame {
-    std::uint64_t offset = 0;
-    Game game;
-};
-
-std::vector<ReadGame> read_with_offsets(const std::string& text) {
-    chess::pgn::Reader reader(text);
-    std::vector<ReadGame> out;
-    while (auto g = reader.read_game()) out.push_back({reader.game_offset(), std::move(*g)});
-    return out;
 }
 
 // The game whose text holds `offset`; npos for junk between games, a seam or the file's end.
@@ -568,8 +672,8 @@ std::vector<Finding> check_read_file(const MultiDamagedFile& file, const std::ve
         const ReadGame* at_start = nullptr;
         std::vector<const ReadGame*> inside;
         for (const ReadGame& g : read) {
-            if (g.offset == file.starts[i]) at_start = &g;
-            else if (g.offset > file.starts[i] && g.offset < file.ends[i]) inside.push_back(&g);
+            if (g.offset == file.openings[i]) at_start = &g;
+            else if (g.offset >= file.starts[i] && g.offset < file.ends[i]) inside.push_back(&g);
         }
         if (at_start && (chess::pgn::write(at_start->game) != chess::pgn::write(sound[i]) || !at_start->game.errors.empty()))
             found.push_back({'a', game_name(i) + " is read as " + pgn_checks::outline(at_start->game)});
@@ -656,6 +760,18 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
     return value && *value ? std::stoull(value) : fallback;
 }
 
+// The files a seeded check goes over: file n alone for PREFIX_ONLY=n, else the first
+// PREFIX_FILES (`count` when unset).
+struct FileRange {
+    std::uint64_t first = 0, end = 0;
+};
+
+FileRange files_from_env(const std::string& prefix, std::uint64_t count) {
+    const char* const only = std::getenv((prefix + "_ONLY").c_str());
+    if (only && *only) return {std::stoull(only), std::stoull(only) + 1};
+    return {0, env_number((prefix + "_FILES").c_str(), count)};
+}
+
 // The damage kinds of PGN_MULTI_DAMAGE_KINDS, digits 1 to 6 in the order of `Damage` (all when unset).
 std::vector<Damage> damage_kinds_from_env() {
     const char* value = std::getenv("PGN_MULTI_DAMAGE_KINDS");
@@ -690,16 +806,18 @@ std::string failure_line(std::uint64_t index, const MultiDamagedFile& file, cons
 std::string failure_context(const MultiDamagedFile& file) {
     std::string out = "corpus games from " + std::to_string(file.first_corpus_game + 1) + "; game texts at";
     for (std::size_t i = 0; i < file.starts.size(); ++i)
-        out += " " + std::to_string(file.starts[i]) + (file.touched[i] ? "*" : "");
-    out += " (* damaged)\ngames read:";
+        out += " " + std::to_string(file.starts[i]) + (file.touched[i] ? "*" : "") +
+               (file.tags[i] == TagsWritten::none ? "#" : file.tags[i] == TagsWritten::no_result ? "~" : "");
+    out += " (* damaged, # without tags, ~ without a Result tag)\ngames read:";
     for (const ReadGame& g : read_with_offsets(file.damaged)) out += "\n  " + short_outline(g);
     return out + "\n" + shown(file.damaged);
 }
 
 // Files of corpus games with 2 to 5 damages at once, of the kinds above. Checked per file:
 // a. every untouched game (a junk line before its first tag leaves it untouched) is read whole:
-//    a game begins at its first tag, is written as the sound file's game and has no errors, and
-//    no other game begins inside its text;
+//    a game begins at its first tag (without tags, at its first move), is written as the sound
+//    file's game (its result the marker's, also where no tag gives it) and has no errors, and no
+//    other game begins inside its text;
 // b. every game that begins inside a damaged game's text names a damage, unless that text (with
 //    the junk lines after it) read alone gives only games without errors (a cut between two moves,
 //    a "}" passed over, a "{" left open that a stray "}" after the game closes);
@@ -727,9 +845,7 @@ const std::map<std::uint64_t, const char*>& known_limits() {
 TEST(PgnCorpus, SeveralDamagesTakeNoOtherGameAlong) {
     constexpr std::uint64_t default_seed = 20261218;
     const std::uint64_t seed = env_number("PGN_MULTI_DAMAGE_SEED", default_seed);
-    const char* const only = std::getenv("PGN_MULTI_DAMAGE_ONLY");
-    const std::uint64_t first = only && *only ? std::stoull(only) : 0;
-    const std::uint64_t end = only && *only ? first + 1 : env_number("PGN_MULTI_DAMAGE_FILES", 1000);
+    const auto [first, end] = files_from_env("PGN_MULTI_DAMAGE", 1000);
     const bool report = env_number("PGN_MULTI_DAMAGE_REPORT", 0) != 0;
     const std::vector<Damage> kinds = damage_kinds_from_env();
     std::map<std::string, std::size_t> files_per_kind;
@@ -743,6 +859,7 @@ TEST(PgnCorpus, SeveralDamagesTakeNoOtherGameAlong) {
         for (std::size_t i = 0; i < sound.size(); ++i) {
             ASSERT_TRUE(sound[i].errors.empty()) << sound[i].errors.front() << "\n" << shown(file.sound);
             ASSERT_EQ(sound[i].mainline_moves(), file.moves[i]) << "game " << i + 1 << " of\n" << shown(file.sound);
+            ASSERT_EQ(sound[i].headers.value("Result"), file.markers[i]) << "game " << i + 1 << " of\n" << shown(file.sound);
         }
         const std::vector<Finding> found = check_read_file(file, sound);
         const auto limit = seed == default_seed ? known_limits().find(index) : known_limits().end();
@@ -762,6 +879,420 @@ TEST(PgnCorpus, SeveralDamagesTakeNoOtherGameAlong) {
     for (const auto& [kind, count] : files_per_kind) counts += "\n  " + std::to_string(count) + " " + kind;
     if (report) std::printf("%zu of %llu files fail:%s\n", failing_files, static_cast<unsigned long long>(end - first), counts.c_str());
     EXPECT_EQ(failing_files, 0u) << counts;
+}
+
+// Sound files whose comments quote tag lines: each comment is pieces of text, each opening with
+// its separator, read to its "}" as PGN says. Quoted tag lines, a "[" that opens the comment's
+// last line right before its "}", words that read as moves or results around them, prose and
+// line breaks.
+const std::vector<std::string>& quoted_tag_lines() {
+    static const std::vector<std::string> lines = {
+        "\n[Event \"Q\"]", "\n[Site \"S\"]", "\n[Date \"1950.??.??\"]", "\n[Round \"3\"]", "\n[White \"X, Y\"]",
+        "\n[Black \"Z\"]", "\n[Result \"1-0\"]", "\n[Annotator \"A\"]", "\n  [Event \"Q2\"]",
+    };
+    return lines;
+}
+
+const std::vector<std::string>& move_like_words() {
+    static const std::vector<std::string> words = {
+        " e4", " Nf3", " 1. d4 d5", " O-O", " 12... Qxd5+", " 1-0", " 0-1", " 1/2-1/2", " *",
+        "\ne4", "\nNf3 Nc6", "\n1. e4 e5", "\n1. d4 d5 2. c4 1-0", "\n1-0", "\n*", "\nO-O-O",
+    };
+    return words;
+}
+
+const std::vector<std::string>& comment_prose() {
+    static const std::vector<std::string> prose = {" a note", "\nWhite was better", " from the bulletin:", "\n"};
+    return prose;
+}
+
+using QuoteComment = std::vector<std::string>;
+
+// The pieces of the same sort as `piece` that are shorter, shortest first.
+std::vector<std::string> shorter_pieces(const std::string& piece) {
+    std::vector<std::string> out;
+    for (const auto* sort : {&quoted_tag_lines(), &move_like_words(), &comment_prose()})
+        if (std::find(sort->begin(), sort->end(), piece) != sort->end())
+            for (const std::string& other : *sort)
+                if (other.size() < piece.size()) out.push_back(other);
+    std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    return out;
+}
+
+// Mostly a comment quoting 1 to 3 tag lines among up to 3 other pieces, else one without a tag
+// line; a third of them end in a "[" that opens a line.
+QuoteComment random_quote_comment(std::mt19937& rng) {
+    const bool quotes = rng() % 5 != 0;
+    const std::size_t others = rng() % 4, tags = quotes ? 1 + rng() % 3 : 0;
+    std::vector<bool> is_tag(others + tags, false);
+    std::fill_n(is_tag.begin(), tags, true);
+    std::shuffle(is_tag.begin(), is_tag.end(), rng);
+    QuoteComment pieces;
+    for (const bool tag : is_tag) {
+        const auto& from = tag ? quoted_tag_lines() : rng() % 3 ? move_like_words() : comment_prose();
+        pieces.push_back(from[rng() % from.size()]);
+    }
+    if (pieces.empty() || rng() % 3 == 0) pieces.push_back("\n[");
+    return pieces;
+}
+
+// Comments put into a corpus game's text at one place: after a move (in a corpus game a space
+// between tokens), in a side line that repeats a move, or before the first move.
+struct QuoteInsert {
+    enum Where { among_moves, in_side_line, before_moves } where = among_moves;
+    std::size_t at = 0;
+    std::string side_line; // " (12... Nf3)" for in_side_line
+    std::vector<QuoteComment> comments;
+
+    std::string comments_text() const {
+        std::string out;
+        for (const QuoteComment& c : comments) {
+            out += " {";
+            for (const std::string& piece : c) out += piece;
+            out += "}";
+        }
+        return out;
+    }
+    Edit edit() const {
+        if (where == in_side_line) return {at, 0, side_line.substr(0, side_line.size() - 1) + comments_text() + ")"};
+        if (where == before_moves) return {at, 0, comments_text().substr(1) + "\n"};
+        return {at, 0, comments_text()};
+    }
+    // The words of these comments, which the reader keeps.
+    std::string words() const {
+        std::string out;
+        for (const QuoteComment& c : comments)
+            for (const std::string& piece : c) out += " " + piece;
+        return out;
+    }
+};
+
+// A corpus game with comments put in, some of its tag lines after the first left out and its
+// moves perhaps cut short before its marker (the last two as a failing file is made smaller).
+struct QuoteGame {
+    std::size_t corpus = 0;
+    std::vector<std::size_t> left_out_tag_lines; // where each begins in the corpus text
+    std::size_t cut = std::string::npos;         // a space before a move number: from there to the marker goes
+    std::vector<QuoteInsert> inserts;
+
+    const std::string& corpus_text() const { return corpus_games()[corpus]; }
+    std::string text(bool with_comments) const {
+        const std::string& game = corpus_text();
+        std::vector<Edit> edits;
+        for (std::size_t line : left_out_tag_lines) edits.push_back({line, game.find('\n', line) + 1 - line, ""});
+        if (cut != std::string::npos) edits.push_back({cut, result_token_at(game) - 1 - cut, ""});
+        if (with_comments)
+            for (const QuoteInsert& q : inserts) edits.push_back(q.edit());
+        return edited(game, edits);
+    }
+};
+
+struct QuoteFile {
+    std::vector<QuoteGame> games;
+    std::string line_end = "\n";
+
+    // The file's text, and where reading is to begin each game.
+    std::string text(std::vector<std::size_t>* openings = nullptr) const {
+        std::string out;
+        for (const QuoteGame& g : games) {
+            const std::string game = with_line_ends(g.text(true), line_end);
+            if (openings) openings->push_back(out.size() + where_reading_begins(game));
+            out += game;
+        }
+        return out;
+    }
+};
+
+// 2 to 8 consecutive corpus games, two in three of them with comments at 1 to 4 places: mostly
+// among the moves, a quarter in side lines, some before the first move; one or two comments at
+// each place.
+QuoteFile make_quote_file(std::mt19937& rng) {
+    const auto& all = corpus_games();
+    const std::size_t n = 2 + rng() % 7;
+    const std::size_t first = rng() % (all.size() - n);
+    QuoteFile file;
+    for (std::size_t i = 0; i < n; ++i) {
+        QuoteGame g;
+        g.corpus = first + i;
+        const std::string& game = g.corpus_text();
+        std::set<std::size_t> used;
+        for (std::size_t count = rng() % 3 ? 1 + rng() % 4 : 0; count > 0; --count) {
+            QuoteInsert q;
+            const unsigned where = rng() % 8;
+            if (where == 0) {
+                q.where = QuoteInsert::before_moves;
+                q.at = movetext_start(game);
+            } else if (where <= 2) {
+                const Edit side = variation_after_a_move(game, "", rng);
+                q.where = QuoteInsert::in_side_line;
+                q.at = side.at;
+                q.side_line = side.text;
+            } else {
+                q.at = random_in_movetext(game, ' ', rng);
+            }
+            for (std::size_t c = rng() % 4 ? 1 : 2; c > 0; --c) q.comments.push_back(random_quote_comment(rng));
+            if (q.at != std::string::npos && used.insert(q.at).second) g.inserts.push_back(q);
+        }
+        file.games.push_back(g);
+    }
+    file.line_end = random_line_end(rng);
+    return file;
+}
+
+// The words of a text, sorted.
+std::vector<std::string> sorted_words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) out.push_back(word);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The words of a game's comments and its side lines', sorted: comments at one node are joined,
+// and which node a comment before a move number goes to is the reader's choice.
+std::vector<std::string> comment_words_of(const Game& game) {
+    std::string words;
+    std::vector<const chess::GameNode*> todo{&game};
+    while (!todo.empty()) {
+        const chess::GameNode* node = todo.back();
+        todo.pop_back();
+        words += " " + pgn_checks::comment_words(node->starting_comment) + " " + pgn_checks::comment_words(node->comment);
+        for (const auto& child : node->variations()) todo.push_back(child.get());
+    }
+    return sorted_words(words);
+}
+
+// What goes wrong reading a sound file of quoting comments: its kind ("games", "offset", "moves",
+// "result", "comments", "round trip" or "scan") and what the reader made of the file. None when
+// each game reads whole, as its corpus game's main line (cut as the file cuts it) with its
+// comments' words, its result the marker's, no errors, from where its text begins, and scan()
+// finds the same games there.
+struct QuoteFault {
+    std::string kind, what;
+};
+
+std::optional<QuoteFault> quote_file_fault(const QuoteFile& file) {
+    std::vector<std::size_t> openings;
+    const std::string text = file.text(&openings);
+    const std::vector<ReadGame> read = read_with_offsets(text);
+    const auto read_as = [&] {
+        std::string out;
+        for (const ReadGame& g : read) out += "\n  " + short_outline(g);
+        return out;
+    };
+    if (read.size() != file.games.size())
+        return QuoteFault{"games", std::to_string(file.games.size()) + " games read as " + std::to_string(read.size()) +
+                                       ":" + read_as()};
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const QuoteGame& q = file.games[i];
+        const Game& g = read[i].game;
+        const std::string game = "game " + std::to_string(i + 1) + " ";
+        const std::string sound_text = q.text(false);
+        std::string comments;
+        for (const QuoteInsert& insert : q.inserts) comments += insert.words();
+        if (read[i].offset != openings[i])
+            return QuoteFault{"offset", game + "is read from @" + std::to_string(read[i].offset) + ", its text begins @" +
+                                            std::to_string(openings[i]) + ":" + read_as()};
+        if (!g.errors.empty() || g.mainline_moves() != chess::pgn::read_game(sound_text)->mainline_moves())
+            return QuoteFault{"moves", game + "is read as " + pgn_checks::outline(g)};
+        if (g.headers.value("Result") != marker_of(sound_text))
+            return QuoteFault{"result", game + "has the result " + g.headers.value("Result")};
+        if (comment_words_of(g) != sorted_words(comments))
+            return QuoteFault{"comments", game + "keeps other comments: " + pgn_checks::outline(g)};
+        if (const std::string difference = pgn_checks::round_trip_difference(g); !difference.empty())
+            return QuoteFault{"round trip", game + "is written otherwise: " + difference};
+    }
+    const auto index = chess::pgn::scan(text);
+    if (index.size() != read.size()) return QuoteFault{"scan", "scan() finds " + std::to_string(index.size()) + " games"};
+    for (std::size_t i = 0; i < index.size(); ++i)
+        if (index[i].offset != read[i].offset || !(index[i].headers == read[i].game.headers))
+            return QuoteFault{"scan", "scan() differs at " + short_outline(read[i]) + ": @" + std::to_string(index[i].offset)};
+    return std::nullopt;
+}
+
+// A failing file made smaller while it fails in the same way: with LF line ends, fewer games,
+// places, comments and pieces, fewer tag lines (the first stays), its comments at earlier moves
+// and its moves cut after the last comment.
+QuoteFile minimised(QuoteFile file) {
+    const std::string kind = quote_file_fault(file)->kind;
+    const auto fails = [&](const QuoteFile& f) {
+        const auto fault = quote_file_fault(f);
+        return fault && fault->kind == kind;
+    };
+    const auto smaller = [&](QuoteFile candidate) {
+        if (!fails(candidate)) return false;
+        file = std::move(candidate);
+        return true;
+    };
+    for (bool progress = true; progress;) {
+        progress = false;
+        if (file.line_end != "\n") {
+            QuoteFile c = file;
+            c.line_end = "\n";
+            progress |= smaller(c);
+        }
+        for (std::size_t i = file.games.size(); i-- > 0 && file.games.size() > 1;) {
+            QuoteFile c = file;
+            c.games.erase(c.games.begin() + i);
+            progress |= smaller(c);
+        }
+        for (std::size_t i = 0; i < file.games.size(); ++i) {
+            const std::string& game = file.games[i].corpus_text();
+            // The places as they stand: each smaller file found replaces `file`.
+            const auto inserts = [&]() -> const std::vector<QuoteInsert>& { return file.games[i].inserts; };
+            for (std::size_t j = inserts().size(); j-- > 0;) {
+                QuoteFile c = file;
+                c.games[i].inserts.erase(c.games[i].inserts.begin() + j);
+                if (smaller(c)) {
+                    progress = true;
+                    continue;
+                }
+                for (std::size_t k = inserts()[j].comments.size(); k-- > 0 && inserts()[j].comments.size() > 1;) {
+                    QuoteFile d = file;
+                    d.games[i].inserts[j].comments.erase(d.games[i].inserts[j].comments.begin() + k);
+                    progress |= smaller(d);
+                }
+                for (std::size_t k = 0; k < inserts()[j].comments.size(); ++k)
+                    for (std::size_t l = inserts()[j].comments[k].size(); l-- > 0;) {
+                        QuoteFile d = file;
+                        auto& pieces = d.games[i].inserts[j].comments[k];
+                        if (pieces.size() > 1) {
+                            pieces.erase(pieces.begin() + l);
+                            if (smaller(d)) {
+                                progress = true;
+                                continue;
+                            }
+                        }
+                        // A shorter piece of the same sort in its place.
+                        for (const std::string& shorter : shorter_pieces(inserts()[j].comments[k][l])) {
+                            QuoteFile e = file;
+                            e.games[i].inserts[j].comments[k][l] = shorter;
+                            if (smaller(e)) {
+                                progress = true;
+                                break;
+                            }
+                        }
+                    }
+                // An earlier place of the same kind, the earliest that still fails.
+                std::vector<Edit> places;
+                if (inserts()[j].where == QuoteInsert::in_side_line) places = variations_after_moves(game, "");
+                if (inserts()[j].where == QuoteInsert::among_moves)
+                    for (std::size_t at : offsets_in_movetext(game, ' ')) places.push_back({at, 0, ""});
+                for (const Edit& place : places) {
+                    if (place.at >= inserts()[j].at) break;
+                    if (std::any_of(inserts().begin(), inserts().end(), [&](const QuoteInsert& q) { return q.at == place.at; }))
+                        continue;
+                    QuoteFile d = file;
+                    d.games[i].inserts[j].at = place.at;
+                    d.games[i].inserts[j].side_line = place.text;
+                    if (smaller(d)) {
+                        progress = true;
+                        break;
+                    }
+                }
+            }
+            const std::size_t moves = movetext_start(game);
+            for (std::size_t line = game.find('\n') + 1; line < moves && game[line] == '['; line = game.find('\n', line) + 1) {
+                const auto& out = file.games[i].left_out_tag_lines;
+                if (std::find(out.begin(), out.end(), line) != out.end()) continue;
+                QuoteFile c = file;
+                c.games[i].left_out_tag_lines.push_back(line);
+                progress |= smaller(c);
+            }
+            // Cut before a move number, so that the game ends in a whole move.
+            std::size_t last = moves;
+            for (const QuoteInsert& q : inserts()) last = std::max(last, q.at);
+            for (std::size_t at : offsets_in_movetext(game, ' ')) {
+                if (at <= last || at >= file.games[i].cut || !std::isdigit(static_cast<unsigned char>(game[at + 1])))
+                    continue;
+                QuoteFile c = file;
+                c.games[i].cut = at;
+                if (smaller(c)) {
+                    progress = true;
+                    break;
+                }
+            }
+        }
+    }
+    return file;
+}
+
+// Sound files of 2 to 8 corpus games whose comments quote tag lines (also closed right after a
+// "[" that opens a line) among words that read as moves or results, several in a game, in side
+// lines and before the first move: every game reads whole (see quote_file_fault). PGN_QUOTE_FILES
+// and PGN_QUOTE_SEED set how many files and which; PGN_QUOTE_ONLY=n checks file n alone. By
+// default the first failing file stops the test with its text; PGN_QUOTE_REPORT=1 checks every
+// file and prints each failing one made smaller (see minimised) and the number of failing files.
+//
+// Files of the default seed that the reader is known to read wrong, each by its shape made
+// smaller (after "[Event "A"]" and a blank line); the test fails when one of them reads right, so
+// that the list stays true.
+const std::map<std::uint64_t, const char*>& quote_known_limits() {
+    // Each reads as more games than it holds, the comment taken as left open and a tag line it
+    // quotes as a header.
+    static const char* const moves_after_tag_line =
+        "words that read as moves after a quoted tag line: 1. d4 {\n[Site \"S\"] e4} d5 1/2-1/2";
+    static const char* const moves_after_tag_line_before_moves =
+        "words that read as moves after a quoted tag line, before the first move: "
+        "{\n[Site \"S\"] *\nNf3 Nc6}\n1. d4 d5 0-1 (also closed after \"[\" and with quoting comments after it)";
+    static const char* const moves_in_side_line_closed_after_bracket =
+        "words that read as moves after a quoted tag line in a side line, closed right after a \"[\" that "
+        "opens a line: 1. e4 (1. e4 {\n[Site \"S\"]\nNf3 Nc6\n[}) e5 1/2-1/2";
+    static const char* const game_closed_after_bracket =
+        "a quoted header and game closed right after a \"[\" that opens a line: "
+        "1. e4 {\n[Site \"S\"]\n1. d4 d5 2. c4 1-0\n[} e5 1-0 (also before the first move or in a side line)";
+    static const char* const moves_after_bracket_close =
+        "a comment closed right after a \"[\" that opens a line, then one holding a move and a result: "
+        "1. {\n[Site \"S\"]\n[} {\ne4 *} Nf3 d5 0-1";
+    static const std::map<std::uint64_t, const char*> files = {
+        {23, moves_after_tag_line_before_moves},  {44, moves_after_tag_line_before_moves},
+        {53, moves_after_tag_line_before_moves},  {56, moves_after_tag_line_before_moves},
+        {75, moves_after_tag_line_before_moves},  {77, moves_after_tag_line_before_moves},
+        {100, moves_after_bracket_close},         {108, moves_after_tag_line_before_moves},
+        {117, moves_after_tag_line},              {132, moves_in_side_line_closed_after_bracket},
+        {181, moves_after_tag_line_before_moves}, {217, moves_after_bracket_close},
+        {238, moves_after_tag_line},              {239, moves_after_tag_line_before_moves},
+        {241, moves_after_tag_line_before_moves}, {243, game_closed_after_bracket},
+        {282, game_closed_after_bracket},
+    };
+    return files;
+}
+
+TEST(PgnCorpus, CommentsQuotingTagLinesKeepEachGameWhole) {
+    constexpr std::uint64_t default_seed = 20261219;
+    const std::uint64_t seed = env_number("PGN_QUOTE_SEED", default_seed);
+    const FileRange files = files_from_env("PGN_QUOTE", 300);
+    const bool report = env_number("PGN_QUOTE_REPORT", 0) != 0;
+    std::map<std::string, std::size_t> files_per_kind;
+    std::size_t failing_files = 0, listed_files = 0;
+    for (std::uint64_t index = files.first; index < files.end; ++index) {
+        std::seed_seq file_seed{seed, index};
+        std::mt19937 rng(file_seed);
+        const QuoteFile file = make_quote_file(rng);
+        const auto fault = quote_file_fault(file);
+        const auto limit = seed == default_seed ? quote_known_limits().find(index) : quote_known_limits().end();
+        const bool listed = limit != quote_known_limits().end();
+        if (listed) {
+            EXPECT_TRUE(fault) << "file " << index << " now reads right: " << limit->second;
+        }
+        if (!fault) continue;
+        ++failing_files;
+        ++files_per_kind[fault->kind];
+        if (listed) ++listed_files;
+        if (!report && !listed)
+            FAIL() << "file " << index << ", seed " << seed << ": " << fault->what << "\n" << shown(file.text());
+        if (!report) continue;
+        const QuoteFile small = minimised(file);
+        std::printf("file %llu%s: %s\n  made smaller: %s\n%s\n", static_cast<unsigned long long>(index),
+                    listed ? " (listed)" : "", fault->what.c_str(), quote_file_fault(small)->what.c_str(),
+                    shown(small.text()).c_str());
+    }
+    std::string counts;
+    for (const auto& [kind, count] : files_per_kind) counts += "\n  " + std::to_string(count) + " " + kind;
+    if (report)
+        std::printf("%zu of %llu files fail (%zu of them listed), by what goes wrong first:%s\n", failing_files,
+                    static_cast<unsigned long long>(files.end - files.first), listed_files, counts.c_str());
+    EXPECT_EQ(failing_files, listed_files) << counts;
 }
 
 // Every game of every PGN file in the repository (the corpus, the shipped puzzle sets and the
