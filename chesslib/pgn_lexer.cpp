@@ -94,15 +94,30 @@ bool move_shaped(std::string_view word) {
     return i == word.size();
 }
 
+// The line from `line` (blanks skipped) is a whole tag pair but for its "[": a name, a quoted
+// value and "]" ending the line (`Event "Vienna"]`).
+bool is_unbracketed_tag_line(std::string_view text, std::uint64_t line) {
+    std::uint64_t at = line;
+    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    if (!is_symbol(text.substr(line, at - line))) return false;
+    at = skip_blanks(text, at);
+    if (at >= text.size() || text[at] != '"') return false;
+    std::uint64_t end = at + 1;
+    while (end < text.size() && !is_line_end(text[end])) ++end;
+    const std::string_view rest = detail::trim(text.substr(at + 1, end - at - 1));
+    return rest.size() >= 2 && rest.back() == ']' && detail::trim(rest.substr(0, rest.size() - 1)).back() == '"';
+}
+
 // Past the white space between the parts of a tag pair from `at`: line breaks too, as the import
-// format allows, though never into a line that opens with a "[", which begins a tag of its own.
+// format allows, though never into a line that begins a tag of its own: one that opens with a
+// "[", or a tag line that lost its "[".
 std::uint64_t skip_pair_space(std::string_view text, std::uint64_t at) {
     for (;;) {
         at = skip_blanks(text, at);
         if (at >= text.size() || !is_line_end(text[at])) return at;
         std::uint64_t line = at;
         while (line < text.size() && is_space(text[line])) ++line;
-        if (line < text.size() && text[line] == '[') return at;
+        if (line < text.size() && (text[line] == '[' || is_unbracketed_tag_line(text, line))) return at;
         at = line;
     }
 }
@@ -377,6 +392,8 @@ std::uint64_t Lexer::trailing_junk_end(std::uint64_t end) const {
     if (!word.empty() && (is_move_number(word) || move_shaped(word) || is_result_token(word))) return end;
     std::uint64_t line_end = at;
     while (line_end < text.size() && !is_line_end(text[line_end])) ++line_end;
+    // A brace there belongs to a comment, which closes or opens on this line ("[Site "S"]}").
+    if (text.substr(at, line_end - at).find_first_of("{}") != std::string_view::npos) return end;
     return line_end;
 }
 
@@ -461,8 +478,7 @@ Token Lexer::next() {
         pending_suffix = {};
         return t;
     }
-    bool numbered = false;
-    std::uint64_t number_offset = 0;
+    number_at = std::string_view::npos;
     for (;;) {
         skip_space();
         t.offset = pos;
@@ -553,13 +569,11 @@ Token Lexer::next() {
         while (i < sym.size() && sym[i] == '.') ++i;
         if (i == sym.size() && i > 0 && sym != "0000") { // "12", "12.", "..."
             if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
-            numbered = digits > 0;
-            number_offset = b;
+            if (digits > 0) number_at = b;
             continue;
         }
         if (i > digits) {
-            numbered = digits > 0;
-            number_offset = b;
+            if (digits > 0) number_at = b;
             sym = sym.substr(i);
             b += i;
         }
@@ -581,8 +595,7 @@ Token Lexer::next() {
         t.type = Tok::Move;
         t.text = move;
         t.offset = b;
-        t.numbered = numbered;
-        t.number_offset = number_offset;
+        t.numbered = number_at != std::string_view::npos;
         if (suffix_nag(suffix)) {
             pending_suffix = suffix;
             pending_offset = b;

@@ -23,7 +23,6 @@ struct Token {
     bool cut_short = false;   // a tag pair without its closing quote or "]"
     bool quoted = false;      // a tag pair whose value opens with a quote
     bool numbered = false;    // a move with its move number before it ("1. e4", "12...Nf3")
-    std::uint64_t number_offset = 0; // where that number stands
     // A tag line damaged but whole in sense: its "[" lost, or its value broken over lines.
     bool damaged_line = false;
     // A "{" comment that reached a line opening a tag pair before any "}": `body` is where its
@@ -72,6 +71,9 @@ struct Lexer {
     std::uint64_t first_move_number = std::string_view::npos;
 
     Token next();
+    // Where the move number passed over just before the token next() returned stands (npos for
+    // none): a game without tags begins there.
+    std::uint64_t number_at = std::string_view::npos;
     // Skips white space, BOMs of files joined end to end, and "%" lines.
     void skip_space();
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const;

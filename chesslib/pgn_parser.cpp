@@ -4,6 +4,7 @@
 #include "chesslib/pgn_lexer.h"
 #include "chesslib/text_utils.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -62,7 +63,8 @@ public:
             }
             if (!started_) {
                 started_ = true;
-                r_.offset = t.offset;
+                // A game without tags begins at its first move's number.
+                r_.offset = std::min(t.offset, lx_.number_at);
             }
             if (t.type == Tok::End) {
                 r_.end = lx_.pos;
@@ -92,8 +94,6 @@ public:
                     first_word_ = false;
                     if (!substantive_) substantive_ = opens_game(headers_, t.text);
                     game_shaped_ |= t.numbered && move_shaped(t.text);
-                    // A game without tags whose first move fails rests on its number: it begins there.
-                    if (game_shaped_ && !substantive_ && !seen_tag_ && r_.offset == t.offset) r_.offset = t.number_offset;
                 }
                 only_comments_ = false;
                 builder_.move(t.text);
@@ -176,7 +176,10 @@ private:
         }
         seen_tag_ = true;
         if (trial_ && headers_.get(t.text)) repeated_tag_ = true;
-        if (t.text == "Event") seen_event_ = true;
+        if (t.text == "Event") {
+            seen_event_ = true;
+            if (t.offset < lx_.quote_close) event_before_close_ = true;
+        }
         const std::string_view raw = trim(text_.substr(t.offset, lx_.pos - t.offset));
         if (t.cut_short) tag_errors_.push_back("tag pair cut short: " + excerpt(raw));
         if (t.damaged_line) tag_errors_.push_back("tag line damaged: " + excerpt(shown_tag_text(raw)));
@@ -229,7 +232,9 @@ private:
         past_quote_close_ = true;
         const bool inside = t.offset <= lx_.quote_close;
         bool junk = true;
-        if (!lx_.passed_quote_close && !(inside && text_[t.offset] == ';')) {
+        // In a tag without a name ("[}" opening a line) it stands where no tag explains it.
+        const bool in_nameless_tag = inside && t.type == Tok::Tag && t.text.empty();
+        if (!lx_.passed_quote_close && !(inside && text_[t.offset] == ';') && !in_nameless_tag) {
             if (inside && t.type == Tok::Tag) return false;
             if (seen_tag_) return false;
             junk = !inside;
@@ -396,6 +401,7 @@ private:
         int plies;
         int errors;
         int hidden_plies; // plies read before the quote's "}": of games the quote would hide
+        bool hidden_event; // an Event tag read before the quote's "}"
         std::uint64_t end;
         bool misshapen;
         bool brace_splits_tags;
@@ -415,7 +421,8 @@ private:
         const bool before_close = lx_.quote_close != std::string_view::npos && r_.end <= lx_.quote_close;
         const int hidden = at_quote_close_ ? at_quote_close_->since(before.counts()).plies : before_close ? read.plies : 0;
         return {int(broke_at_once) + int(unexplained_brace_), int(whole), main_line ? read.main_plies : read.plies,
-                read.errors, hidden, after.pos, misshapen, brace_splits_tags_, unexplained_brace_};
+                read.errors, hidden, event_before_close_, after.pos, misshapen, brace_splits_tags_,
+                unexplained_brace_};
     }
     static constexpr int AT_ONCE_PLIES = 2;
     // As many plies as make a game rather than a short quoted line: ten moves.
@@ -466,9 +473,12 @@ private:
         quote.run();
         Reading quoted = quote.reading_since(builder_, false);
         // A sound comment closes and its game reads on. Where the quote's game replays moves after
-        // its "}" without an error, and the reading left open replays no move before that "}" (its
-        // games there are no more than quoted tags), the quote hides no game: it stands.
-        if (quoted.plies > 0 && quoted.errors == 0 && quoted.breaks == 0 && open.hidden_plies == 0) return close;
+        // its "}" without an error, the quote stands unless the reading left open reads a game
+        // there that the quote would hide: one that replays moves before the "}", under a header
+        // with an Event tag, as the next game of a file has. Quoted tag lines with words after
+        // them are no such game.
+        const bool reads_on_legally = quoted.plies > 0 && quoted.errors == 0 && quoted.breaks == 0;
+        if (reads_on_legally && (open.hidden_plies == 0 || !open.hidden_event)) return close;
         // Where the readings meet, a game should end as one does: the quoting game, and the game
         // in which the left-open reading reads the "}".
         const bool quote_misshapen = quoted.misshapen, open_misshapen = open.end > close && open.misshapen;
@@ -516,7 +526,8 @@ private:
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
             reading = {reading.breaks + read.breaks, reading.whole + read.whole, reading.plies + read.plies,
-                       reading.errors + read.errors, reading.hidden_plies + read.hidden_plies, read.end,
+                       reading.errors + read.errors, reading.hidden_plies + read.hidden_plies,
+                       reading.hidden_event || read.hidden_event, read.end,
                        read.misshapen, read.brace_splits_tags, read.brace_unexplained};
         }
         return reading;
@@ -555,6 +566,7 @@ private:
     bool stopped_at_comment_ = false;
     // What a trial reading a comment as left open had replayed where it passed the quote's "}".
     std::optional<MoveCounts> at_quote_close_;
+    bool event_before_close_ = false; // such a trial read an Event tag before that "}"
 };
 
 } // namespace

@@ -89,12 +89,10 @@ std::string with_tags_written(std::string game, TagsWritten tags) {
 }
 
 // Where the reader begins a game's text: at its first tag, and in a game without tags at its
-// first token after the move number (a stray "}" is none). The game's first byte is that number,
-// which the reader passes over: a known limit, so that a text cut at the index's offsets gives
-// "1." to the game before.
+// first move's number (a stray "}" before it is no part of the game).
 std::size_t where_reading_begins(const std::string& game) {
     const std::size_t first = game.find_first_not_of(" \t\f\r\n");
-    return game[first] == '[' ? first : game.find_first_not_of("0123456789. }", first);
+    return game[first] == '}' ? game.find_first_not_of(" }", first) : first;
 }
 
 // The offsets in the movetext, before the result, that hold `c` (a space or a line break between
@@ -1226,35 +1224,9 @@ QuoteFile minimised(QuoteFile file) {
 //
 // Files of the default seed that the reader is known to read wrong, each by its shape made
 // smaller (after "[Event "A"]" and a blank line); the test fails when one of them reads right, so
-// that the list stays true.
+// that the list stays true. The default seed has none at present.
 const std::map<std::uint64_t, const char*>& quote_known_limits() {
-    // Each reads as more games than it holds, the comment taken as left open and a tag line it
-    // quotes as a header.
-    static const char* const moves_after_tag_line =
-        "words that read as moves after a quoted tag line: 1. d4 {\n[Site \"S\"] e4} d5 1/2-1/2";
-    static const char* const moves_after_tag_line_before_moves =
-        "words that read as moves after a quoted tag line, before the first move: "
-        "{\n[Site \"S\"] *\nNf3 Nc6}\n1. d4 d5 0-1 (also closed after \"[\" and with quoting comments after it)";
-    static const char* const moves_in_side_line_closed_after_bracket =
-        "words that read as moves after a quoted tag line in a side line, closed right after a \"[\" that "
-        "opens a line: 1. e4 (1. e4 {\n[Site \"S\"]\nNf3 Nc6\n[}) e5 1/2-1/2";
-    static const char* const game_closed_after_bracket =
-        "a quoted header and game closed right after a \"[\" that opens a line: "
-        "1. e4 {\n[Site \"S\"]\n1. d4 d5 2. c4 1-0\n[} e5 1-0 (also before the first move or in a side line)";
-    static const char* const moves_after_bracket_close =
-        "a comment closed right after a \"[\" that opens a line, then one holding a move and a result: "
-        "1. {\n[Site \"S\"]\n[} {\ne4 *} Nf3 d5 0-1";
-    static const std::map<std::uint64_t, const char*> files = {
-        {23, moves_after_tag_line_before_moves},  {44, moves_after_tag_line_before_moves},
-        {53, moves_after_tag_line_before_moves},  {56, moves_after_tag_line_before_moves},
-        {75, moves_after_tag_line_before_moves},  {77, moves_after_tag_line_before_moves},
-        {100, moves_after_bracket_close},         {108, moves_after_tag_line_before_moves},
-        {117, moves_after_tag_line},              {132, moves_in_side_line_closed_after_bracket},
-        {181, moves_after_tag_line_before_moves}, {217, moves_after_bracket_close},
-        {238, moves_after_tag_line},              {239, moves_after_tag_line_before_moves},
-        {241, moves_after_tag_line_before_moves}, {243, game_closed_after_bracket},
-        {282, game_closed_after_bracket},
-    };
+    static const std::map<std::uint64_t, const char*> files = {};
     return files;
 }
 

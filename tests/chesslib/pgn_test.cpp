@@ -648,9 +648,9 @@ TEST(PgnIndex, WhatTextWithoutTagsHoldsNoGame) {
               (std::vector<std::string>{"?: e4 e5 Nf3", "?:  [1. e5: illegal move]", "?: d4 [1... zz: unreadable move]",
                                         "?: Nf3 [variation before the first move]"}));
     ASSERT_EQ(index.size(), 4u);
-    EXPECT_EQ(text.substr(index[0].offset, 5), "e4 e5");
+    EXPECT_EQ(text.substr(index[0].offset, 5), "1. e4");
     EXPECT_EQ(text.substr(index[1].offset, 6), "1. e5 ");
-    EXPECT_EQ(text.substr(index[2].offset, 5), "d4 zz");
+    EXPECT_EQ(text.substr(index[2].offset, 5), "1. d4");
     EXPECT_EQ(text.substr(index[3].offset, 7), "(1. c4)");
 }
 
