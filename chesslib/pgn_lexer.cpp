@@ -15,14 +15,79 @@ using detail::valid_utf8;
 
 namespace {
 
-int suffix_nag(std::string_view s) {
-    if (s == "!") return 1;
-    if (s == "?") return 2;
-    if (s == "!!") return 3;
-    if (s == "??") return 4;
-    if (s == "!?") return 5;
-    if (s == "?!") return 6;
-    return 0;
+// The glyphs writers put after a move for a NAG, glued ("e4!?", "Nf3\u00B1") or as words of their
+// own ("+="): the notation panel's, and the other usual ones.
+struct Glyph {
+    std::string_view text;
+    int nag;
+};
+
+constexpr Glyph GLYPHS[] = {
+    {"!", 1},           {"?", 2},           {"!!", 3},          {"??", 4},          {"!?", 5},
+    {"?!", 6},          {"\u25A1", 7},      {"=", 10},          {"\u221E", 13},     {"+=", 14},
+    {"\u2A72", 14},     {"=+", 15},         {"\u2A71", 15},     {"\u00B1", 16},     {"\u2213", 17},
+    {"+-", 18},         {"+\u2212", 18},    {"-+", 19},         {"\u2212+", 19},    {"\u2A00", 22},
+    {"\u2299", 22},     {"\u27F3", 32},     {"\u2191", 36},     {"\u2192", 40},     {"\u21C6", 132},
+    {"\u2206", 140},    {"\u0394", 140},    {"\u2313", 142},
+};
+
+// The longest glyph `s` begins with, or nullptr.
+const Glyph* glyph_at(std::string_view s) {
+    const Glyph* found = nullptr;
+    for (const Glyph& g : GLYPHS)
+        if (s.substr(0, g.text.size()) == g.text && (!found || g.text.size() > found->text.size())) found = &g;
+    return found;
+}
+
+bool only_glyphs(std::string_view s) {
+    while (!s.empty()) {
+        const Glyph* g = glyph_at(s);
+        if (!g) return false;
+        s.remove_prefix(g->text.size());
+    }
+    return true;
+}
+
+// The glyphs made of "+", "-" and "=" are also check marks, castling and promotion signs.
+bool is_sign(char c) { return c == '+' || c == '-' || c == '='; }
+
+// The text ends as a move does, perhaps with check marks: with a square, a promotion piece,
+// castling or a null move. Only after such text does a glued "=" or "+-" read as a glyph.
+bool ends_as_move(std::string_view m) {
+    while (!m.empty() && (m.back() == '+' || m.back() == '#')) m.remove_suffix(1);
+    if (m.size() < 2) return false;
+    const char last = m.back(), before = m[m.size() - 2];
+    const bool after_rank = before == '=' || (before >= '1' && before <= '8');
+    switch (last) {
+    case 'Q': case 'R': case 'B': case 'N': case 'q': case 'r': case 'b': case 'n': return after_rank;
+    case 'O': case 'o': case '0': case '-': return true; // "O-O", "0-0-0", "0000", "Z0", "--"
+    default: return last >= '1' && last <= '8' && before >= 'a' && before <= 'h';
+    }
+}
+
+// Where the glyphs glued to the end of `word` begin: 0 when the word is glyphs alone, its size
+// when it ends in none. Of the readings the shortest move wins, so that "e4+=" is "e4" and "+="
+// (see Token::nag_after_check for the other reading).
+std::size_t glyphs_begin(std::string_view word) {
+    // A glyph never ends in a letter or digit: most words end so, and hold none.
+    if (word.empty() || std::isalnum(static_cast<unsigned char>(word.back()))) return word.size();
+    // No move is longer than this with all the glyphs it is given.
+    constexpr std::size_t LONGEST = 24;
+    for (std::size_t at = word.size() > LONGEST ? word.size() - LONGEST : 0; at < word.size(); ++at) {
+        const std::string_view glyphs = word.substr(at);
+        if (only_glyphs(glyphs) && (at == 0 || !is_sign(glyphs[0]) || ends_as_move(word.substr(0, at)))) return at;
+    }
+    return word.size();
+}
+
+// Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep".
+constexpr std::string_view EN_PASSANT_MARKS[] = {"e.p.", "ep"};
+
+std::string_view without_en_passant_mark(std::string_view word) {
+    for (std::string_view mark : EN_PASSANT_MARKS)
+        if (word.size() > mark.size() && word.substr(word.size() - mark.size()) == mark)
+            return word.substr(0, word.size() - mark.size());
+    return word;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -91,6 +156,7 @@ bool Lexer::at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(
 bool Lexer::only_blanks_before(std::uint64_t p) const {
     for (;;) {
         if (p > 0 && line_blank_width(text, p - 1) == 1) --p;
+        else if (p >= 2 && line_blank_width(text, p - 2) == 2) p -= 2;
         else if (p >= 3 && line_blank_width(text, p - 3) == 3) p -= 3;
         else return at_line_start(p);
     }
@@ -372,15 +438,21 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     return closed ? end + 1 : end;
 }
 
+Token Lexer::pending_nag() {
+    Token t;
+    t.type = Tok::Nag;
+    t.offset = pending_offset;
+    const Glyph* g = glyph_at(pending_suffix);
+    t.nag = g->nag;
+    if (pending_after_bare_move && g->text == "+=") t.nag_after_check = glyph_at("=")->nag;
+    pending_after_bare_move = false;
+    pending_suffix.remove_prefix(g->text.size());
+    return t;
+}
+
 Token Lexer::next() {
     Token t;
-    if (!pending_suffix.empty()) {
-        t.type = Tok::Nag;
-        t.nag = suffix_nag(pending_suffix);
-        t.offset = pending_offset;
-        pending_suffix = {};
-        return t;
-    }
+    if (!pending_suffix.empty()) return pending_nag();
     for (;;) {
         skip_space();
         t.offset = pos;
@@ -440,9 +512,8 @@ Token Lexer::next() {
         default: break;
         }
         std::uint64_t b = pos;
-        // A word ends at a BOM too (a file joined on after it).
-        auto ends_word = [&](char c) { return is_delimiter(c) || (c == '\xEF' && line_blank_width(text, pos)); };
-        while (pos < text.size() && !ends_word(text[pos])) ++pos;
+        // A word ends at a BOM too (a file joined on after it), and at a no-break space.
+        while (pos < text.size() && !is_delimiter(text[pos]) && !line_blank_width(text, pos)) ++pos;
         // A word at a line's start followed by a quoted value may be a tag line that lost its "[".
         if (const std::uint64_t after = skip_blanks(text, pos);
             after < text.size() && text[after] == '"' && only_blanks_before(b)) {
@@ -473,28 +544,21 @@ Token Lexer::next() {
             sym = sym.substr(i);
             b += i;
         }
-        // Some writers mark en-passant captures: "exd6 e.p." or "exd6e.p.".
-        if (sym == "e.p.") continue;
-        if (sym.size() > 4 && sym.substr(sym.size() - 4) == "e.p.") sym.remove_suffix(4);
-        // Suffix annotations: "e4!?" is the move and NAG 5; "!" alone is a NAG.
-        std::size_t s = sym.size();
-        while (s > 0 && (sym[s - 1] == '!' || sym[s - 1] == '?')) --s;
-        std::string_view suffix = sym.substr(s);
-        std::string_view move = sym.substr(0, s);
-        if (move.empty()) {
-            int nag = suffix_nag(suffix);
-            if (!nag) continue;
-            t.type = Tok::Nag;
-            t.nag = nag;
-            return t;
+        if (std::find(std::begin(EN_PASSANT_MARKS), std::end(EN_PASSANT_MARKS), sym) != std::end(EN_PASSANT_MARKS))
+            continue;
+        sym = without_en_passant_mark(sym);
+        // Glyphs: "e4!?" is the move and NAG 5, "Nf3+-" the move and NAG 18; "+=" alone is a NAG.
+        const std::size_t glyphs = glyphs_begin(sym);
+        pending_suffix = sym.substr(glyphs);
+        pending_after_bare_move = glyphs > 0 && sym[glyphs - 1] != '+' && sym[glyphs - 1] != '#';
+        if (glyphs == 0) {
+            pending_offset = t.offset;
+            return pending_nag();
         }
+        pending_offset = b;
         t.type = Tok::Move;
-        t.text = move;
+        t.text = sym.substr(0, glyphs);
         t.offset = b;
-        if (suffix_nag(suffix)) {
-            pending_suffix = suffix;
-            pending_offset = b;
-        }
         return t;
     }
 }

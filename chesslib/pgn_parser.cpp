@@ -90,7 +90,7 @@ public:
                 builder_.move(t.text);
                 break;
             case Tok::Comment: builder_.comment(std::move(t.value), t.unterminated); break;
-            case Tok::Nag: builder_.nag(t.nag); break;
+            case Tok::Nag: builder_.nag(t.nag, t.nag_after_check); break;
             case Tok::Open:
                 ++depth_;
                 builder_.open();
