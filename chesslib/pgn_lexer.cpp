@@ -15,8 +15,8 @@ using detail::valid_utf8;
 
 namespace {
 
-// The glyphs writers put after a move for a NAG, glued ("e4!?", "Nf3\u00B1") or as words of their
-// own ("+="): the notation panel's, and the other usual ones.
+// The glyphs writers put after a move for a NAG, glued ("e4!?") or as words of their own ("+="):
+// the notation panel's, and the other usual ones.
 struct Glyph {
     std::string_view text;
     int nag;
@@ -60,7 +60,8 @@ bool ends_as_move(std::string_view m) {
     const bool after_rank = before == '=' || (before >= '1' && before <= '8');
     switch (last) {
     case 'Q': case 'R': case 'B': case 'N': case 'q': case 'r': case 'b': case 'n': return after_rank;
-    case 'O': case 'o': case '0': case '-': return true; // "O-O", "0-0-0", "0000", "Z0", "--"
+    case 'O': case 'o': case '0': return true; // "O-O", "0-0-0", and the null moves "0000" and "Z0"
+    case '-': return m == "--";
     default: return last >= '1' && last <= '8' && before >= 'a' && before <= 'h';
     }
 }
@@ -71,17 +72,22 @@ bool ends_as_move(std::string_view m) {
 std::size_t glyphs_begin(std::string_view word) {
     // A glyph never ends in a letter or digit: most words end so, and hold none.
     if (word.empty() || std::isalnum(static_cast<unsigned char>(word.back()))) return word.size();
-    // No move is longer than this with all the glyphs it is given.
+    if (only_glyphs(word)) return 0;
+    // Glyphs glued to a move take no more than this.
     constexpr std::size_t LONGEST = 24;
-    for (std::size_t at = word.size() > LONGEST ? word.size() - LONGEST : 0; at < word.size(); ++at) {
+    for (std::size_t at = word.size() > LONGEST ? word.size() - LONGEST : 1; at < word.size(); ++at) {
         const std::string_view glyphs = word.substr(at);
-        if (only_glyphs(glyphs) && (at == 0 || !is_sign(glyphs[0]) || ends_as_move(word.substr(0, at)))) return at;
+        if (only_glyphs(glyphs) && (!is_sign(glyphs[0]) || ends_as_move(word.substr(0, at)))) return at;
     }
     return word.size();
 }
 
 // Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep".
 constexpr std::string_view EN_PASSANT_MARKS[] = {"e.p.", "ep"};
+
+bool is_en_passant_mark(std::string_view word) {
+    return std::find(std::begin(EN_PASSANT_MARKS), std::end(EN_PASSANT_MARKS), word) != std::end(EN_PASSANT_MARKS);
+}
 
 std::string_view without_en_passant_mark(std::string_view word) {
     for (std::string_view mark : EN_PASSANT_MARKS)
@@ -276,8 +282,8 @@ void Lexer::skip_space() {
     while (pos < text.size()) {
         if (is_space(text[pos])) {
             ++pos;
-        } else if (const std::size_t bom = line_blank_width(text, pos)) {
-            pos += bom;
+        } else if (const std::size_t blank = line_blank_width(text, pos)) { // a BOM, a no-break space
+            pos += blank;
         } else if (text[pos] == '%' && at_line_start(pos)) {
             while (pos < text.size() && !is_line_end(text[pos])) ++pos;
         } else {
@@ -544,8 +550,7 @@ Token Lexer::next() {
             sym = sym.substr(i);
             b += i;
         }
-        if (std::find(std::begin(EN_PASSANT_MARKS), std::end(EN_PASSANT_MARKS), sym) != std::end(EN_PASSANT_MARKS))
-            continue;
+        if (is_en_passant_mark(sym)) continue;
         sym = without_en_passant_mark(sym);
         // Glyphs: "e4!?" is the move and NAG 5, "Nf3+-" the move and NAG 18; "+=" alone is a NAG.
         const std::size_t glyphs = glyphs_begin(sym);

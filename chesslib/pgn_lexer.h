@@ -71,7 +71,7 @@ struct Lexer {
     std::uint64_t first_move_number = std::string_view::npos;
 
     Token next();
-    // Skips white space, BOMs of files joined end to end, and "%" lines.
+    // Skips white space (no-break spaces too), BOMs of files joined end to end, and "%" lines.
     void skip_space();
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const;
     // A "{" comment's text from `begin` was cut, and another file joined on: in its first
@@ -82,6 +82,7 @@ struct Lexer {
     std::uint64_t tag_end(std::uint64_t p, Token& t) const;
 
 private:
+    // The first of the pending glyphs, as its NAG.
     Token pending_nag();
     bool at_line_start(std::uint64_t p) const;
     bool only_blanks_before(std::uint64_t p) const;
