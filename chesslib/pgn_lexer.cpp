@@ -31,11 +31,30 @@ constexpr Glyph GLYPHS[] = {
     {"\u2206", 140},    {"\u0394", 140},    {"\u2313", 142},
 };
 
+bool is_lead_byte(char c) { return static_cast<unsigned char>(c) >= 0xC0; }
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The glyphs made of "+", "-" and "=" are also check marks, castling and promotion signs.
+bool is_sign(char c) { return c == '+' || c == '-' || c == '='; }
+
+bool is_sign_or_mark(char c) {
+    switch (c) {
+    case '+': case '-': case '=': case '!': case '?': return true;
+    default: return false;
+    }
+}
+
+// What a glyph may begin and end with: a sign, "!" or "?", or a character of several bytes.
+bool may_begin_glyph(char c) { return is_sign_or_mark(c) || is_lead_byte(c); }
+bool may_end_glyph(char c) { return is_sign_or_mark(c) || is_continuation_byte(c); }
+
 // The longest glyph `s` begins with, or nullptr.
 const Glyph* glyph_at(std::string_view s) {
     const Glyph* found = nullptr;
+    if (s.empty() || !may_begin_glyph(s[0])) return found;
     for (const Glyph& g : GLYPHS)
-        if (s.substr(0, g.text.size()) == g.text && (!found || g.text.size() > found->text.size())) found = &g;
+        if (g.text[0] == s[0] && s.substr(0, g.text.size()) == g.text && (!found || g.text.size() > found->text.size()))
+            found = &g;
     return found;
 }
 
@@ -47,9 +66,6 @@ bool only_glyphs(std::string_view s) {
     }
     return true;
 }
-
-// The glyphs made of "+", "-" and "=" are also check marks, castling and promotion signs.
-bool is_sign(char c) { return c == '+' || c == '-' || c == '='; }
 
 // The text ends as a move does, perhaps with check marks: with a square, a promotion piece,
 // castling or a null move. Only after such text does a glued "=" or "+-" read as a glyph.
@@ -70,8 +86,10 @@ bool ends_as_move(std::string_view m) {
 // when it ends in none. Of the readings the shortest move wins, so that "e4+=" is "e4" and "+="
 // (see Token::nag_after_check for the other reading).
 std::size_t glyphs_begin(std::string_view word) {
-    // A glyph never ends in a letter or digit: most words end so, and hold none.
-    if (word.empty() || std::isalnum(static_cast<unsigned char>(word.back()))) return word.size();
+    // Most words end in a letter or digit, or in a check mark after one, and hold no glyph.
+    if (word.empty() || !may_end_glyph(word.back())) return word.size();
+    if (word.size() >= 2 && word.back() == '+' && std::isalnum(static_cast<unsigned char>(word[word.size() - 2])))
+        return word.size();
     if (only_glyphs(word)) return 0;
     // Glyphs glued to a move take no more than this.
     constexpr std::size_t LONGEST = 24;
@@ -82,17 +100,12 @@ std::size_t glyphs_begin(std::string_view word) {
     return word.size();
 }
 
-// Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep".
-constexpr std::string_view EN_PASSANT_MARKS[] = {"e.p.", "ep"};
-
-bool is_en_passant_mark(std::string_view word) {
-    return std::find(std::begin(EN_PASSANT_MARKS), std::end(EN_PASSANT_MARKS), word) != std::end(EN_PASSANT_MARKS);
-}
-
+// Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep". The
+// word without such a mark at its end: "exd6" of "exd6e.p.", nothing of "ep".
 std::string_view without_en_passant_mark(std::string_view word) {
-    for (std::string_view mark : EN_PASSANT_MARKS)
-        if (word.size() > mark.size() && word.substr(word.size() - mark.size()) == mark)
-            return word.substr(0, word.size() - mark.size());
+    const std::size_t n = word.size();
+    if (n >= 4 && word.substr(n - 4) == "e.p.") return word.substr(0, n - 4);
+    if (n >= 2 && word[n - 1] == 'p' && word[n - 2] == 'e') return word.substr(0, n - 2);
     return word;
 }
 
@@ -444,8 +457,7 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     return closed ? end + 1 : end;
 }
 
-Token Lexer::pending_nag() {
-    Token t;
+void Lexer::pending_nag(Token& t) {
     t.type = Tok::Nag;
     t.offset = pending_offset;
     const Glyph* g = glyph_at(pending_suffix);
@@ -453,12 +465,14 @@ Token Lexer::pending_nag() {
     if (pending_after_bare_move && g->text == "+=") t.nag_after_check = glyph_at("=")->nag;
     pending_after_bare_move = false;
     pending_suffix.remove_prefix(g->text.size());
-    return t;
 }
 
 Token Lexer::next() {
     Token t;
-    if (!pending_suffix.empty()) return pending_nag();
+    if (!pending_suffix.empty()) {
+        pending_nag(t);
+        return t;
+    }
     for (;;) {
         skip_space();
         t.offset = pos;
@@ -519,7 +533,10 @@ Token Lexer::next() {
         }
         std::uint64_t b = pos;
         // A word ends at a BOM too (a file joined on after it), and at a no-break space.
-        while (pos < text.size() && !is_delimiter(text[pos]) && !line_blank_width(text, pos)) ++pos;
+        auto ends_word = [&](char c) {
+            return is_delimiter(c) || (is_lead_byte(c) && line_blank_width(text, pos));
+        };
+        while (pos < text.size() && !ends_word(text[pos])) ++pos;
         // A word at a line's start followed by a quoted value may be a tag line that lost its "[".
         if (const std::uint64_t after = skip_blanks(text, pos);
             after < text.size() && text[after] == '"' && only_blanks_before(b)) {
@@ -550,15 +567,16 @@ Token Lexer::next() {
             sym = sym.substr(i);
             b += i;
         }
-        if (is_en_passant_mark(sym)) continue;
         sym = without_en_passant_mark(sym);
+        if (sym.empty()) continue; // the mark alone
         // Glyphs: "e4!?" is the move and NAG 5, "Nf3+-" the move and NAG 18; "+=" alone is a NAG.
         const std::size_t glyphs = glyphs_begin(sym);
         pending_suffix = sym.substr(glyphs);
         pending_after_bare_move = glyphs > 0 && sym[glyphs - 1] != '+' && sym[glyphs - 1] != '#';
         if (glyphs == 0) {
             pending_offset = t.offset;
-            return pending_nag();
+            pending_nag(t);
+            return t;
         }
         pending_offset = b;
         t.type = Tok::Move;

@@ -82,8 +82,8 @@ struct Lexer {
     std::uint64_t tag_end(std::uint64_t p, Token& t) const;
 
 private:
-    // The first of the pending glyphs, as its NAG.
-    Token pending_nag();
+    // `t` becomes the first of the pending glyphs, as its NAG.
+    void pending_nag(Token& t);
     bool at_line_start(std::uint64_t p) const;
     bool only_blanks_before(std::uint64_t p) const;
     std::uint64_t line_after(std::uint64_t at) const;

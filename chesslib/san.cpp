@@ -24,14 +24,14 @@ std::string check_suffix(const State& before, const Move& move) {
 // (hyphens and dashes) or U+2212 (minus). 0 for anything else.
 std::size_t dash_width(std::string_view s, std::size_t at) {
     if (s[at] == '-') return 1;
-    if (s.substr(at, 2) == "\xE2\x80" && at + 2 < s.size()) {
-        const auto c = static_cast<unsigned char>(s[at + 2]);
-        return c >= 0x90 && c <= 0x95 ? 3 : 0;
-    }
-    return s.substr(at, 3) == "\xE2\x88\x92" ? 3 : 0;
+    if (s[at] != '\xE2' || at + 2 >= s.size()) return 0;
+    const auto c = static_cast<unsigned char>(s[at + 2]);
+    if (s[at + 1] == '\x80') return c >= 0x90 && c <= 0x95 ? 3 : 0;
+    return s[at + 1] == '\x88' && c == 0x92 ? 3 : 0;
 }
 
 bool is_castling_text(std::string_view s, bool& long_side) {
+    if (s.empty() || (s[0] != 'O' && s[0] != '0' && s[0] != 'o')) return false;
     std::string t;
     for (std::size_t i = 0; i < s.size();) {
         if (const std::size_t dash = dash_width(s, i)) {
