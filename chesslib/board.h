@@ -156,9 +156,11 @@ public:
     // SAN of a sequence played from here: "1. e4 e5 2. Nf3" (or "3... Nc6 4. Bb5" when Black
     // starts). Stops at the first illegal move.
     std::string variation_san(const std::vector<Move>& moves) const;
-    // Reads SAN leniently: "O-O"/"0-0", with or without "+"/"#" and "!?"-style suffixes,
-    // "=Q" or "Q" for promotion, over-disambiguation ("Ng1f3"), "--"/"Z0"/"0000" for the null
-    // move. Returns nullopt for illegal, ambiguous or unreadable text.
+    // Reads SAN leniently: "O-O"/"0-0" (its hyphens may be Unicode hyphens, dashes or minus
+    // signs), with or without "+"/"#" and "!?"-style suffixes, "=Q", "Q" or "q" for promotion,
+    // over-disambiguation ("Ng1f3"), moves in coordinates ("g1f3", "e4xd5", "e7e8q", "e1g1" for
+    // castling: without a piece letter, the piece on the from-square moves), "--"/"Z0"/"0000"
+    // for the null move. Returns nullopt for illegal, ambiguous or unreadable text.
     std::optional<Move> parse_san(std::string_view san) const;
     // As above; on failure sets `error` (when given) to "unreadable move", "illegal move" or
     // "ambiguous move".

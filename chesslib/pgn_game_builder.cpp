@@ -91,9 +91,9 @@ void GameBuilder::comment(std::string text, bool unterminated) {
     else append(node_->comment, text);
 }
 
-void GameBuilder::nag(int n) {
+void GameBuilder::nag(int n, int n_after_check) {
     if (!game_ || skipping() || at_variation_start_ || node_ == game_) return;
-    node_->nags.insert(n);
+    node_->nags.insert(n_after_check && boards_.back().is_check() ? n_after_check : n);
 }
 
 void GameBuilder::open() {

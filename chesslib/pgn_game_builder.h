@@ -38,7 +38,8 @@ public:
     void start_movetext(const Headers& headers);
     void move(std::string_view text);
     void comment(std::string text, bool unterminated);
-    void nag(int n);
+    // NAG `n`, or `n_after_check` (when not 0) should the move it follows give check.
+    void nag(int n, int n_after_check = 0);
     void open();
     void close();
     void finish();

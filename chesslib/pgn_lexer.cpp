@@ -17,14 +17,98 @@ using detail::valid_utf8;
 
 namespace {
 
-int suffix_nag(std::string_view s) {
-    if (s == "!") return 1;
-    if (s == "?") return 2;
-    if (s == "!!") return 3;
-    if (s == "??") return 4;
-    if (s == "!?") return 5;
-    if (s == "?!") return 6;
-    return 0;
+// The glyphs writers put after a move for a NAG, glued ("e4!?") or as words of their own ("+="):
+// the notation panel's, and the other usual ones.
+struct Glyph {
+    std::string_view text;
+    int nag;
+};
+
+constexpr Glyph GLYPHS[] = {
+    {"!", 1},           {"?", 2},           {"!!", 3},          {"??", 4},          {"!?", 5},
+    {"?!", 6},          {"\u25A1", 7},      {"=", 10},          {"\u221E", 13},     {"+=", 14},
+    {"\u2A72", 14},     {"=+", 15},         {"\u2A71", 15},     {"\u00B1", 16},     {"\u2213", 17},
+    {"+-", 18},         {"+\u2212", 18},    {"-+", 19},         {"\u2212+", 19},    {"\u2A00", 22},
+    {"\u2299", 22},     {"\u27F3", 32},     {"\u2191", 36},     {"\u2192", 40},     {"\u21C6", 132},
+    {"\u2206", 140},    {"\u0394", 140},    {"\u2313", 142},
+};
+
+bool is_lead_byte(char c) { return static_cast<unsigned char>(c) >= 0xC0; }
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The glyphs made of "+", "-" and "=" are also check marks, castling and promotion signs.
+bool is_sign(char c) { return c == '+' || c == '-' || c == '='; }
+
+bool is_sign_or_mark(char c) {
+    switch (c) {
+    case '+': case '-': case '=': case '!': case '?': return true;
+    default: return false;
+    }
+}
+
+// What a glyph may begin and end with: a sign, "!" or "?", or a character of several bytes.
+bool may_begin_glyph(char c) { return is_sign_or_mark(c) || is_lead_byte(c); }
+bool may_end_glyph(char c) { return is_sign_or_mark(c) || is_continuation_byte(c); }
+
+// The longest glyph `s` begins with, or nullptr.
+const Glyph* glyph_at(std::string_view s) {
+    const Glyph* found = nullptr;
+    if (s.empty() || !may_begin_glyph(s[0])) return found;
+    for (const Glyph& g : GLYPHS)
+        if (g.text[0] == s[0] && s.substr(0, g.text.size()) == g.text && (!found || g.text.size() > found->text.size()))
+            found = &g;
+    return found;
+}
+
+bool only_glyphs(std::string_view s) {
+    while (!s.empty()) {
+        const Glyph* g = glyph_at(s);
+        if (!g) return false;
+        s.remove_prefix(g->text.size());
+    }
+    return true;
+}
+
+// The text ends as a move does, perhaps with check marks: with a square, a promotion piece,
+// castling or a null move. Only after such text does a glued "=" or "+-" read as a glyph.
+bool ends_as_move(std::string_view m) {
+    while (!m.empty() && (m.back() == '+' || m.back() == '#')) m.remove_suffix(1);
+    if (m.size() < 2) return false;
+    const char last = m.back(), before = m[m.size() - 2];
+    const bool after_rank = before == '=' || (before >= '1' && before <= '8');
+    switch (last) {
+    case 'Q': case 'R': case 'B': case 'N': case 'q': case 'r': case 'b': case 'n': return after_rank;
+    case 'O': case 'o': case '0': return true; // "O-O", "0-0-0", and the null moves "0000" and "Z0"
+    case '-': return m == "--";
+    default: return last >= '1' && last <= '8' && before >= 'a' && before <= 'h';
+    }
+}
+
+// Where the glyphs glued to the end of `word` begin: 0 when the word is glyphs alone, its size
+// when it ends in none. Of the readings the shortest move wins, so that "e4+=" is "e4" and "+="
+// (see Token::nag_after_check for the other reading).
+std::size_t glyphs_begin(std::string_view word) {
+    // Most words end in a letter or digit, or in a check mark after one, and hold no glyph.
+    if (word.empty() || !may_end_glyph(word.back())) return word.size();
+    if (word.size() >= 2 && word.back() == '+' && std::isalnum(static_cast<unsigned char>(word[word.size() - 2])))
+        return word.size();
+    if (only_glyphs(word)) return 0;
+    // Glyphs glued to a move take no more than this.
+    constexpr std::size_t LONGEST = 24;
+    for (std::size_t at = word.size() > LONGEST ? word.size() - LONGEST : 1; at < word.size(); ++at) {
+        const std::string_view glyphs = word.substr(at);
+        if (only_glyphs(glyphs) && (!is_sign(glyphs[0]) || ends_as_move(word.substr(0, at)))) return at;
+    }
+    return word.size();
+}
+
+// Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep". The
+// word without such a mark at its end: "exd6" of "exd6e.p.", nothing of "ep".
+std::string_view without_en_passant_mark(std::string_view word) {
+    const std::size_t n = word.size();
+    if (n >= 4 && word.substr(n - 4) == "e.p.") return word.substr(0, n - 4);
+    if (n >= 2 && word[n - 1] == 'p' && word[n - 2] == 'e') return word.substr(0, n - 2);
+    return word;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -161,6 +245,7 @@ bool Lexer::at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(
 bool Lexer::only_blanks_before(std::uint64_t p) const {
     for (;;) {
         if (p > 0 && line_blank_width(text, p - 1) == 1) --p;
+        else if (p >= 2 && line_blank_width(text, p - 2) == 2) p -= 2;
         else if (p >= 3 && line_blank_width(text, p - 3) == 3) p -= 3;
         else return at_line_start(p);
     }
@@ -280,8 +365,8 @@ void Lexer::skip_space() {
     while (pos < text.size()) {
         if (is_space(text[pos])) {
             ++pos;
-        } else if (const std::size_t bom = line_blank_width(text, pos)) {
-            pos += bom;
+        } else if (const std::size_t blank = line_blank_width(text, pos)) { // a BOM, a no-break space
+            pos += blank;
         } else if (text[pos] == '%' && at_line_start(pos)) {
             while (pos < text.size() && !is_line_end(text[pos])) ++pos;
         } else {
@@ -469,13 +554,20 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     return closed ? end + 1 : end;
 }
 
+void Lexer::pending_nag(Token& t) {
+    t.type = Tok::Nag;
+    t.offset = pending_offset;
+    const Glyph* g = glyph_at(pending_suffix);
+    t.nag = g->nag;
+    if (pending_after_bare_move && g->text == "+=") t.nag_after_check = glyph_at("=")->nag;
+    pending_after_bare_move = false;
+    pending_suffix.remove_prefix(g->text.size());
+}
+
 Token Lexer::next() {
     Token t;
     if (!pending_suffix.empty()) {
-        t.type = Tok::Nag;
-        t.nag = suffix_nag(pending_suffix);
-        t.offset = pending_offset;
-        pending_suffix = {};
+        pending_nag(t);
         return t;
     }
     number_at = std::string_view::npos;
@@ -542,8 +634,10 @@ Token Lexer::next() {
         default: break;
         }
         std::uint64_t b = pos;
-        // A word ends at a BOM too (a file joined on after it).
-        auto ends_word = [&](char c) { return is_delimiter(c) || (c == '\xEF' && line_blank_width(text, pos)); };
+        // A word ends at a BOM too (a file joined on after it), and at a no-break space.
+        auto ends_word = [&](char c) {
+            return is_delimiter(c) || (is_lead_byte(c) && line_blank_width(text, pos));
+        };
         while (pos < text.size() && !ends_word(text[pos])) ++pos;
         // A word at a line's start followed by a quoted value may be a tag line that lost its "[".
         if (const std::uint64_t after = skip_blanks(text, pos);
@@ -577,29 +671,22 @@ Token Lexer::next() {
             sym = sym.substr(i);
             b += i;
         }
-        // Some writers mark en-passant captures: "exd6 e.p." or "exd6e.p.".
-        if (sym == "e.p.") continue;
-        if (sym.size() > 4 && sym.substr(sym.size() - 4) == "e.p.") sym.remove_suffix(4);
-        // Suffix annotations: "e4!?" is the move and NAG 5; "!" alone is a NAG.
-        std::size_t s = sym.size();
-        while (s > 0 && (sym[s - 1] == '!' || sym[s - 1] == '?')) --s;
-        std::string_view suffix = sym.substr(s);
-        std::string_view move = sym.substr(0, s);
-        if (move.empty()) {
-            int nag = suffix_nag(suffix);
-            if (!nag) continue;
-            t.type = Tok::Nag;
-            t.nag = nag;
+        sym = without_en_passant_mark(sym);
+        if (sym.empty()) continue; // the mark alone
+        // Glyphs: "e4!?" is the move and NAG 5, "Nf3+-" the move and NAG 18; "+=" alone is a NAG.
+        const std::size_t glyphs = glyphs_begin(sym);
+        pending_suffix = sym.substr(glyphs);
+        pending_after_bare_move = glyphs > 0 && sym[glyphs - 1] != '+' && sym[glyphs - 1] != '#';
+        if (glyphs == 0) {
+            pending_offset = t.offset;
+            pending_nag(t);
             return t;
         }
+        pending_offset = b;
         t.type = Tok::Move;
-        t.text = move;
+        t.text = sym.substr(0, glyphs);
         t.offset = b;
         t.numbered = number_at != std::string_view::npos;
-        if (suffix_nag(suffix)) {
-            pending_suffix = suffix;
-            pending_offset = b;
-        }
         return t;
     }
 }

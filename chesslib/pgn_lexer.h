@@ -17,6 +17,9 @@ struct Token {
     std::string_view text; // move text, result, tag name
     std::string value;     // tag value or comment (clean UTF-8)
     int nag = 0;
+    // A glyph "+=" glued to a move without a check mark ("Nf3+="): when that move gives check, its
+    // "+" is the check mark, and the glyph is "=", this NAG.
+    int nag_after_check = 0;
     std::uint64_t offset = 0;
     bool unterminated = false;
     bool well_formed = false; // a tag pair: [Name "value"] whole, the name a PGN symbol
@@ -54,9 +57,11 @@ struct Lexer {
     std::uint64_t pos;
     // In movetext a "[" that opens no tag pair is text ("[%clk 0:01:00]", "[sic]").
     bool in_movetext = false;
-    // The suffix of the last move ("!?" of "e4!?"), handed out as the next token.
+    // The glyphs of the last word ("!?" of "e4!?", "!+=" of "e4!+="), handed out one by one as the
+    // next tokens; whether they follow a move without a check mark.
     std::uint64_t pending_offset = 0;
     std::string_view pending_suffix;
+    bool pending_after_bare_move = false;
     // Set while a trial reads a comment as left open. Its quote's "}" stands at `quote_close`,
     // the first "}" after every "{" before it, so each such comment runs to it, and a stray "}"
     // there is noted.
@@ -74,7 +79,7 @@ struct Lexer {
     // Where the move number passed over just before the token next() returned stands (npos for
     // none): a game without tags begins there.
     std::uint64_t number_at = std::string_view::npos;
-    // Skips white space, BOMs of files joined end to end, and "%" lines.
+    // Skips white space (no-break spaces too), BOMs of files joined end to end, and "%" lines.
     void skip_space();
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const;
     // A "{" comment's text from `begin` was cut, and another file joined on: in its first
@@ -89,6 +94,8 @@ struct Lexer {
     bool only_blanks_before(std::uint64_t p) const;
 
 private:
+    // `t` becomes the first of the pending glyphs, as its NAG.
+    void pending_nag(Token& t);
     bool at_line_start(std::uint64_t p) const;
     std::uint64_t line_after(std::uint64_t at) const;
     // The line from `line` is a tag line that lost its "[", and a line opening a tag pair

@@ -101,7 +101,7 @@ public:
             case Tok::Comment: builder_.comment(std::move(t.value), t.unterminated); break;
             case Tok::Nag:
                 only_comments_ = false;
-                builder_.nag(t.nag);
+                builder_.nag(t.nag, t.nag_after_check);
                 break;
             case Tok::Open:
                 only_comments_ = false;

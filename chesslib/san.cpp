@@ -20,10 +20,28 @@ std::string check_suffix(const State& before, const Move& move) {
     return has_legal_move(after) ? "+" : "#";
 }
 
+// The width of a dash at `at` that some writers put in castling: "-", or U+2010 to U+2015
+// (hyphens and dashes) or U+2212 (minus). 0 for anything else.
+std::size_t dash_width(std::string_view s, std::size_t at) {
+    if (s[at] == '-') return 1;
+    if (s[at] != '\xE2' || at + 2 >= s.size()) return 0;
+    const auto c = static_cast<unsigned char>(s[at + 2]);
+    if (s[at + 1] == '\x80') return c >= 0x90 && c <= 0x95 ? 3 : 0;
+    return s[at + 1] == '\x88' && c == 0x92 ? 3 : 0;
+}
+
 bool is_castling_text(std::string_view s, bool& long_side) {
-    auto norm = [](char c) { return c == '0' || c == 'o' ? 'O' : c; };
+    if (s.empty() || (s[0] != 'O' && s[0] != '0' && s[0] != 'o')) return false;
     std::string t;
-    for (char c : s) t += norm(c);
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t dash = dash_width(s, i)) {
+            t += '-';
+            i += dash;
+        } else {
+            t += s[i] == '0' || s[i] == 'o' ? 'O' : s[i];
+            ++i;
+        }
+    }
     if (t == "O-O") {
         long_side = false;
         return true;
@@ -117,10 +135,9 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
     if (text.size() >= 3) {
         char last = text.back();
         char before = text[text.size() - 2];
+        // After a rank the letter may be lower case, as UCI writes it ("e7e8q", "e8q").
         auto p = piece_type_from_letter(last);
-        bool upper = std::isupper(static_cast<unsigned char>(last));
-        if (p && *p != PieceType::Pawn && *p != PieceType::King && (upper || before == '=') &&
-            (before == '=' || before == '1' || before == '8')) {
+        if (p && *p != PieceType::Pawn && *p != PieceType::King && (before == '=' || before == '1' || before == '8')) {
             promo = p;
             text.remove_suffix(before == '=' ? 2 : 1);
         }
@@ -130,13 +147,13 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
     if (!to) return fail("unreadable move");
     text.remove_suffix(2);
 
-    PieceType type = PieceType::Pawn;
+    std::optional<PieceType> letter;
     if (!text.empty() && std::isupper(static_cast<unsigned char>(text.front()))) {
-        auto t = piece_type_from_letter(text.front());
-        if (!t) return fail("unreadable move");
-        type = *t;
+        letter = piece_type_from_letter(text.front());
+        if (!letter) return fail("unreadable move");
         text.remove_prefix(1);
     }
+    const PieceType type = letter.value_or(PieceType::Pawn);
     int from_file = -1, from_rank = -1;
     if (!text.empty() && text.front() >= 'a' && text.front() <= 'h') {
         from_file = text.front() - 'a';
@@ -149,9 +166,11 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
     if (!text.empty() && (text.front() == 'x' || text.front() == ':' || text.front() == '-')) text.remove_prefix(1);
     if (!text.empty()) return fail("unreadable move");
 
+    // A move in coordinates ("g1f3", "e1g1") without a piece letter moves whatever stands there.
+    const bool coordinates = from_file >= 0 && from_rank >= 0;
     // A pawn move written without a file is a push along the file it stands on.
     if (type == PieceType::Pawn && from_file < 0) from_file = square_file(*to);
-    Bitboard from_mask = pieces_of(st_, type, st_.turn);
+    Bitboard from_mask = coordinates && !letter ? st_.by_color[idx(st_.turn)] : pieces_of(st_, type, st_.turn);
     if (from_file >= 0) from_mask &= FILE_A << from_file;
     if (from_rank >= 0) from_mask &= RANK_1 << (8 * from_rank);
     MoveList list;

@@ -19,12 +19,13 @@ constexpr std::size_t EXCERPT_CHARS = 100;
 std::string excerpt(std::string_view s);
 
 // Width of what may stand before the first character of a line without counting as text: a
-// blank, a tab, a form feed, a vertical tab or a byte order mark (files joined end to end carry
-// one in the middle). 0 for anything else.
+// blank, a tab, a form feed, a vertical tab, a no-break space (U+00A0) or a byte order mark
+// (files joined end to end carry one in the middle). 0 for anything else.
 inline std::size_t line_blank_width(std::string_view s, std::size_t at) {
     if (at >= s.size()) return 0;
     const char c = s[at];
     if (c == ' ' || c == '\t' || c == '\f' || c == '\v') return 1;
+    if (c == '\xC2') return at + 1 < s.size() && s[at + 1] == '\xA0' ? 2 : 0;
     return c == '\xEF' && at + 2 < s.size() && s[at + 1] == '\xBB' && s[at + 2] == '\xBF' ? 3 : 0;
 }
 

@@ -32,7 +32,7 @@ TEST(PlayedMove, TextsReadAsTheRulesSay) {
         {pawn_on_e7, "e7-e8Q", "e7e8q"},
         {pawn_on_e7, "e8=Q", "e7e8q"},
         {pawn_on_e7, "e7e8", ""},
-        {pawn_on_e7, "e7-e8q", ""},
+        {pawn_on_e7, "e7-e8q", "e7e8q"},  // read as SAN too: a lower-case promotion letter after a rank
         {pawn_on_e7, "e7-e8K", ""},
         {start, "Pe2-e4", ""},
         {start, "Pe4", ""},

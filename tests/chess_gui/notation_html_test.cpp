@@ -3,6 +3,7 @@
 #include "chess_gui/notation_html.h"
 #include "chess_gui/theme.h"
 #include "chesslib/game.h"
+#include "chesslib/pgn.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -33,6 +34,23 @@ TEST(NagText, SymbolsInAscendingOrderAndUnknownAsNumbers) {
     EXPECT_EQ(nag_text({6, 1}), "!?!");
     EXPECT_EQ(nag_text({}), "");
     EXPECT_EQ(nag_text({14, 19}), "+=-+");
+}
+
+// What the panel shows of a move with a NAG, its symbol glued to the move, reads back through the
+// PGN reader as that NAG: after a quiet move and after a check alike.
+TEST(NagText, EachSymbolShownAfterAMoveReadsBackAsItsNag) {
+    for (auto it = NAG_SYMBOLS.begin(); it != NAG_SYMBOLS.end(); ++it) {
+        const std::string symbol = nag_symbol(it.key()).toStdString();
+        if (symbol.front() == '$') continue; // written as a NAG already
+        const std::string text = "1. e4" + symbol + " f5 2. Qh5+" + symbol + " g6 *";
+        const auto game = chess::pgn::read_game(text);
+        ASSERT_TRUE(game) << text;
+        EXPECT_TRUE(game->errors.empty()) << game->errors.front() << " in " << text;
+        const chess::GameNode* check = game->next()->next()->next();
+        ASSERT_TRUE(check) << text;
+        EXPECT_EQ(game->next()->nags, std::set<int>{it.key()}) << text;
+        EXPECT_EQ(check->nags, std::set<int>{it.key()}) << text;
+    }
 }
 
 TEST(Fan, FigurinesReplaceThePieceLettersOnly) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -1265,6 +1266,121 @@ TEST(PgnCorpus, CommentsQuotingTagLinesKeepEachGameWhole) {
         std::printf("%zu of %llu files fail (%zu of them listed), by what goes wrong first:%s\n", failing_files,
                     static_cast<unsigned long long>(files.end - files.first), listed_files, counts.c_str());
     EXPECT_EQ(failing_files, listed_files) << counts;
+}
+
+// Every hundredth corpus game, read: a few hundred games from every period of the corpus.
+std::vector<Game> sampled_corpus_games() {
+    std::vector<Game> games;
+    const auto& all = corpus_games();
+    for (std::size_t i = 0; i < all.size(); i += 100) {
+        auto game = chess::pgn::read_game(all[i]);
+        EXPECT_TRUE(game && game->errors.empty()) << all[i];
+        if (game) games.push_back(std::move(*game));
+    }
+    return games;
+}
+
+// The game's tags, then its main line and result, each move as `move_text` writes it from the
+// board before the move.
+std::string written_main_line(const Game& game,
+                              const std::function<std::string(const chess::Board&, const chess::GameNode&)>& move_text) {
+    std::string text;
+    for (const auto& [name, value] : game.headers.items())
+        text += "[" + name + " \"" + chess::pgn::escape_tag_value(value) + "\"]\n";
+    text += "\n";
+    chess::Board board = game.start_board();
+    for (const chess::GameNode* node = game.next(); node; node = node->next()) {
+        if (board.turn() == chess::Color::White) text += std::to_string(board.fullmove_number()) + ". ";
+        text += move_text(board, *node) + " ";
+        board.push(node->move());
+    }
+    const std::string result = game.headers.value("Result");
+    return text + (result.empty() ? "*" : result) + "\n";
+}
+
+// `text` reads as one game with the tags and main line of `game`, and without errors.
+void expect_reads_as(const std::string& text, const Game& game) {
+    const auto back = chess::pgn::read_games(text);
+    ASSERT_EQ(back.size(), 1u) << text;
+    EXPECT_EQ(back[0].headers, game.headers) << text;
+    EXPECT_EQ(pgn_checks::line_san(&back[0]), pgn_checks::line_san(&game)) << text;
+    EXPECT_TRUE(back[0].errors.empty()) << back[0].errors.front() << "\n" << text;
+}
+
+// Corpus games written in coordinates, as engines and some programs write them ("g1f3",
+// "e7e8q", "e1g1" for castling; with a "-" or a piece letter now and then), read as the same
+// games.
+TEST(PgnCorpus, GamesWrittenInCoordinatesReadAsTheSameGames) {
+    std::size_t castlings = 0, promotions = 0;
+    for (const Game& game : sampled_corpus_games()) {
+        const std::string text = written_main_line(game, [&](const chess::Board& board, const chess::GameNode& node) {
+            const std::string uci = node.move().uci();
+            castlings += board.is_castling(node.move());
+            promotions += uci.size() == 5;
+            switch (node.ply() % 3) {
+            case 0: return uci;
+            case 1: return uci.substr(0, 2) + "-" + uci.substr(2);
+            default: {
+                const char piece = board.piece_at(node.move().from)->symbol();
+                const std::string promotion = uci.size() == 5 ? "=" + std::string(1, char(std::toupper(uci[4]))) : "";
+                return std::string(1, char(std::toupper(piece))) + uci.substr(0, 4) + promotion;
+            }
+            }
+        });
+        expect_reads_as(text, game);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(castlings, 100u);
+    EXPECT_GT(promotions, 10u);
+}
+
+// Corpus games with glyphs glued to their moves (SAN with its check marks, as the notation panel
+// shows them, and as other programs write them), one or two to a move: each reads back as its
+// NAGs, and the game as itself.
+TEST(PgnCorpus, GlyphsGluedToMovesReadAsTheirNags) {
+    struct Glyph {
+        const char* text;
+        int nag;
+    };
+    // The notation panel's glyphs, then the other usual ones.
+    const std::vector<Glyph> position_glyphs = {
+        {"=", 10},       {"\u221E", 13}, {"+=", 14},     {"=+", 15},     {"\u00B1", 16},  {"\u2213", 17},
+        {"+-", 18},      {"-+", 19},     {"\u2A00", 22}, {"\u2A72", 14}, {"\u2A71", 15},  {"+\u2212", 18},
+        {"\u2212+", 19}, {"\u25A1", 7},  {"\u2299", 22}, {"\u27F3", 32}, {"\u2191", 36},  {"\u2192", 40},
+        {"\u21C6", 132}, {"\u2206", 140}, {"\u0394", 140}, {"\u2313", 142},
+    };
+    const std::vector<Glyph> move_glyphs = {{"!", 1}, {"?", 2}, {"!!", 3}, {"??", 4}, {"!?", 5}, {"?!", 6}};
+    std::mt19937 rng(20260101);
+    std::size_t checks_with_glyph = 0;
+    for (Game game : sampled_corpus_games()) {
+        // NAGs on some moves, written after each move as the panel writes them: in ascending order.
+        for (chess::GameNode* node = game.next(); node; node = node->next()) {
+            if (rng() % 3 == 0) node->nags.insert(move_glyphs[rng() % move_glyphs.size()].nag);
+            if (rng() % 2 == 0) node->nags.insert(position_glyphs[rng() % position_glyphs.size()].nag);
+        }
+        // Each NAG as one of its glyphs.
+        auto glyph = [&](int nag) {
+            std::vector<const char*> fits;
+            for (const auto* glyphs : {&move_glyphs, &position_glyphs})
+                for (const Glyph& g : *glyphs)
+                    if (g.nag == nag) fits.push_back(g.text);
+            return fits[rng() % fits.size()];
+        };
+        const std::string text = written_main_line(game, [&](const chess::Board& board, const chess::GameNode& node) {
+            std::string san = board.san(node.move());
+            if (!node.nags.empty() && san.back() == '+') ++checks_with_glyph;
+            for (int nag : node.nags) san += glyph(nag);
+            return san;
+        });
+        expect_reads_as(text, game);
+        const auto back = chess::pgn::read_game(text);
+        ASSERT_TRUE(back);
+        const chess::GameNode* read = back->next();
+        for (const chess::GameNode* node = game.next(); node && read; node = node->next(), read = read->next())
+            EXPECT_EQ(read->nags, node->nags) << "ply " << node->ply() << " " << node->san() << " in\n" << text;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(checks_with_glyph, 100u);
 }
 
 // Every game of every PGN file in the repository (the corpus, the shipped puzzle sets and the

@@ -622,6 +622,75 @@ TEST(PgnRead, StrayCommentsBetweenGamesBelongToNoGame) {
     EXPECT_EQ(chess::pgn::scan(text).size(), 2u);
 }
 
+// A game's main line as SAN, each move followed by its NAGs ("Nf3 $14"), then its errors.
+std::string annotated_main_line(const Game& game) {
+    std::string out;
+    for (const GameNode* n = game.next(); n; n = n->next()) {
+        out += (out.empty() ? "" : " ") + n->san();
+        for (int nag : n->nags) out += " $" + std::to_string(nag);
+    }
+    for (const std::string& e : game.errors) out += " [" + e + "]";
+    return out;
+}
+
+// Moves and annotations as other programs write them read as what they mean, and the game reads
+// on; a move that is illegal still stops the game there.
+TEST(PgnRead, MovesAndAnnotationsAsOtherProgramsWriteThem) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string read;
+    };
+    const std::string promotion = "[SetUp \"1\"]\n[FEN \"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1\"]\n\n";
+    const std::string sicilian = "Nf3 c5 e4 Nc6 Bb5 g6 O-O Bg7";
+    const std::vector<Case> cases = {
+        {"coordinates", "1. g1f3 c7c5 2. e2e4 b8c6 3. f1b5 g7g6 4. e1g1 f8g7 *", sicilian},
+        {"coordinates with piece letters and dashes", "1. Ng1-f3 c7-c5 2. e2-e4 Nb8c6 3. Bf1-b5 g7-g6 4. Ke1-g1 Bf8g7 *",
+         sicilian},
+        {"coordinates, captures", "1. e2e4 d7d5 2. e4xd5 Qd8xd5 3. b1c3 d5a5 *", "e4 d5 exd5 Qxd5 Nc3 Qa5"},
+        {"coordinates, long castling", "1. d2d4 d7d5 2. b1c3 b8c6 3. c1f4 c8f5 4. d1d2 d8d7 5. e1c1 e8c8 *",
+         "d4 d5 Nc3 Nc6 Bf4 Bf5 Qd2 Qd7 O-O-O O-O-O"},
+        {"coordinates, promotions", promotion + "1. e7-e8q Kh7 2. e8e4+ Kh8 *", "e8=Q+ Kh7 Qe4+ Kh8"},
+        {"coordinates, a promotion capturing", promotion + "1. e7xd8=N Kg7 *", "exd8=N Kg7"},
+        {"an illegal coordinate move", "1. e2e4 e7e5 2. g1g3 b8c6 *", "e4 e5 [2. g1g3: illegal move]"},
+        {"a piece letter that is not the piece there", "1. e2e4 e7e5 2. Bg1f3 b8c6 *",
+         "e4 e5 [2. Bg1f3: illegal move]"},
+        {"en passant marked glued", "1. e4 d5 2. e5 f5 3. exf6ep e6 *", "e4 d5 e5 f5 exf6 e6"},
+        {"en passant marked spaced", "1. e4 d5 2. e5 f5 3. exf6 ep e6 *", "e4 d5 e5 f5 exf6 e6"},
+        {"castling with a non-breaking hyphen", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O\u2011O Nf6 *",
+         "e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6"},
+        {"castling with en dashes", "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O\u2013O\u2013O 0\u22120\u22120 *",
+         "d4 d5 Nc3 Nc6 Bf4 Bf5 Qd2 Qd7 O-O-O O-O-O"},
+        {"the panel's glyphs, glued", "1. e4! e5?! 2. Nf3+= Nc6=+ 3. Bb5\u00B1 a6\u2213 4. Ba4+- Nf6-+ 5. O-O\u221E Be7= *",
+         "e4 $1 e5 $6 Nf3 $14 Nc6 $15 Bb5 $16 a6 $17 Ba4 $18 Nf6 $19 O-O $13 Be7 $10"},
+        {"other usual glyphs, glued",
+         "1. d4\u2A72 d5\u2A71 2. c4+\u2212 e6\u2212+ 3. Nc3\u25A1 Nf6\u2299 4. Bg5\u2A00 Be7\u27F3 5. e3\u2191 O-O\u2192 "
+         "6. Nf3\u21C6 h6\u2206 7. Bh4\u0394 b6\u2313 *",
+         "d4 $14 d5 $15 c4 $18 e6 $19 Nc3 $7 Nf6 $22 Bg5 $22 Be7 $32 e3 $36 O-O $40 Nf3 $132 h6 $140 Bh4 $140 b6 $142"},
+        {"glyphs as words of their own", "1. e4 += e5 =+ 2. Nf3 -+ Nc6 = 3. Bb5 \u00B1 ! a6 +\u2212 *",
+         "e4 $14 e5 $15 Nf3 $19 Nc6 $10 Bb5 $1 $16 a6 $18"},
+        {"several glyphs glued", "1. e4!+= e5?\u2213 *", "e4 $1 $14 e5 $2 $17"},
+        {"a check mark before a glyph", "1. e4 f5 2. Qh5+= g6 3. Qxg6++- hxg6 *", "e4 f5 Qh5+ $10 g6 Qxg6+ $18 hxg6"},
+        {"a glyph after a move without its check mark", "1. e4 f5 2. Qh5+- g6 *", "e4 f5 Qh5+ $18 g6"},
+        {"mate and a glyph", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#! *", "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7# $1"},
+        {"a promotion with check and a glyph", promotion + "1. e8=Q+= Kh7 *", "e8=Q+ $10 Kh7"},
+        {"a promotion capturing with check, then a glyph", promotion + "1. exd8=Q++- Kh7 *", "exd8=Q+ $18 Kh7"},
+        {"the knight's letter is no glyph", "1. e4 N e5 *", "e4 [1... N: unreadable move]"},
+        {"no-break spaces between tokens", "1.\u00A0e4\u00A0e5 2.\u00A0Nf3\u00A0\u00B1\u00A0Nc6\u00A0*",
+         "e4 e5 Nf3 $16 Nc6"},
+    };
+    for (const auto& c : cases) {
+        const auto games = chess::pgn::read_games(c.text);
+        ASSERT_EQ(games.size(), 1u) << c.what;
+        EXPECT_EQ(annotated_main_line(games[0]), c.read) << c.what;
+    }
+    // A no-break space in a tag value or a comment is text.
+    const auto game = chess::pgn::read_game("[Event \"A\u00A0B\"]\n\n1. e4 {not\u00A0a blank} e5 *\n");
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->headers.value("Event"), "A\u00A0B");
+    EXPECT_EQ(game->next()->comment, "not\u00A0a blank");
+}
+
 TEST(PgnIndex, WhatTextWithoutTagsHoldsNoGame) {
     // Random bytes make many words and now and then one shaped like a move ("d5"); a stretch
     // whose main line opens with an unreadable word has nothing a reader could replay. A "*" is a

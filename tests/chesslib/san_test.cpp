@@ -123,6 +123,80 @@ TEST(San, LenientReading) {
     }
 }
 
+// Moves as other programs write them: in coordinates, with or without a piece letter and a
+// "-" or "x" between the squares, promotion letters of either case, castling as the king's
+// two-square move or with Unicode dashes. Each reads as its move, or fails as plain SAN does.
+TEST(San, CoordinatesAndCastlingDashes) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        const char* read; // the move's UCI, or why it was refused
+    };
+    const char* start = chess::STARTING_FEN;
+    const char* capture = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
+    const char* en_passant = "4k3/8/8/4Pp2/8/8/8/4K3 w - f6 0 1";
+    const char* promo = "3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1";
+    const char* castle = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    const char* castle_black = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
+    const char* no_rights = "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1";
+    const Case cases[] = {
+        {start, "g1f3", "g1f3"},
+        {start, "g1-f3", "g1f3"},
+        {start, "Ng1-f3", "g1f3"},
+        {start, "Ng1f3+", "g1f3"},
+        {start, "b1c3", "b1c3"},
+        {start, "e2e4", "e2e4"},
+        {start, "e2-e4", "e2e4"},
+        {start, "Bg1f3", "illegal move"}, // the letter names another piece than the one there
+        {start, "Pg1f3", "illegal move"},
+        {start, "e3e4", "illegal move"}, // nothing on the from-square
+        {start, "e7e5", "illegal move"}, // the other side's pawn
+        {start, "g1e2", "illegal move"},
+        {start, "e2e5", "illegal move"},
+        {capture, "e4xd5", "e4d5"},
+        {capture, "e4d5", "e4d5"},
+        {capture, "e4-d5", "e4d5"},
+        {capture, "Pe4xd5", "e4d5"},
+        {capture, "e4xf5", "illegal move"},
+        {en_passant, "e5f6", "e5f6"},
+        {en_passant, "e5xf6", "e5f6"},
+        {promo, "e7e8q", "e7e8q"},
+        {promo, "e7e8Q", "e7e8q"},
+        {promo, "e7e8=Q", "e7e8q"},
+        {promo, "e7-e8q", "e7e8q"},
+        {promo, "e7e8n+", "e7e8n"},
+        {promo, "e7xd8r", "e7d8r"},
+        {promo, "e7d8=B", "e7d8b"},
+        {promo, "e8q", "e7e8q"},
+        {promo, "exd8q", "e7d8q"},
+        {promo, "e7e8", "illegal move"}, // the promotion piece left out
+        {promo, "e7e8k", "unreadable move"},
+        {promo, "e7f8q", "illegal move"},
+        {castle, "e1g1", "e1g1"},
+        {castle, "e1c1", "e1c1"},
+        {castle, "e1-g1", "e1g1"},
+        {castle, "Ke1g1", "e1g1"},
+        {castle_black, "e8c8", "e8c8"},
+        {castle_black, "e8-g8+", "e8g8"},
+        {no_rights, "e1g1", "illegal move"},
+        {castle, "O\u2011O", "e1g1"},       // non-breaking hyphen
+        {castle, "O\u2010O\u2010O", "e1c1"}, // hyphen
+        {castle, "O\u2013O\u2013O+", "e1c1"}, // en dash
+        {castle, "0\u2012O", "e1g1"},       // figure dash
+        {castle, "o\u2014o", "e1g1"},       // em dash
+        {castle, "O\u2015O", "e1g1"},       // horizontal bar
+        {castle, "O\u2212O\u2212O", "e1c1"}, // minus sign
+        {castle_black, "O\u2011O\u2011O", "e8c8"},
+        {no_rights, "O\u2011O", "illegal move"},
+        {castle, "O\u2016O", "unreadable move"}, // a double bar is no dash
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto m = fen(c.fen).parse_san(c.text, &error);
+        EXPECT_EQ(m ? m->uci() : error, c.read) << c.fen << " '" << c.text << "'";
+    }
+}
+
 // Every legal move of the standard test positions, and of positions a few moves on, reads
 // back from the SAN written for it.
 TEST(San, RoundTripOverEveryLegalMove) {
