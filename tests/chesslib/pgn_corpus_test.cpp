@@ -1,5 +1,6 @@
 // The PGN reader on real games: slices of the shipped corpus with one game damaged and the
-// kinds of text that used to take other games along, files with several damages at once, and
+// kinds of text that used to take other games along, files with several damages at once, games
+// written as other programs write them (moves in coordinates, glyphs glued to moves), and
 // read-write-read round trips over every PGN file in the repository.
 #include "chesslib/pgn.h"
 #include "pgn_checks.h"
