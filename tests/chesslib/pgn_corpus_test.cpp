@@ -1,6 +1,7 @@
 // The PGN reader on real games: slices of the shipped corpus with one game damaged and the
 // kinds of text that used to take other games along, files with several damages at once, sound
-// files whose comments quote tag lines, and read-write-read round trips over every PGN file in the
+// files whose comments quote tag lines, games written as other programs write them (moves in
+// coordinates, glyphs glued to moves), and read-write-read round trips over every PGN file in the
 // repository.
 #include "chesslib/pgn.h"
 #include "pgn_checks.h"
