@@ -10,6 +10,21 @@
 // the rest of that variation is skipped; the game up to there, its other variations and the games
 // after it are still read. A tag section that follows movetext starts the next game.
 //
+// The termination marker ("1-0", "0-1", "1/2-1/2", "*", the last a token wherever it stands) is
+// the game's result where the tags give none or "*"; a Result tag it contradicts is kept and the
+// game records "result tag 0-1, movetext ends 1-0". Without tags, text is a game where it has the
+// form of one: a first move legal from the start, a numbered first move that fails (recorded as
+// it would be after tags), or comments alone before a marker; words before it that are neither
+// (prose, a comment's tail) are passed over, and the game begins at its first move's number. A
+// "(" before the first move that no ")" closes opens nothing and is recorded as "unmatched '('".
+// Errors quote at most the first hundred characters of the text they name.
+//
+// A tag pair reads over line breaks between its parts, though never into a line that opens with
+// a "[" or is a tag line that lost its "[". Text after a tag pair on its line that begins no
+// movetext, tag or comment is a damage of that tag line; a line among tags that ends in a "}" no
+// "{" on it opens, before another tag line, is a comment's tail ("comment tail among tags"); the
+// header goes on after either.
+//
 // A tag section ends only where movetext begins or at a second Event tag: blank lines and comments
 // among tags end nothing. A tag pair cut short (no closing quote or "]") ends at its line's end or
 // at the next "[", and its game records "tag pair cut short". A tag line that lost its "[" (a name
@@ -33,7 +48,10 @@
 // the reading cannot explain), then more games read whole, then the reading whose games end as
 // games do where the readings meet, then the one with more legal plies; a tie keeps the quote. A
 // game whose only damage is its header, or that breaks after its first plies, has a damage of its
-// own and counts as a game; text that holds no game is passed over. After a move that broke, the
+// own and counts as a game; text that holds no game is passed over. Before that weighing, a quote
+// whose game replays moves after its "}" without an error stands, unless the reading left open
+// replays moves before that "}" under an Event tag (a game the quote would hide); a "}" in a tag
+// without a name ("[}") is one no reading explains. After a move that broke, the
 // quote stands only where the reading left open cannot explain its "}". A comment left open is
 // recorded as "unterminated comment". Each "}" is searched for once and each reading goes no
 // further than the game its "}" falls in, so reading stays linear in the text. scan() makes the
@@ -112,8 +130,8 @@ public:
     // Moves to an offset (clamped to the text's size), e.g. one returned by game_offset().
     void seek(std::uint64_t offset);
     bool at_end() const;
-    // Offset of the first byte of the game last read (its first tag, or its first movetext
-    // token for a game without tags).
+    // Offset of the first byte of the game last read (its first tag, or for a game without tags
+    // its first move's number, else its first token).
     std::uint64_t game_offset() const { return game_offset_; }
 
     // The tags of the next game, skipping its movetext. nullopt when no game is left.
