@@ -70,7 +70,9 @@ TEST(DatabaseImport, GamesWithoutMovesAreSkippedQuietly) {
     // duplicate hash come with the game.
     const std::string pgn = db.get_pgn(2).value();
     EXPECT_EQ(pgn.substr(0, 16), "[Event \"Casual\"]");
-    EXPECT_EQ(pgn.substr(pgn.size() - 7), "Qxf7# *");  // trimmed: no line end
+    // trimmed: no line end; the result the moves end with, where the Result tag gives "*"
+    EXPECT_EQ(pgn.substr(pgn.size() - 9), "Qxf7# 1-0");
+    EXPECT_EQ(db.get_game(2).result, "1-0");
     EXPECT_EQ(dbtest::text_of(conn, "SELECT COUNT(*) FROM positions WHERE game_id = 2"), "7");
     EXPECT_EQ(dbtest::text_of(conn, "SELECT COUNT(*) FROM position_structures WHERE game_id = 2"), "7");
     EXPECT_EQ(dbtest::text_of(conn, "SELECT length(dup_hash) FROM games WHERE id = 2"), "40");

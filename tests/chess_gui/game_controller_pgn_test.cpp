@@ -110,10 +110,12 @@ TEST(PgnLoad, FilesWithoutReadableGames) {
     GameController& c = *h.controller;
     EXPECT_FALSE(c.load_pgn(scratch_file(h, "empty.pgn", "\n\n% nothing here\n")));
     EXPECT_TRUE(h.said("No games found in that PGN file."));
-    // Bytes that are no PGN hold no game, however many words they make.
+    // Bytes that are no PGN hold no game, however many words they make. (A "*" among them would
+    // be an empty game of its own, as PGN has it, so the noise holds none.)
     QByteArray noise(300 * 1024, '\0');
     std::mt19937 rng(18);
     for (char& byte : noise) byte = static_cast<char>(rng());
+    noise.replace('*', '+');
     h.statuses.clear();
     EXPECT_FALSE(c.load_pgn(scratch_file(h, "noise.pgn", noise)));
     EXPECT_EQ(h.statuses, QStringList{"No games found in that PGN file."});

@@ -148,7 +148,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         std::string what;
         std::string text;
         std::vector<std::string> games;
-        std::optional<std::string> first_comment;
+        std::optional<std::string> first_comment = std::nullopt;
         // Each game's "White - Black Result", where the row checks them.
         std::vector<std::string> rosters = {};
     };
