@@ -49,12 +49,12 @@
 // games do where the readings meet, then the one with more legal plies; a tie keeps the quote. A
 // game whose only damage is its header, or that breaks after its first plies, has a damage of its
 // own and counts as a game; text that holds no game is passed over. Before that weighing, a quote
-// whose game replays moves after its "}" without an error stands, unless the reading left open
-// replays moves before that "}" under an Event tag (a game the quote would hide); a "}" in a tag
-// without a name ("[}") is one no reading explains. After a move that broke, the
-// quote stands only where the reading left open cannot explain its "}". A comment left open is
-// recorded as "unterminated comment". Each "}" is searched for once and each reading goes no
-// further than the game its "}" falls in, so reading stays linear in the text. scan() makes the
+// whose game replays moves after its "}" (or ends there at its result) without an error stands,
+// unless the reading left open replays moves before that "}" under an Event tag (a game the quote
+// would hide); a "}" in a tag without a name ("[}") is one no reading explains. After a move that
+// broke, the quote stands only where the reading left open cannot explain its "}". A comment left
+// open is recorded as "unterminated comment". Each "}" is searched for once and each reading goes
+// no further than the game its "}" falls in, so reading stays linear in the text. scan() makes the
 // same decisions as read_game().
 //
 // Several comments on one node are joined with a single space. Comments are trimmed and kept
