@@ -136,8 +136,22 @@ bool is_symbol(std::string_view name) {
     return true;
 }
 
+bool is_no_break_space(std::string_view text, std::uint64_t at) {
+    return text[at] == '\xC2' && at + 1 < text.size() && text[at + 1] == '\xA0';
+}
+
+// Past blanks on a line: spaces, tabs and no-break spaces.
 std::uint64_t skip_blanks(std::string_view text, std::uint64_t at) {
-    while (at < text.size() && is_blank(text[at])) ++at;
+    for (; at < text.size(); ++at) {
+        if (is_no_break_space(text, at)) ++at;
+        else if (!is_blank(text[at])) break;
+    }
+    return at;
+}
+
+// The end of the word at `at`, a tag's name say: at a delimiter or a no-break space.
+std::uint64_t word_end(std::string_view text, std::uint64_t at) {
+    while (at < text.size() && !is_delimiter(text[at]) && !is_no_break_space(text, at)) ++at;
     return at;
 }
 
@@ -182,7 +196,7 @@ bool move_shaped(std::string_view word) {
 // value and "]" ending the line (`Event "Vienna"]`).
 bool is_unbracketed_tag_line(std::string_view text, std::uint64_t line) {
     std::uint64_t at = line;
-    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    at = word_end(text, at);
     if (!is_symbol(text.substr(line, at - line))) return false;
     at = skip_blanks(text, at);
     if (at >= text.size() || text[at] != '"') return false;
@@ -210,7 +224,7 @@ bool opens_tag_pair(std::string_view text, std::uint64_t p) {
     if (p >= text.size() || text[p] != '[') return false;
     const std::uint64_t name = skip_pair_space(text, p + 1);
     std::uint64_t at = name;
-    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    at = word_end(text, at);
     if (!is_symbol(text.substr(name, at - name))) return false;
     at = skip_pair_space(text, at);
     return at < text.size() && text[at] == '"';
@@ -283,7 +297,7 @@ std::string shown_tag_text(std::string_view raw) {
 // thing); `t` gets the pair.
 std::uint64_t Lexer::unbracketed_tag_end(std::uint64_t p, Token& t) const {
     std::uint64_t at = p;
-    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    at = word_end(text, at);
     const std::string_view name = text.substr(p, at - p);
     if (!is_symbol(name) || is_result_token(name)) return std::string_view::npos;
     at = skip_blanks(text, at);
@@ -471,9 +485,7 @@ std::uint64_t Lexer::joined_tag_pair(std::uint64_t from, std::uint64_t next_line
 std::uint64_t Lexer::trailing_junk_end(std::uint64_t end) const {
     const std::uint64_t at = skip_line_blanks(text, end); // a BOM too: another file joined on
     if (at >= text.size() || is_line_end(text[at]) || std::strchr("[{;()$*", text[at])) return end;
-    std::uint64_t word_end = at;
-    while (word_end < text.size() && !is_delimiter(text[word_end])) ++word_end;
-    const std::string_view word = text.substr(at, word_end - at);
+    const std::string_view word = text.substr(at, word_end(text, at) - at);
     if (!word.empty() && (is_move_number(word) || move_shaped(word) || is_result_token(word))) return end;
     std::uint64_t line_end = at;
     while (line_end < text.size() && !is_line_end(text[line_end])) ++line_end;
@@ -496,7 +508,7 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     };
     std::uint64_t at = skip_space(p + 1);
     const std::uint64_t name_begin = at;
-    while (at < text.size() && !is_delimiter(text[at])) ++at;
+    at = word_end(text, at);
     const std::string_view name = text.substr(name_begin, at - name_begin);
     at = skip_space(at);
     const bool quoted = at < text.size() && text[at] == '"';

@@ -465,6 +465,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"a tag pair over lines, then tags on one line",
          "[White\t\n\"Value\"] [Black \"Value\"] [Site \"Value\"]\n\n1. e4 1/2-1/2\n", {"?: e4"}, std::nullopt,
          {"Value - Value 1/2-1/2"}},
+        {"a no-break space between a tag's name and value", "[Event\xC2\xA0\"X\"]\n\n1. e4 *\n", {"X: e4"}},
         {"a bracket before a line break, then a tag line", "[White\n[Black \"B\"]\n\n1. e4 *\n",
          {"?: e4 [tag pair cut short: [White]"}, std::nullopt, {"? - B *"}},
         {"a game that is a comment and a marker", "{ annotated position } *\n", {"?: "}, std::nullopt, {"? - ? *"}},
