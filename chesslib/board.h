@@ -71,6 +71,12 @@ enum class Termination {
     ThreefoldRepetition, // claimable: the position has occurred three times
 };
 
+// Move text that spells the null move as writers do: "--", "Z0", "0000" or "@@@@".
+bool is_null_move_text(std::string_view text);
+// Move text that is castling, written with O, 0 or o and any dash some writers put in it ("O-O",
+// "0-0-0", "O-O" with U+2011); `long_side` says which.
+bool is_castling_text(std::string_view text, bool& long_side);
+
 struct Outcome {
     Termination termination;
     std::optional<Color> winner; // nullopt for a draw

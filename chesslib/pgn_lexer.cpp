@@ -169,10 +169,8 @@ bool is_move_number(std::string_view word) {
 
 bool move_shaped(std::string_view word) {
     while (!word.empty() && std::strchr("+#!?", word.back())) word.remove_suffix(1);
-    if (word == "--" || word == "Z0" || word == "0000" || word == "@@@@") return true;
-    std::string castle;
-    for (char c : word) castle += c == '0' || c == 'o' ? 'O' : c;
-    if (castle == "O-O" || castle == "O-O-O") return true;
+    bool long_side = false;
+    if (is_null_move_text(word) || is_castling_text(word, long_side)) return true;
     // [piece] [file] [rank] [x : -] square [[=] promotion]
     std::size_t i = 0;
     if (i < word.size() && std::strchr("KQRBNP", word[i])) ++i;
@@ -192,18 +190,10 @@ bool move_shaped(std::string_view word) {
     return i == word.size();
 }
 
-// The line from `line` (blanks skipped) is a whole tag pair but for its "[": a name, a quoted
-// value and "]" ending the line (`Event "Vienna"]`).
+// The line from `line` (blanks skipped) is a tag line that lost its "[" (`Event "Vienna"]`).
 bool is_unbracketed_tag_line(std::string_view text, std::uint64_t line) {
-    std::uint64_t at = line;
-    at = word_end(text, at);
-    if (!is_symbol(text.substr(line, at - line))) return false;
-    at = skip_blanks(text, at);
-    if (at >= text.size() || text[at] != '"') return false;
-    std::uint64_t end = at + 1;
-    while (end < text.size() && !is_line_end(text[end])) ++end;
-    const std::string_view rest = detail::trim(text.substr(at + 1, end - at - 1));
-    return rest.size() >= 2 && rest.back() == ']' && detail::trim(rest.substr(0, rest.size() - 1)).back() == '"';
+    Token pair;
+    return Lexer(text, line).unbracketed_tag_end(line, pair) != std::string_view::npos;
 }
 
 // Past the white space between the parts of a tag pair from `at`: line breaks too, as the import

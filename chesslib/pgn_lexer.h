@@ -90,6 +90,10 @@ struct Lexer {
     std::uint64_t tag_end(std::uint64_t p, Token& t) const;
     std::uint64_t trailing_junk_end(std::uint64_t end) const;
 
+    // A tag line that lost its "[", from the name at `p`: a quoted value (perhaps broken over
+    // lines) and its "]" ending the line. Where it ends (npos when the line is no such thing);
+    // `t` gets the pair.
+    std::uint64_t unbracketed_tag_end(std::uint64_t p, Token& t) const;
     // Only blanks, form feeds or BOMs stand between the start of its line and `p`.
     bool only_blanks_before(std::uint64_t p) const;
 
@@ -102,7 +106,6 @@ private:
     // follows it: a header begins there as surely as at a whole tag line.
     bool damaged_tag_line_before_tags(std::uint64_t line) const;
     std::uint64_t joined_tag_pair(std::uint64_t from, std::uint64_t next_line) const;
-    std::uint64_t unbracketed_tag_end(std::uint64_t p, Token& t) const;
     std::uint64_t broken_value_end(std::uint64_t line_end) const;
     std::string joined_value(std::string_view first, std::uint64_t line_end, std::uint64_t close) const;
     void comment(std::uint64_t begin, Token& t);

@@ -473,10 +473,10 @@ private:
         quote.run();
         Reading quoted = quote.reading_since(builder_, false);
         // A sound comment closes and its game reads on. Where the quote's game replays moves after
-        // its "}", or ends there at its result, without an error, the quote stands unless the reading left open reads a game
-        // there that the quote would hide: one that replays moves before the "}", under a header
-        // with an Event tag, as the next game of a file has. Quoted tag lines with words after
-        // them are no such game.
+        // its "}", or ends there at its result, without an error, the quote stands unless the
+        // reading left open reads a game there that the quote would hide: one that replays moves
+        // before the "}", under a header with an Event tag, as the next game of a file has. Quoted
+        // tag lines with words after them are no such game.
         const bool reads_on_legally =
             (quoted.plies > 0 || quote.r_.result_offset) && quoted.errors == 0 && quoted.breaks == 0;
         if (reads_on_legally && (open.hidden_plies == 0 || !open.hidden_event)) return close;

@@ -30,6 +30,12 @@ std::size_t dash_width(std::string_view s, std::size_t at) {
     return s[at + 1] == '\x88' && c == 0x92 ? 3 : 0;
 }
 
+} // namespace
+
+bool is_null_move_text(std::string_view text) {
+    return text == "--" || text == "Z0" || text == "0000" || text == "@@@@";
+}
+
 bool is_castling_text(std::string_view s, bool& long_side) {
     if (s.empty() || (s[0] != 'O' && s[0] != '0' && s[0] != 'o')) return false;
     std::string t;
@@ -52,8 +58,6 @@ bool is_castling_text(std::string_view s, bool& long_side) {
     }
     return false;
 }
-
-} // namespace
 
 std::string Board::san(const Move& move) const {
     if (move.is_null()) return "--";
@@ -121,7 +125,7 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
         text.remove_suffix(1);
     while (!text.empty() && (text.front() == ' ')) text.remove_prefix(1);
     if (text.empty()) return fail("unreadable move");
-    if (text == "--" || text == "Z0" || text == "0000" || text == "@@@@") return Move::null();
+    if (is_null_move_text(text)) return Move::null();
 
     bool long_side = false;
     if (is_castling_text(text, long_side)) {
