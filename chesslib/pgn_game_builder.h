@@ -28,6 +28,8 @@ public:
     // variation is open: what is replayed from there depends only on it and the text (nullptr
     // otherwise).
     const Board* plain_board() const;
+    // The position the line being read goes on from (nullptr before the moves or without replay).
+    const Board* board() const { return replay_ && !boards_.empty() ? &boards_.back() : nullptr; }
     // Counts what a reading from plain_board() replayed as though this builder had replayed it.
     void add_reading(const MoveCounts& read);
 

@@ -366,13 +366,22 @@ std::string Lexer::joined_value(std::string_view first, std::uint64_t line_end, 
 }
 
 void Lexer::skip_space() {
+    // Line ends since the last line that held something: two of them, or two CRs alone (old Mac
+    // files), make a blank line, whatever convention the file's line ends follow (CR CR LF, LF CR).
+    int lf = 0, cr = 0;
+    blank_line_passed = pos == 0;
     while (pos < text.size()) {
-        if (is_space(text[pos])) {
+        if (is_line_end(text[pos])) {
+            (text[pos] == '\n' ? lf : cr)++;
+            ++pos;
+            if (lf >= 2 || (lf == 0 && cr >= 2)) blank_line_passed = true;
+        } else if (is_space(text[pos])) {
             ++pos;
         } else if (const std::size_t blank = line_blank_width(text, pos)) { // a BOM, a no-break space
             pos += blank;
         } else if (text[pos] == '%' && at_line_start(pos)) {
             while (pos < text.size() && !is_line_end(text[pos])) ++pos;
+            lf = cr = 0;
         } else {
             break;
         }
@@ -573,8 +582,12 @@ Token Lexer::next() {
         return t;
     }
     number_at = std::string_view::npos;
+    bool paragraph_start = false;
     for (;;) {
         skip_space();
+        // A move number before a word stands for the two: the paragraph begins at the number.
+        paragraph_start |= blank_line_passed;
+        t.paragraph_start = paragraph_start;
         t.offset = pos;
         if (pos >= text.size()) {
             t.type = Tok::End;
@@ -665,11 +678,17 @@ Token Lexer::next() {
         while (i < sym.size() && sym[i] == '.') ++i;
         if (i == sym.size() && i > 0 && sym != "0000") { // "12", "12.", "..."
             if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
-            if (digits > 0) number_at = b;
+            if (digits > 0) {
+                number_at = b;
+                t.number = sym;
+            }
             continue;
         }
         if (i > digits) {
-            if (digits > 0) number_at = b;
+            if (digits > 0) {
+                number_at = b;
+                t.number = sym.substr(0, i);
+            }
             sym = sym.substr(i);
             b += i;
         }

@@ -26,6 +26,9 @@ struct Token {
     bool cut_short = false;   // a tag pair without its closing quote or "]"
     bool quoted = false;      // a tag pair whose value opens with a quote
     bool numbered = false;    // a move with its move number before it ("1. e4", "12...Nf3")
+    std::string_view number;  // that number as written ("1.", "12...", "3")
+    // A blank line (or the start of the text) stands before the token: it begins a paragraph.
+    bool paragraph_start = false;
     // A tag line damaged but whole in sense: its "[" lost, or its value broken over lines.
     bool damaged_line = false;
     // A "{" comment that reached a line opening a tag pair before any "}": `body` is where its
@@ -79,8 +82,10 @@ struct Lexer {
     // Where the move number passed over just before the token next() returned stands (npos for
     // none): a game without tags begins there.
     std::uint64_t number_at = std::string_view::npos;
-    // Skips white space (no-break spaces too), BOMs of files joined end to end, and "%" lines.
+    // Skips white space (no-break spaces too), BOMs of files joined end to end, and "%" lines;
+    // `blank_line_passed` tells whether a blank line was among them.
     void skip_space();
+    bool blank_line_passed = false;
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const;
     // A "{" comment's text from `begin` was cut, and another file joined on: in its first
     // paragraph (before a blank line, "{" or "}"), a line ends in a whole tag pair after other

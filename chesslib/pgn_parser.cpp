@@ -2,9 +2,11 @@
 
 #include "chesslib/pgn_game_builder.h"
 #include "chesslib/pgn_lexer.h"
+#include "chesslib/pgn_paragraphs.h"
 #include "chesslib/text_utils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 
@@ -21,12 +23,6 @@ enum class Build {
     Moves, // its moves replayed and counted, without a tree (trial readings)
     Tree,  // the whole game
 };
-
-// The word is a move from the start the tags give (the standard one without tags).
-bool opens_game(const Headers& headers, std::string_view word) {
-    const std::optional<Board> start = tagged_start(headers);
-    return start && start->parse_san(word).has_value();
-}
 
 // Reads one stretch of text: a game, or text that holds none. A game is its tags (a blank line
 // or a comment among them ends nothing; a second Event tag begins the next game), then movetext
@@ -45,8 +41,14 @@ public:
     ParseResult run() {
         for (;;) {
             if (lx_.pos == tail_at_ && read_tail_from_memo()) break;
+            if (between_games()) look_for_game();
             Token t = lx_.next();
             if (lx_.quote_close < lx_.pos && ends_at_quote_close(t)) break;
+            if (movetext_ && t.paragraph_start && next_game_begins(t)) {
+                r_.end = shown_offset(t);
+                break;
+            }
+            if (needs_replay_) return r_;
             if (t.type == Tok::Comment && t.reaches_tag_line) {
                 // A trial reads no further: what follows is another decision's text.
                 if (trial_) {
@@ -60,6 +62,11 @@ public:
                     return r_;
                 }
                 decide_comment(t);
+            }
+            // Text of no game before the quote's "}" in a reading of a comment as left open.
+            if (between_games() && t.type != Tok::Comment && t.type != Tok::Tag && t.type != Tok::End) {
+                lx_.pending_suffix = {};
+                continue;
             }
             if (!started_) {
                 started_ = true;
@@ -82,49 +89,28 @@ public:
                 early_.push_back({std::move(t.value), t.unterminated});
                 continue;
             }
-            if (t.type == Tok::Move && is_prose(t)) {
-                pass_over_prose();
-                continue;
-            }
             if (t.type == Tok::Move && pass_over_comment_tail(t)) continue;
             if (!movetext_) begin_movetext();
             switch (t.type) {
             case Tok::Move:
-                if (depth_ == 0 && first_word_) {
-                    first_word_ = false;
-                    if (!substantive_) substantive_ = opens_game(headers_, t.text);
-                    game_shaped_ |= t.numbered && move_shaped(t.text);
-                }
-                only_comments_ = false;
+                if (!trial_ && prose_word(t.text) && read_prose(t)) break;
+                if (depth_ == 0) first_word_ = false;
                 builder_.move(t.text);
                 break;
             case Tok::Comment: builder_.comment(std::move(t.value), t.unterminated); break;
-            case Tok::Nag:
-                only_comments_ = false;
-                builder_.nag(t.nag, t.nag_after_check);
-                break;
+            case Tok::Nag: builder_.nag(t.nag, t.nag_after_check); break;
             case Tok::Open:
-                only_comments_ = false;
-                if (opens_nothing(t)) {
-                    builder_.header_error("unmatched '('");
-                    break;
-                }
+                if (opens_nothing(t)) break;
                 ++depth_;
                 builder_.open();
                 break;
             case Tok::Close:
-                only_comments_ = false;
                 if (depth_ > 0) --depth_;
                 builder_.close();
                 break;
-            // Text with the form of a game ends in a termination marker: nothing but comments
-            // before it ("{ position } *", "*"), or numbered moves, though they fail ("1. e5 e4 *").
-            // Prose before the marker makes no game of it.
-            case Tok::Result:
-                if (depth_ == 0 && ((only_comments_ && !passed_prose_) || game_shaped_)) substantive_ = true;
-                break;
             default: break;
             }
+            if (needs_replay_) return r_;
             if (t.type == Tok::Result && depth_ == 0) {
                 r_.end = lx_.pos;
                 r_.result_offset = t.offset;
@@ -183,12 +169,28 @@ private:
         const std::string_view raw = trim(text_.substr(t.offset, lx_.pos - t.offset));
         if (t.cut_short) tag_errors_.push_back("tag pair cut short: " + excerpt(raw));
         if (t.damaged_line) tag_errors_.push_back("tag line damaged: " + excerpt(shown_tag_text(raw)));
+        if (t.text.empty() && t.quoted) tag_errors_.push_back("tag pair without a name: " + excerpt(raw));
         if (!t.text.empty() && (t.quoted || !t.cut_short)) {
             headers_.set(t.text, t.value);
             kept_tag_ = true;
             if (spans_) spans_->push_back({std::string(t.text), t.value, t.offset, lx_.pos});
         }
-        if (t.well_formed) substantive_ = true;
+        // A tag pair is a game's header; so is a damaged one with a quoted value, standing on a
+        // line of its own ("[A \"a", "[\"Somewhere\"]").
+        if (t.well_formed || (t.quoted && plain_name(t.text) && lx_.only_blanks_before(t.offset) && line_ends_at(lx_.pos)))
+            substantive_ = true;
+    }
+
+    // A tag's name of letters, digits and "_" (or none).
+    static bool plain_name(std::string_view name) {
+        return std::all_of(name.begin(), name.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    }
+
+    // Only blanks stand between `at` and its line's end.
+    bool line_ends_at(std::uint64_t at) const {
+        const std::uint64_t end = std::min(text_.find_first_of("\r\n", at), text_.size());
+        return text_.substr(at, end - at).find_first_not_of(" \t") == std::string_view::npos;
     }
 
     // The termination marker is the game's result wherever the tags give none (or "*"): the
@@ -248,19 +250,89 @@ private:
         return true;
     }
 
-    // Before a game without tags, a word that neither moves from the start nor stands numbered
-    // with a move's shape is prose between games ("Notes by the winner", a comment's tail): it is
-    // passed over, and the game begins after it.
-    bool is_prose(const Token& t) const {
-        if (seen_tag_ || movetext_ || depth_ != 0) return false;
-        return !(t.numbered && move_shaped(t.text)) && !opens_game(headers_, t.text);
+    // Nothing of a game is read yet: no tag, no move, no side line; comments may have been.
+    bool between_games() const { return !substantive_ && !seen_tag_ && !movetext_ && depth_ == 0; }
+
+    // Passes over the text between games that holds no game (see next_game_start): the game, or
+    // the comment that may belong to it, is read from there.
+    void look_for_game() {
+        const GameStart start = next_game_start(lx_);
+        lx_.pos = start.at;
+        lx_.pending_suffix = {};
+        lx_.first_move_number = std::min(lx_.first_move_number, start.first_move_number);
+        if (start.passed_prose) {
+            early_.clear(); // a comment before prose belongs to no game
+            started_ = false;
+        }
+        substantive_ = start.opens;
     }
 
-    void pass_over_prose() {
-        passed_prose_ = true;
-        lx_.pending_suffix = {}; // "Qwerty!" is no move and "!" no annotation
-        early_.clear();          // a comment before prose belongs to no game
-        started_ = false;
+    // Where the token begins as the text shows it: at its move number when it has one.
+    std::uint64_t shown_offset(const Token& t) const { return t.numbered ? lx_.number_at : t.offset; }
+
+    // The paragraph `t` begins ends this game and begins the next: "1." and a move-shaped word
+    // once the game has read its first move, or, once its line broke, any text opening a game.
+    // The index replays the game to know whether it broke.
+    bool next_game_begins(const Token& t) {
+        if (t.type == Tok::Tag || t.type == Tok::End) return false;
+        switch (classify_paragraph(text_, shown_offset(t))) {
+        case NextParagraph::GoesOn: return false;
+        case NextParagraph::NewGame:
+            if (!first_word_) return true;
+            [[fallthrough]];
+        case NextParagraph::OpensGame:
+            if (build_ == Build::Tags) {
+                needs_replay_ = true;
+                return false;
+            }
+            return builder_.line_broken();
+        }
+        return false;
+    }
+
+    // Prose among the moves from the word `t` (see prose_stretch): kept as a comment where the
+    // moves read on after it, else its first word is the unreadable move it looks like. Text that
+    // holds a brace is left to the brace rules (false). The index replays a game that holds prose.
+    bool read_prose(const Token& t) {
+        if (build_ == Build::Tags) {
+            needs_replay_ = true;
+            return true;
+        }
+        const std::uint64_t begin = shown_offset(t);
+        const bool line_start = lx_.only_blanks_before(begin);
+        const ProseStretch prose = prose_stretch(text_, t.offset, line_start, builder_.board());
+        if (prose.holds_brace) return false;
+        lx_.pos = prose.end;
+        lx_.pending_suffix = {};
+        if (builder_.line_broken()) return true; // skipped with the rest of the line
+        if (prose_goes_on(prose.end, line_start))
+            builder_.comment(lx_.read_comment_body(begin, prose.end), false);
+        else
+            builder_.move(t.text);
+        return true;
+    }
+
+    // After prose ending at `end`, the moves read on: a legal move, a comment, a NAG or a side line
+    // follows, or the side line it stands in closes. A line of prose may also end the game: its
+    // result, the next game or the text's end may follow.
+    bool prose_goes_on(std::uint64_t end, bool line_of_prose) const {
+        Lexer ahead(text_, end);
+        ahead.in_movetext = true;
+        const Token u = ahead.next();
+        const std::uint64_t shown = u.numbered ? ahead.number_at : u.offset;
+        if (u.paragraph_start && u.type != Tok::End && u.type != Tok::Tag &&
+            classify_paragraph(text_, shown) == NextParagraph::NewGame && !first_word_)
+            return line_of_prose;
+        switch (u.type) {
+        case Tok::End: case Tok::Tag: case Tok::Result: return line_of_prose;
+        case Tok::Close: return depth_ > 0 || line_of_prose;
+        case Tok::Move: {
+            if (prose_word(u.text)) return line_of_prose || ahead.only_blanks_before(shown);
+            const Board* board = builder_.board();
+            return board && board->parse_san(u.text).has_value();
+        }
+        default: return true;
+        }
     }
 
     // Among a game's tags, a line that opens with a word and ends in a "}" that no "{" on it opens,
@@ -287,8 +359,8 @@ private:
     }
 
     // A "(" before the game's first move has no move to take back. One that no ")" closes before
-    // the game ends ("((( 1. c4 *") opens nothing: it is named, and the moves after it are the
-    // game's own. The run of such "(" is looked through once, the first time one comes.
+    // the game ends ("((( 1. c4 *") opens nothing: the run of them is named once, and the moves
+    // after it are the game's own. The run is looked through once, the first time one comes.
     bool opens_nothing(const Token& t) {
         if (depth_ != 0 || !first_word_) return false;
         if (stray_opens_ > 0) {
@@ -312,6 +384,8 @@ private:
         if (lowest < 0) lowest = depth;
         looked_past_ = ahead.pos;
         stray_opens_ = lowest;
+        if (lowest > 0)
+            builder_.header_error(lowest == 1 ? "unmatched '('" : "unmatched '(' \u00D7" + std::to_string(lowest));
         return opens_nothing(t);
     }
 
@@ -415,7 +489,8 @@ private:
         // they stand past the quote's "}", where the quote reads them as its game's moves.
         const bool broke_at_once = (substantive_ || past_quote_) && read.errors > 0 &&
                                    read.plies_at_first_error < AT_ONCE_PLIES;
-        const bool misshapen = repeated_tag_ || (!r_.result_offset && opens_tag_pair(text_, after.pos));
+        const bool misshapen = repeated_tag_ || (!r_.result_offset && (opens_tag_pair(text_, after.pos) ||
+                                                                        ended_at_next_game()));
         const bool whole = read.errors == 0 && tag_errors_.empty() && !unexplained_brace_ && !misshapen &&
                            !stopped_at_comment_ && read.plies > 0;
         const bool before_close = lx_.quote_close != std::string_view::npos && r_.end <= lx_.quote_close;
@@ -500,8 +575,20 @@ private:
     // of the text or at a tag pair, with no move, comment or result before it. (Before the moves,
     // a tag pair there would carry on a header that the comment has interrupted.)
     bool game_stops_after(std::uint64_t close) const {
-        const Tok next = token_at(close + 1).type;
-        return next == Tok::End || next == Tok::Tag;
+        Lexer lx(text_, close + 1);
+        lx.in_movetext = movetext_;
+        const Token next = lx.next();
+        if (next.type == Tok::End || next.type == Tok::Tag) return true;
+        return movetext_ && !first_word_ && next.paragraph_start &&
+               classify_paragraph(text_, next.numbered ? lx.number_at : next.offset) == NextParagraph::NewGame;
+    }
+
+    // This game ended where the next one's first move begins a paragraph, without a result.
+    bool ended_at_next_game() const {
+        if (r_.result_offset || r_.end >= text_.size()) return false;
+        Lexer lx(text_, r_.end);
+        const Token next = lx.next();
+        return next.type == Tok::Move && classify_paragraph(text_, r_.end) == NextParagraph::NewGame;
     }
 
     // The comment `t` read as left open, game after game to the end of the one in which the
@@ -546,10 +633,8 @@ private:
     ParseResult r_;
     bool started_ = false, seen_tag_ = false, seen_event_ = false, movetext_ = false;
     bool kept_tag_ = false; // a tag of this game's header was read and kept
-    bool substantive_ = false, first_word_ = true;
-    bool only_comments_ = true; // no word, NAG or parenthesis yet
-    bool game_shaped_ = false;  // the first move is numbered and has a move's shape
-    bool passed_prose_ = false; // prose before the game was passed over (is_prose)
+    bool substantive_ = false; // a game begins here: its header, or text that opens one
+    bool first_word_ = true;   // no move of the main line read yet
     int stray_opens_ = 0;       // "(" to come that open nothing (opens_nothing)
     std::uint64_t looked_past_ = 0;
     int depth_ = 0;

@@ -472,7 +472,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"a comment and a marker between two games", "1. e4 *\n\n{ annotated position } *\n\n1. d4 *\n",
          {"?: e4", "?: ", "?: d4"}},
         {"parentheses that nothing closes before the first move", "((( 1. c4 *\n",
-         {"?: c4 [unmatched '('; unmatched '('; unmatched '(']"}},
+         {"?: c4 [unmatched '(' \u00D73]"}},
         {"no tags, the first move mistyped", "1. e5 e4 *\n\n1. d4 d5 1-0\n", {"?:  [1. e5: illegal move]", "?: d4 d5"},
          std::nullopt, {"? - ? *", "? - ? 1-0"}},
         {"no tags, prose before the game", "Notes by the winner.\n\n1. e4 e5 2. Nf3 Nc6 1-0\n", {"?: e4 e5 Nf3 Nc6"},

@@ -1,0 +1,284 @@
+#include "chesslib/pgn_paragraphs.h"
+
+#include "chesslib/pgn.h"
+
+#include <cctype>
+#include <optional>
+
+namespace chess::pgn::internal {
+
+namespace {
+
+constexpr std::uint64_t NONE = std::string_view::npos;
+
+// Moves that stop within this many plies make a sentence, not a game.
+constexpr int SENTENCE_PLIES = 2;
+
+const Board& start_position() {
+    static const Board board;
+    return board;
+}
+
+bool legal_first_move(std::string_view word) { return start_position().parse_san(word).has_value(); }
+
+// "1." or "1" before White's first move ("1..." is Black's, after a FEN tag).
+bool first_move_number(std::string_view number) { return number == "1." || number == "1"; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+// Where a token begins as the text shows it: at its move number when it has one.
+std::uint64_t shown_offset(const Lexer& lx, const Token& t) { return t.numbered ? lx.number_at : t.offset; }
+
+// A "{" or ";" comment: it may belong to the game after it, and the parser reads it.
+bool brace_or_line_comment(std::string_view text, const Token& t) {
+    return t.type == Tok::Comment && (text[t.offset] == '{' || text[t.offset] == ';');
+}
+
+// The "[" at `p` opens a tag pair, whole or not: a name (perhaps none) and a quoted value on its
+// line ("[A\"a", "[\"Somewhere\"]"). Such text is a damaged tag, no prose.
+bool tag_like(std::string_view text, std::uint64_t p) {
+    if (p >= text.size() || text[p] != '[') return false;
+    ++p;
+    while (p < text.size() && is_blank(text[p])) ++p;
+    while (p < text.size() && (std::isalnum(static_cast<unsigned char>(text[p])) || text[p] == '_')) ++p;
+    while (p < text.size() && is_blank(text[p])) ++p;
+    return p < text.size() && text[p] == '"';
+}
+
+// A tag pair, or text in brackets that is one damaged: with a quoted value, or opening its line
+// ("[White" cut short). Text in brackets inside a line of prose is prose ("see [1]").
+bool begins_tag(const Lexer& lx, const Token& t) {
+    if (t.type == Tok::Tag) return true;
+    return t.type == Tok::Comment && lx.text[t.offset] == '[' &&
+           (tag_like(lx.text, t.offset) || lx.only_blanks_before(t.offset));
+}
+
+// The next token of the same paragraph, past NAGs glued on; End when the paragraph ends first.
+Token next_in_paragraph(Lexer& lx) {
+    Token t = lx.next();
+    while (t.type == Tok::Nag && !t.paragraph_start) t = lx.next();
+    if (t.paragraph_start) t.type = Tok::End;
+    return t;
+}
+
+// From `first`, a move-shaped word, the moves read as a sentence reads: they stop within
+// SENTENCE_PLIES plies at a word after which no move, move number or result follows.
+bool stops_as_a_sentence(Lexer& lx, Token t) {
+    Board board = start_position();
+    int plies = 0, depth = 0;
+    for (;;) {
+        if (t.type == Tok::Move && depth == 0) {
+            const std::optional<Move> m = board.parse_san(t.text);
+            if (!m) {
+                if (plies > SENTENCE_PLIES) return false;
+                const Token after = next_in_paragraph(lx);
+                if (after.type == Tok::Result) return false;
+                return !(after.type == Tok::Move && (after.numbered || move_shaped(after.text)));
+            }
+            board.push_unchecked(*m);
+            if (++plies > SENTENCE_PLIES) return false;
+        } else if (t.type == Tok::Open) {
+            ++depth;
+        } else if (t.type == Tok::Close) {
+            if (depth > 0) --depth;
+        } else if (t.type != Tok::Comment && t.type != Tok::Nag) {
+            return false; // a result, a tag, the text's end: the moves did not stop
+        }
+        t = lx.next();
+        if (t.paragraph_start) return false;
+    }
+}
+
+Lexer movetext_lexer(std::string_view text, std::uint64_t at) {
+    Lexer lx(text, at);
+    lx.in_movetext = true;
+    return lx;
+}
+
+// The text from `at` opens a game (see the header). Comments before it may stand in paragraphs of
+// their own.
+bool opens_game(std::string_view text, std::uint64_t at) {
+    Lexer lx = movetext_lexer(text, at);
+    Token t = lx.next();
+    bool before_moves = false; // a "(" or a list mark stands before: only a first move may follow
+    while (t.type == Tok::Open || brace_or_line_comment(text, t) || (t.type == Tok::Move && list_mark(t.text))) {
+        before_moves |= t.type != Tok::Comment;
+        t = lx.next();
+    }
+    if (begins_tag(lx, t)) return !before_moves;
+    if (t.type == Tok::Tag || t.type == Tok::Result) return !before_moves;
+    if (t.type != Tok::Move || !move_shaped(t.text)) return false;
+    if (t.numbered && !first_move_number(t.number)) return false;
+    if (!t.numbered && !legal_first_move(t.text)) return next_in_paragraph(lx).type == Tok::Result;
+    return !stops_as_a_sentence(lx, t);
+}
+
+// From the candidate `t`, a game reads to its result within the paragraph, legal move after legal
+// move on its main line, over at least SENTENCE_PLIES plies. Where it fails, `stop` is where the
+// look at the paragraph goes on.
+bool reads_to_result(Lexer lx, Token t, std::uint64_t quote_close, std::uint64_t& stop) {
+    Board board = start_position();
+    int plies = 0, depth = 0;
+    for (;; t = lx.next()) {
+        const bool passes_close = quote_close != NONE && lx.pos > quote_close;
+        if (t.paragraph_start || t.type == Tok::End || t.type == Tok::Tag || passes_close ||
+            brace_or_line_comment(lx.text, t))
+            return false; // `stop` stays before it: the look goes on from there
+        stop = lx.pos;
+        if (t.type == Tok::Result) {
+            if (depth == 0) return plies >= SENTENCE_PLIES;
+        } else if (t.type == Tok::Open) {
+            ++depth;
+        } else if (t.type == Tok::Close) {
+            if (depth > 0) --depth;
+        } else if (t.type == Tok::Move && depth == 0) {
+            const std::optional<Move> m = board.parse_san(t.text);
+            if (!m) return false;
+            board.push_unchecked(*m);
+            ++plies;
+        }
+    }
+}
+
+// A word that may begin a game inside a paragraph of prose.
+bool candidate_first_move(const Token& t) {
+    if (t.type != Tok::Move || !move_shaped(t.text)) return false;
+    return t.numbered ? first_move_number(t.number) : legal_first_move(t.text);
+}
+
+bool is_move_number_word(std::string_view word) {
+    std::size_t i = 0;
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
+    return i > 0 && i < word.size() && word.find_first_not_of('.', i) == std::string_view::npos;
+}
+
+// The numbered move `number` then `move` goes on from `board`.
+bool goes_on(const Board* board, std::string_view number, std::string_view move) {
+    if (!board || move.empty()) return false;
+    int n = 0;
+    for (char c : number) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        if (n > 100000) return false;
+        n = n * 10 + (c - '0');
+    }
+    return n == board->fullmove_number() && board->parse_san(move).has_value();
+}
+
+} // namespace
+
+bool list_mark(std::string_view word) {
+    for (char c : word) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || u < 0x20 || u == 0x7F) return false;
+    }
+    return !word.empty() && !move_shaped(word);
+}
+
+bool prose_word(std::string_view word) {
+    if (word.empty() || move_shaped(word)) return false;
+    if (list_mark(word)) return true;
+    // The start of a move cut short ("Bb", "Nf", "e", "exd", "O-O-") is a damaged move.
+    for (std::string_view completion : {"1", "a1", "Q"}) {
+        std::string completed(word);
+        completed += completion;
+        if (move_shaped(completed)) return false;
+    }
+    return !(std::string_view("O-O-O").substr(0, word.size()) == word ||
+             std::string_view("0-0-0").substr(0, word.size()) == word);
+}
+
+GameStart next_game_start(const Lexer& lexer) {
+    Lexer lx = lexer;
+    lx.in_movetext = true; // a "[" that opens no tag pair is text, as in prose
+    GameStart out;
+    bool first = true;
+    for (;;) {
+        const std::uint64_t before = lx.pos;
+        Token t = lx.next();
+        out.at = before;
+        out.first_move_number = lx.first_move_number;
+        if (t.type == Tok::End) return out;
+        // A reading of a comment as left open meets the quote's "}" there: the parser looks at it.
+        if (lexer.quote_close != NONE && before <= lexer.quote_close && lx.pos > lexer.quote_close) return out;
+        // A tag pair, whole or damaged, is the parser's to read: a header, or a damage of one.
+        if (begins_tag(lx, t) || brace_or_line_comment(lx.text, t)) return out;
+        const bool line_start = lx.only_blanks_before(shown_offset(lx, t));
+        if ((first || t.paragraph_start || line_start) && opens_game(lx.text, before)) {
+            out.opens = true;
+            return out;
+        }
+        first = false;
+        out.passed_prose = true;
+        if (candidate_first_move(t)) {
+            std::uint64_t stop = lx.pos;
+            if (reads_to_result(lx, t, lexer.quote_close, stop)) {
+                out.opens = true;
+                return out;
+            }
+            lx.pos = stop;
+            lx.pending_suffix = {};
+        }
+    }
+}
+
+NextParagraph classify_paragraph(std::string_view text, std::uint64_t at) {
+    Lexer lx = movetext_lexer(text, at);
+    Token t = lx.next();
+    while (t.type == Tok::Comment && !t.reaches_tag_line && !begins_tag(lx, t)) t = lx.next();
+    if (t.type == Tok::Move && t.numbered && first_move_number(t.number) && move_shaped(t.text))
+        return NextParagraph::NewGame;
+    if (t.type == Tok::Result || t.type == Tok::End || t.reaches_tag_line) return NextParagraph::GoesOn;
+    return opens_game(text, at) ? NextParagraph::OpensGame : NextParagraph::GoesOn;
+}
+
+ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board) {
+    std::uint64_t at = begin;
+    // A list mark or a table cell's bar stands alone.
+    std::uint64_t mark_end = begin;
+    while (mark_end < text.size() && !is_blank(text[mark_end]) && !is_line_end(text[mark_end])) ++mark_end;
+    if (list_mark(text.substr(begin, mark_end - begin))) return {mark_end, false};
+    for (;;) {
+        while (at < text.size() && is_blank(text[at])) ++at;
+        if (at >= text.size() || is_line_end(text[at])) return {at, false};
+        const char c = text[at];
+        if (c == '{' || c == '}') return {at, true};
+        if (c == ';' || c == '[') return {at, false};
+        if ((c == '(' || c == ')') && !line_start) return {at, false};
+        // The word from `at`, to a blank, a line's end or a brace.
+        std::uint64_t end = at;
+        while (end < text.size() && !is_blank(text[end]) && !is_line_end(text[end]) && text[end] != '{' &&
+               text[end] != '}' && text[end] != ';' && text[end] != '[' && (line_start || (text[end] != '(' && text[end] != ')')))
+            ++end;
+        const std::string_view word = text.substr(at, end - at);
+        std::uint64_t next = end;
+        while (next < text.size() && is_blank(text[next])) ++next;
+        const bool last_on_line = next >= text.size() || is_line_end(text[next]);
+        if (is_result_token(word)) {
+            // A "*" glued to a word is text ("**brilliant**"), and in a line of prose any result
+            // but the line's last word is ("White won 1-0 in the end.").
+            if (!line_start || last_on_line) return {at, false};
+        } else if (word.find_first_not_of('*') == std::string_view::npos) {
+            if (!line_start) return {at, false}; // "* * *" among the moves: results of their own
+        } else if (at > begin) {
+            // A move number whose move goes on with the game ends the stretch.
+            std::string_view number = word, move;
+            const std::size_t dots = word.find('.');
+            if (dots != std::string_view::npos && !is_move_number_word(word)) {
+                const std::size_t last_dot = word.find_last_of('.');
+                number = word.substr(0, last_dot + 1);
+                move = word.substr(last_dot + 1);
+            } else if (is_move_number_word(word) && !last_on_line) {
+                std::uint64_t move_end = next;
+                while (move_end < text.size() && !is_blank(text[move_end]) && !is_line_end(text[move_end])) ++move_end;
+                move = text.substr(next, move_end - next);
+            }
+            while (!move.empty() && std::string_view(",.!?").find(move.back()) != std::string_view::npos)
+                move.remove_suffix(1);
+            if (is_move_number_word(number) && goes_on(board, number, move)) return {at, false};
+        }
+        at = end;
+    }
+}
+
+} // namespace chess::pgn::internal

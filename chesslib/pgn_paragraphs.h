@@ -1,0 +1,69 @@
+// Where games without tags begin and end, and what counts as prose between and among the moves:
+// the reader's rules for text as people write it on web pages and in newsletters, looked at over
+// the text's paragraphs (text between blank lines) and lines. Internal to the library.
+//
+// A paragraph or a line opens a game where, after comments, "(" and list marks ("-", "|"), it
+// begins with a tag pair, a result, a numbered first move ("1." and a move-shaped word), or an
+// unnumbered word that is a legal first move from the start; a move-shaped word followed at once
+// by a result ("e6*") opens one too. A sentence that only begins with a move does not: moves that
+// stop within two plies at text that no move follows ("1. d4 was played in almost every game.").
+// Between games, a paragraph that opens no game is prose, passed over whole, unless a line inside
+// it opens one, or a game inside it reads to its result within the paragraph ("Notes by the
+// winner. 1. e4 e5 ... 1-0").
+//
+// Among a game's moves, a paragraph ends the game where it begins with "1." and a move-shaped
+// word once the game has read its first move (comments alone before it belong to the next
+// game), and, once the game's line is broken, where it opens a game at all. A word that is no
+// move, move number, NAG or result begins prose, kept as a comment where it stands when the moves
+// after it read on (see ProseStretch).
+#pragma once
+
+#include "chesslib/board.h"
+#include "chesslib/pgn_lexer.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace chess::pgn::internal {
+
+// A word standing where a move should that is text: no move, nor the start of one cut short
+// ("Bb" of "Bb5"). Prose among the moves begins at such a word, or is a list mark alone.
+bool prose_word(std::string_view word);
+
+// A printable word without a letter or digit that is no move ("-", "|", "/", "•"): the mark of a
+// list or a table cell.
+bool list_mark(std::string_view word);
+
+// Between games, from the lexer's position: where the reader goes on, and whether a game without
+// tags begins there. It stops at a "[" that may begin a tag pair, at a "{" or ";" comment (which
+// may belong to the game after it), and, in a reading of a comment as left open, before the
+// quote's "}": the parser reads those.
+struct GameStart {
+    std::uint64_t at = 0;
+    bool opens = false;        // a game begins at `at`
+    bool passed_prose = false; // text that holds no game was passed over before `at`
+    std::uint64_t first_move_number = std::string_view::npos; // see Lexer::first_move_number
+};
+GameStart next_game_start(const Lexer& lexer);
+
+// What the paragraph from `at` (a paragraph start among a game's moves) holds for the game
+// before it.
+enum class NextParagraph {
+    GoesOn,      // no game opens there: the moves read on
+    NewGame,     // "1." and a move-shaped word after comments alone: the next game's first move
+    OpensGame,   // a game opens there otherwise; it ends the game before only once that broke
+};
+NextParagraph classify_paragraph(std::string_view text, std::uint64_t at);
+
+// Prose among a game's moves from its first word at `begin`, to the next move number that goes on
+// with the game, a result, a "[", ";", "(" or ")", or the line's end. A stretch that begins its
+// line is a line of prose: "(", ")", "*" and results before the line's last word are its text.
+struct ProseStretch {
+    std::uint64_t end = 0;
+    bool holds_brace = false; // a "{" or "}" comes first: the brace rules read it
+};
+// `board` is the position the moves go on from (nullptr when none is read), for the move number
+// that ends the stretch: its number is the position's, and its move legal there.
+ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board);
+
+} // namespace chess::pgn::internal
