@@ -82,16 +82,17 @@ struct BraceSearch {
     std::map<std::uint64_t, std::uint64_t> covered;
 };
 
-// What a reading of moves replayed: its errors among the moves (a damaged header is not one),
-// its plies (of every line, and of the main line alone), and the plies of every line it had
-// replayed at its first error (-1 while there is none).
+// What a reading of moves replayed: its errors among the moves, the damages named that stop no
+// move (a damaged header, a "(" that opens nothing), its plies (of every line, and of the main
+// line alone), and the plies of every line it had replayed at its first error (-1 while there is
+// none).
 struct MoveCounts {
-    int errors = 0, plies = 0, main_plies = 0, plies_at_first_error = -1;
+    int errors = 0, damages = 0, plies = 0, main_plies = 0, plies_at_first_error = -1;
 
     // What was replayed after `start`, an earlier state of the same reading whose first error,
     // if any, came before it or is the first error after it.
     MoveCounts since(const MoveCounts& start) const {
-        return {errors - start.errors, plies - start.plies, main_plies - start.main_plies,
+        return {errors - start.errors, damages - start.damages, plies - start.plies, main_plies - start.main_plies,
                 errors > start.errors ? plies_at_first_error - start.plies : -1};
     }
 };

@@ -26,6 +26,7 @@ void GameBuilder::add_reading(const MoveCounts& read) {
     if (counts_.plies_at_first_error < 0 && read.plies_at_first_error >= 0)
         counts_.plies_at_first_error = counts_.plies + read.plies_at_first_error;
     counts_.errors += read.errors;
+    counts_.damages += read.damages;
     counts_.plies += read.plies;
     counts_.main_plies += read.main_plies;
 }
@@ -37,6 +38,7 @@ void GameBuilder::error(const std::string& what) {
 }
 
 void GameBuilder::header_error(const std::string& what) {
+    ++counts_.damages;
     if (game_) game_->errors.push_back(what);
 }
 

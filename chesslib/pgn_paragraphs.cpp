@@ -63,7 +63,7 @@ Token next_in_paragraph(Lexer& lx) {
 }
 
 // From `first`, a move-shaped word, the moves read as a sentence reads: they stop within
-// SENTENCE_PLIES plies at a word after which no move, move number or result follows.
+// SENTENCE_PLIES plies at the paragraph's end, or at a word after which a word of prose follows.
 bool stops_as_a_sentence(Lexer& lx, Token t) {
     Board board = start_position();
     int plies = 0, depth = 0;
@@ -73,8 +73,7 @@ bool stops_as_a_sentence(Lexer& lx, Token t) {
             if (!m) {
                 if (plies > SENTENCE_PLIES) return false;
                 const Token after = next_in_paragraph(lx);
-                if (after.type == Tok::Result) return false;
-                return !(after.type == Tok::Move && (after.numbered || move_shaped(after.text)));
+                return after.type == Tok::End || (after.type == Tok::Move && !after.numbered && prose_word(after.text));
             }
             board.push_unchecked(*m);
             if (++plies > SENTENCE_PLIES) return false;
@@ -147,15 +146,32 @@ bool candidate_first_move(const Token& t) {
     return t.numbered ? first_move_number(t.number) : legal_first_move(t.text);
 }
 
+std::uint64_t skip_blanks(std::string_view text, std::uint64_t at) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at;
+}
+
+// The end of the word at `at`, at a blank or a line's end.
+std::uint64_t word_end(std::string_view text, std::uint64_t at) {
+    while (at < text.size() && !is_blank(text[at]) && !is_line_end(text[at])) ++at;
+    return at;
+}
+
+// A word without the punctuation of a sentence after it ("Bb5," "e5." "Qxf7#!").
+void strip_punctuation(std::string_view& word) {
+    while (!word.empty() && std::string_view(",.;:!?").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+}
+
 bool is_move_number_word(std::string_view word) {
     std::size_t i = 0;
     while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
     return i > 0 && i < word.size() && word.find_first_not_of('.', i) == std::string_view::npos;
 }
 
-// The numbered move `number` then `move` goes on from `board`.
-bool goes_on(const Board* board, std::string_view number, std::string_view move) {
-    if (!board || move.empty()) return false;
+// The numbered move `number` then `move` goes on from `board`, and the word after it, `then`, is no
+// prose ("3. Bb5 a6", not "3. Bb5 we reach the Spanish").
+bool goes_on(const Board* board, std::string_view number, std::string_view move, std::string_view then) {
+    if (!board || move.empty() || prose_word(then)) return false;
     int n = 0;
     for (char c : number) {
         if (!std::isdigit(static_cast<unsigned char>(c))) break;
@@ -197,7 +213,6 @@ GameStart next_game_start(const Lexer& lexer) {
         const std::uint64_t before = lx.pos;
         Token t = lx.next();
         out.at = before;
-        out.first_move_number = lx.first_move_number;
         if (t.type == Tok::End) return out;
         // A reading of a comment as left open meets the quote's "}" there: the parser looks at it.
         if (lexer.quote_close != NONE && before <= lexer.quote_close && lx.pos > lexer.quote_close) return out;
@@ -263,19 +278,21 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
         } else if (at > begin) {
             // A move number whose move goes on with the game ends the stretch.
             std::string_view number = word, move;
+            std::uint64_t after_move = next;
             const std::size_t dots = word.find('.');
             if (dots != std::string_view::npos && !is_move_number_word(word)) {
                 const std::size_t last_dot = word.find_last_of('.');
                 number = word.substr(0, last_dot + 1);
                 move = word.substr(last_dot + 1);
             } else if (is_move_number_word(word) && !last_on_line) {
-                std::uint64_t move_end = next;
-                while (move_end < text.size() && !is_blank(text[move_end]) && !is_line_end(text[move_end])) ++move_end;
-                move = text.substr(next, move_end - next);
+                after_move = word_end(text, next);
+                move = text.substr(next, after_move - next);
+                after_move = skip_blanks(text, after_move);
             }
-            while (!move.empty() && std::string_view(",.!?").find(move.back()) != std::string_view::npos)
-                move.remove_suffix(1);
-            if (is_move_number_word(number) && goes_on(board, number, move)) return {at, false};
+            strip_punctuation(move);
+            std::string_view then = text.substr(after_move, word_end(text, after_move) - after_move);
+            strip_punctuation(then);
+            if (is_move_number_word(number) && goes_on(board, number, move, then)) return {at, false};
         }
         at = end;
     }

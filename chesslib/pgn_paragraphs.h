@@ -6,7 +6,8 @@
 // begins with a tag pair, a result, a numbered first move ("1." and a move-shaped word), or an
 // unnumbered word that is a legal first move from the start; a move-shaped word followed at once
 // by a result ("e6*") opens one too. A sentence that only begins with a move does not: moves that
-// stop within two plies at text that no move follows ("1. d4 was played in almost every game.").
+// stop within two plies at a word of prose that no move follows ("1. d4 was played in almost every
+// game."), or at the paragraph's end.
 // Between games, a paragraph that opens no game is prose, passed over whole, unless a line inside
 // it opens one, or a game inside it reads to its result within the paragraph ("Notes by the
 // winner. 1. e4 e5 ... 1-0").
@@ -42,7 +43,6 @@ struct GameStart {
     std::uint64_t at = 0;
     bool opens = false;        // a game begins at `at`
     bool passed_prose = false; // text that holds no game was passed over before `at`
-    std::uint64_t first_move_number = std::string_view::npos; // see Lexer::first_move_number
 };
 GameStart next_game_start(const Lexer& lexer);
 

@@ -259,7 +259,6 @@ private:
         const GameStart start = next_game_start(lx_);
         lx_.pos = start.at;
         lx_.pending_suffix = {};
-        lx_.first_move_number = std::min(lx_.first_move_number, start.first_move_number);
         if (start.passed_prose) {
             early_.clear(); // a comment before prose belongs to no game
             started_ = false;
@@ -305,7 +304,8 @@ private:
         lx_.pos = prose.end;
         lx_.pending_suffix = {};
         if (builder_.line_broken()) return true; // skipped with the rest of the line
-        if (prose_goes_on(prose.end, line_start))
+        // A list mark or a table cell's bar stops nothing; a move after it is read as a move.
+        if (list_mark(t.text) || prose_goes_on(prose.end, line_start))
             builder_.comment(lx_.read_comment_body(begin, prose.end), false);
         else
             builder_.move(t.text);
@@ -474,8 +474,9 @@ private:
         int whole; // games read whole: no error, ending as a game does
         int plies;
         int errors;
-        int hidden_plies; // plies read before the quote's "}": of games the quote would hide
-        bool hidden_event; // an Event tag read before the quote's "}"
+        // Plies read before the quote's "}" in games the quote would hide: under an Event tag, as
+        // the next game of a file is, neither breaking at once nor naming a damage of their own.
+        int hidden_plies;
         std::uint64_t end;
         bool misshapen;
         bool brace_splits_tags;
@@ -494,10 +495,13 @@ private:
         const bool whole = read.errors == 0 && tag_errors_.empty() && !unexplained_brace_ && !misshapen &&
                            !stopped_at_comment_ && read.plies > 0;
         const bool before_close = lx_.quote_close != std::string_view::npos && r_.end <= lx_.quote_close;
-        const int hidden = at_quote_close_ ? at_quote_close_->since(before.counts()).plies : before_close ? read.plies : 0;
+        const bool may_hide = event_before_close_ && !broke_at_once && read.damages == 0 && tag_errors_.empty();
+        const int hidden = !may_hide         ? 0
+                           : at_quote_close_ ? at_quote_close_->since(before.counts()).plies
+                           : before_close    ? read.plies
+                                             : 0;
         return {int(broke_at_once) + int(unexplained_brace_), int(whole), main_line ? read.main_plies : read.plies,
-                read.errors, hidden, event_before_close_, after.pos, misshapen, brace_splits_tags_,
-                unexplained_brace_};
+                read.errors, hidden, after.pos, misshapen, brace_splits_tags_, unexplained_brace_};
     }
     static constexpr int AT_ONCE_PLIES = 2;
     // As many plies as make a game rather than a short quoted line: ten moves.
@@ -549,12 +553,12 @@ private:
         Reading quoted = quote.reading_since(builder_, false);
         // A sound comment closes and its game reads on. Where the quote's game replays moves after
         // its "}", or ends there at its result, without an error, the quote stands unless the
-        // reading left open reads a game there that the quote would hide: one that replays moves
-        // before the "}", under a header with an Event tag, as the next game of a file has. Quoted
-        // tag lines with words after them are no such game.
+        // reading left open reads a game there that the quote would hide (see Reading::hidden_plies).
+        // Quoted tag lines with words after them are no such game, nor is one that breaks at once,
+        // that names a damage of its own, or that is only a result.
         const bool reads_on_legally =
             (quoted.plies > 0 || quote.r_.result_offset) && quoted.errors == 0 && quoted.breaks == 0;
-        if (reads_on_legally && (open.hidden_plies == 0 || !open.hidden_event)) return close;
+        if (reads_on_legally && open.hidden_plies == 0) return close;
         // Where the readings meet, a game should end as one does: the quoting game, and the game
         // in which the left-open reading reads the "}".
         const bool quote_misshapen = quoted.misshapen, open_misshapen = open.end > close && open.misshapen;
@@ -614,8 +618,7 @@ private:
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
             reading = {reading.breaks + read.breaks, reading.whole + read.whole, reading.plies + read.plies,
-                       reading.errors + read.errors, reading.hidden_plies + read.hidden_plies,
-                       reading.hidden_event || read.hidden_event, read.end,
+                       reading.errors + read.errors, reading.hidden_plies + read.hidden_plies, read.end,
                        read.misshapen, read.brace_splits_tags, read.brace_unexplained};
         }
         return reading;

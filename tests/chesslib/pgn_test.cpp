@@ -508,6 +508,65 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
          {std::string(200, 'x') + ": e4 [tag pair cut short: [Event \"" + std::string(92, 'x') + "\xE2\x80\xA6]"}},
     };
     cases.insert(cases.end(), import_format.begin(), import_format.end());
+    // Games as people write them on web pages and in newsletters: without tags, with prose between
+    // and among the moves, brackets and punctuation in the text, and games that lack their result.
+    const std::string prose = "White played e4 and Black answered with c5.\n\nAfter 1. e4 e5 2. Nf3 Nc6 3. Bb5 we reach the "
+                              "Spanish.\n\nThe club meets on Tuesdays. 1. d4 was played in almost every game.\n\n"
+                              "Great game! * * * This was **brilliant**.\n\n12. Something happened in round five\n\n";
+    const std::vector<Case> web_pages = {
+        {"no tags, a game without its result, then the next", "1. e4 e5 2. Nf3 Nc6\n\n1. d4 d5 2. c4 e6 0-1\n",
+         {"?: e4 e5 Nf3 Nc6", "?: d4 d5 c4 e6"}, std::nullopt, {"? - ? *", "? - ? 0-1"}},
+        {"no tags, a game cut inside a move, then the next", "1. e4 e5 2. Nf3 Nc6 3. Bb\n\n1. d4 d5 2. c4 e6 0-1\n",
+         {"?: e4 e5 Nf3 Nc6 [3. Bb: unreadable move]", "?: d4 d5 c4 e6"}, std::nullopt, {"? - ? *", "? - ? 0-1"}},
+        {"no tags, moves after a blank line with their own numbers", "1. e4 e5 2. Nf3 Nc6\n\n3. Bb5 a6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6"}, std::nullopt, {"? - ? 1-0"}},
+        {"no tags, comments alone before the next game's first move",
+         "1. e4 e5 2. Nf3 Nc6\n\n{ The second game }\n\n1. d4 d5 *\n", {"?: e4 e5 Nf3 Nc6", "?: d4 d5"}},
+        {"no tags, a broken game, then one without move numbers",
+         "1. e4 e5 2. Nf3 zz 3. Bb5\n\nd4 d5 2. c4 *\n", {"?: e4 e5 Nf3 [2... zz: unreadable move]", "?: d4 d5 c4"}},
+        {"no tags, prose between games", "1. e4 e5 1-0\n\n" + prose + "1. d4 d5 0-1\n\nWhy not 5. Bc4 here, asked a "
+         "reader.\n\n1. c4 c5 1/2-1/2\n", {"?: e4 e5", "?: d4 d5", "?: c4 c5"}, std::nullopt,
+         {"? - ? 1-0", "? - ? 0-1", "? - ? 1/2-1/2"}},
+        {"no tags, a game without its result, then prose", "1. e4 e5 2. Nf3 Nc6\n\n" + prose + "1. d4 d5 0-1\n",
+         {"?: e4 e5 Nf3 Nc6", "?: d4 d5"}, std::nullopt, {"? - ? *", "? - ? 0-1"}},
+        {"prose between tagged games", a + "1. e4 e5 1-0\n\n" + prose + b + prose, {"A: e4 e5", b_read}},
+        {"a line of prose right above the moves", "Here is the game.\n1. e4 e5 2. Nf3 Nc6 *\n", {"?: e4 e5 Nf3 Nc6"}},
+        {"a game inside a paragraph of prose", "Notes by the winner. 1. e4 e5 2. Nf3 Nc6 1-0\n", {"?: e4 e5 Nf3 Nc6"},
+         std::nullopt, {"? - ? 1-0"}},
+        {"a bracket in a player line above a game", "Paris (1858), Paris FRA\n1. e4 e5 2. Nf3 d6 3. d4 Bg4 1-0\n",
+         {"?: e4 e5 Nf3 d6 d4 Bg4"}, std::nullopt, {"? - ? 1-0"}},
+        {"text in brackets in a paragraph before a game", "Some text [a note] here.\n\n1. e4 e5 2. Nf3 d6 1-0\n",
+         {"?: e4 e5 Nf3 d6"}},
+        {"a move-shaped word and the marker", "e6*\n\n1. e6 *\n", {"?:  [1. e6: illegal move]", "?:  [1. e6: illegal move]"}},
+        {"a tag pair without a name", "[\"Somewhere\"]\n\n1. e4 *\n", {"?: e4 [tag pair without a name: [\"Somewhere\"]]"}},
+        {"a tag pair without a name alone", "[\"Somewhere\"]\n", {"?:  [tag pair without a name: [\"Somewhere\"]]"}},
+        {"a tag cut short that is the whole text", "[A\"a", {"? (A \"a\"):  [tag pair cut short: [A\"a]"}},
+        {"a line of prose among the moves", "1. e4 e5 2. Nf3 Nc6\nNow White plays the Spanish.\n3. Bb5 a6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6"}, "Now White plays the Spanish."},
+        {"prose among the moves on their line", "1. e4 e5 2. Nf3 Nc6 Now White plays the Spanish. 3. Bb5 a6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6"}, "Now White plays the Spanish."},
+        {"prose among the moves holding moves", "1. e4 e5 2. Nf3 Nc6 with the idea Bb5 and a6 later 3. Bb5 a6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6"}, "with the idea Bb5 and a6 later"},
+        {"a title line after the tags", "[Event \"Immortal\"]\n\n\xE2\x80\x9CThe Immortal Game\xE2\x80\x9D\n"
+         "1. e4 e5 2. f4 exf4 *\n", {"Immortal: e4 e5 f4 exf4"}},
+        {"a list of moves", "[Event \"L\"]\n\n- e4 e5\n- Nf3 Nc6\n- Bb5 a6 *\n\n- d4 d5\n- c4 *\n",
+         {"L: e4 e5 Nf3 Nc6 Bb5 a6", "?: d4 d5 c4"}},
+        {"moves in table cells", "| 1. e4 | e5 |\n| 2. Nf3 | Nc6 |\n*\n\n1. d4 / d5 2. c4 / e6 *\n",
+         {"?: e4 e5 Nf3 Nc6", "?: d4 d5 c4 e6"}},
+        {"prose in a side line", "1. e4 e5 2. Nf3 Nc6 3. Bb5 (3. Bc4 is the Italian) 3... a6 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6"}},
+        {"a word no move follows, then the marker", "1. d4 zz d5 *\n", {"?: d4 [1... zz: unreadable move]"}},
+        // Sound comments that quote a tag line.
+        {"closed, a '(' in the quote", "[Event \"A\"]\n\ne4 {\n[Event \"T\"]\n(e4} *\n\n[Event \"B\"]\n\nd4 *\n",
+         {"A: e4", "B: d4"}},
+        {"closed, a '*' glued on in the quote",
+         "[Event \"A\"]\n\n1. e4 { see\n[Event \"T\"]\n*e4} 1... e5 *\n\n[Event \"B\"]\n\n1. d4 *\n", {"A: e4 e5", "B: d4"}},
+        {"closed after a broken move", "g4 bxa5 { in\n[Event \"Q\"]\n1-0 20 moves. } ", {"?: g4 [1... bxa5: illegal move]"}},
+        {"closed, a quoted game, then a note",
+         "[Event \"Vienna\"]\ne4 e6 d4 { game:\n[Event \"Budapest\"]\nd4 Nf6 1-0\n{ a famous game\n} d5 ",
+         {"Vienna: e4 e6 d4 d5"}},
+    };
+    cases.insert(cases.end(), web_pages.begin(), web_pages.end());
     // A result token in the prose after a quoted header.
     for (const std::string result : {"1-0", "1/2-1/2", "*"})
         cases.push_back({"closed, the result " + result + " in the prose after a quoted header",
