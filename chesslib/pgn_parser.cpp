@@ -262,6 +262,8 @@ private:
         if (start.passed_prose) {
             early_.clear(); // a comment before prose belongs to no game
             started_ = false;
+            // Past the quote's "}" the quote reads such words as its game's moves.
+            if (past_quote_) prose_past_quote_ = true;
         }
         substantive_ = start.opens;
     }
@@ -500,7 +502,7 @@ private:
                            : at_quote_close_ ? at_quote_close_->since(before.counts()).plies
                            : before_close    ? read.plies
                                              : 0;
-        return {int(broke_at_once) + int(unexplained_brace_), int(whole), main_line ? read.main_plies : read.plies,
+        return {int(broke_at_once) + int(unexplained_brace_) + int(prose_past_quote_ && !substantive_), int(whole), main_line ? read.main_plies : read.plies,
                 read.errors, hidden, after.pos, misshapen, brace_splits_tags_, unexplained_brace_};
     }
     static constexpr int AT_ONCE_PLIES = 2;
@@ -647,7 +649,8 @@ private:
     bool repeated_tag_ = false;
     bool brace_splits_tags_ = false;
     bool unexplained_brace_ = false;
-    bool past_quote_ = false; // a trial of text past the quote's "}"
+    bool past_quote_ = false;       // a trial of text past the quote's "}"
+    bool prose_past_quote_ = false; // such a trial passed over text that holds no game
     // Where a trial reads on past the quote's "}" (see read_tail_from_memo), and what it reads
     // from there while it is to be remembered (its counts are those at the start until it ends).
     std::uint64_t tail_at_ = std::string_view::npos;
