@@ -81,6 +81,11 @@ public:
     // Writes the loaded tree, or a game built from the played record; saved over
     // the open file, the file's index is renewed. Errors reach the caller in `error`.
     bool save_pgn(const QString& path, QString* error = nullptr);
+    // The question to put before save_pgn when the loaded tree was read with an error after
+    // which the reading skipped text (see pgn_texts::skipped_text_question); the read errors stay
+    // with the tree through the user's edits. None for a game the reading lost nothing of, and
+    // for the played record, which no reading made.
+    std::optional<QString> save_pgn_question() const;
     QList<PgnIndexEntry> scan_pgn_games(const QString& path, QString* error = nullptr) const;
     int pgn_game_count() const { return pgn_.count(); }
     int pgn_game_index() const { return pgn_.index(); }

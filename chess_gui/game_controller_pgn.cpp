@@ -124,6 +124,11 @@ bool GameController::save_pgn(const QString& path, QString* error) {
     return written;
 }
 
+std::optional<QString> GameController::save_pgn_question() const {
+    if (!pgn_.tree()) return std::nullopt;
+    return pgn_texts::skipped_text_question(*pgn_.tree());
+}
+
 QList<PgnIndexEntry> GameController::scan_pgn_games(const QString& path, QString* error) const {
     return PgnNavigator::scan(path, error);
 }

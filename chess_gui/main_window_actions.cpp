@@ -135,6 +135,13 @@ void MainWindow::update_game_navigation() {
 }
 
 void MainWindow::on_save_pgn() {
+    // A game its reading cut short would lose the skipped text for good once saved over its
+    // file: the user decides, before choosing where.
+    if (const std::optional<QString> question = controller->save_pgn_question()) {
+        const QString save = QStringLiteral("Save"), cancel = QStringLiteral("Cancel");
+        if (prompts().choose(this, QStringLiteral("Save PGN"), *question, {save, cancel}, cancel, cancel) != save)
+            return;
+    }
     const QString path = prompts().save_file(this, QStringLiteral("Save PGN File"), QStringLiteral("game.pgn"),
                                              QString::fromLatin1(PGN_FILTER));
     if (path.isEmpty()) return;

@@ -213,12 +213,16 @@ void MainWindow::on_import_pgn_to_database() {
         return;
     }
     progress.close();
-    QString text = QString("Imported %1 game(s) into the database.\nSkipped %2 game(s).\n\n"
-                           "Successful imports appear in Analysis \u2192 Browse database... with status "
-                           "\"Imported\". Select one and click Analyze... to run.")
+    QString text = QString("Imported %1 game(s) into the database.\nSkipped %2 game(s).")
                        .arg(result.new_ids.size())
                        .arg(result.skipped);
+    if (result.stored_short > 0)
+        text += QString("\nStored %1 game(s) in part, without the text their reading skipped.")
+                    .arg(result.stored_short);
+    text += "\n\nSuccessful imports appear in Analysis \u2192 Browse database... with status "
+            "\"Imported\". Select one and click Analyze... to run.";
     text += bulleted("First few skip reasons:", result.errors);
+    text += bulleted("Stored in part:", result.stored_short_notes);
     text += bulleted("Imported with errors:", result.imported_with_errors);
     prompts().information(this, "Import complete", analysis::marked_cancelled(result.cancelled, text));
 }

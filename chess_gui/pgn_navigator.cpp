@@ -4,6 +4,7 @@
 
 #include "chess_gui/paths.h"
 #include "chesslib/pgn.h"
+#include "chesslib/pgn_skipped_text.h"
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -45,6 +46,14 @@ QString start_error(const chess::Headers& headers) {
     std::string why;
     const auto start = chess::pgn::tagged_start(headers, &why);
     return start ? status_error(*start) : qs(why);
+}
+
+std::optional<QString> skipped_text_question(const chess::Game& game) {
+    const std::optional<chess::pgn::SkippedText> skipped = chess::pgn::first_skipped_text(game);
+    if (!skipped) return std::nullopt;
+    return QStringLiteral("This game was read with an error: \u201C%1\u201D. The reading skipped %2, which will "
+                          "not be written.\n\nSave anyway?")
+        .arg(qs(skipped->error), qs(skipped->skipped));
 }
 
 }  // namespace pgn_texts

@@ -72,4 +72,8 @@ QString game_header(const chess::Headers& headers, int index, int count);
 QString first_error(const chess::Game& game);
 // The same for a game's start alone, from its tags.
 QString start_error(const chess::Headers& headers);
+// What a save asks before writing a game whose reading skipped text after an error: the
+// first such error and what was skipped, which the file will not get. None for a game whose
+// reading lost nothing.
+std::optional<QString> skipped_text_question(const chess::Game& game);
 }  // namespace pgn_texts

@@ -131,7 +131,8 @@ public:
     static Game from_board(const Board& board);
 
     Headers headers;
-    // Problems met while reading the game from PGN (empty when it read cleanly).
+    // Problems met while reading the game from PGN (empty when it read cleanly); which of them
+    // skipped text, so that a written copy lacks it, pgn::first_skipped_text tells.
     std::vector<std::string> errors;
 
     // The position the game starts from.

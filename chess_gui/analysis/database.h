@@ -161,10 +161,18 @@ struct PlayerFilters {
 struct PgnImportResult {
     std::vector<GameId> new_ids;
     int skipped = 0;
+    // Games stored without text their reading skipped after an error (the rest of a line after
+    // an illegal move): kept for what they hold, counted and named so that none is short unseen.
+    int stored_short = 0;
     // Each list holds at most MAX_IMPORT_MESSAGES messages, "game N: " first. A game
     // without moves and without an error is skipped without one.
-    std::vector<std::string> errors;                // why a game was skipped
-    std::vector<std::string> imported_with_errors;  // the first fault of a game stored as far as it reads
+    std::vector<std::string> errors;  // why a game was skipped
+    // A game stored short, with its first error after which the reading skipped text and what
+    // it skipped: "game 7: read with an error: “12... Qxh7: illegal move”; the reading skipped
+    // the rest of that line, which is not stored".
+    std::vector<std::string> stored_short_notes;
+    // The first fault of a game stored with all its text read (a damaged header, a comment left open).
+    std::vector<std::string> imported_with_errors;
     bool cancelled = false;  // stopped by its progress callback; the rest of the file was not read
 };
 

@@ -108,7 +108,10 @@ QString marked_cancelled(bool cancelled, const QString& text) { return cancelled
 QString import_report(const PgnImportResult& result) {
     QString text = QString("Imported %1 game(s).").arg(result.new_ids.size());
     if (result.skipped > 0) text += QString("\nSkipped: %1").arg(result.skipped);
+    if (result.stored_short > 0) text += QString("\nStored in part: %1").arg(result.stored_short);
     if (!result.errors.empty()) text += "\n\nFirst few skip reasons:\n" + first_errors(result.errors);
+    if (!result.stored_short_notes.empty())
+        text += "\n\nStored in part:\n" + first_errors(result.stored_short_notes);
     if (!result.imported_with_errors.empty())
         text += "\n\nImported with errors:\n" + first_errors(result.imported_with_errors);
     return marked_cancelled(result.cancelled, text);

@@ -75,8 +75,9 @@ QString copy_report(const CopyTally& tally);
 // The closing text of a long run, "Cancelled. " in front when it was cut short.
 QString marked_cancelled(bool cancelled, const QString& text);
 
-// "Imported {n} game(s).", the skipped count, the first five skip reasons and the
-// first five games imported with an error ("Cancelled. " in front of a cancelled import).
+// "Imported {n} game(s).", the skipped count, the count of games stored in part, and the
+// first five of each list: skip reasons, games stored in part, games imported with an
+// error ("Cancelled. " in front of a cancelled import).
 QString import_report(const PgnImportResult& result);
 
 // The metadata editor's result list and what it saves: the seven texts

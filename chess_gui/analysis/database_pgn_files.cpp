@@ -13,6 +13,7 @@
 #include "chess_gui/analysis/text_trim.h"
 #include "chesslib/game.h"
 #include "chesslib/pgn.h"
+#include "chesslib/pgn_skipped_text.h"
 
 namespace analysis {
 
@@ -50,6 +51,12 @@ std::string dotted_to_dashed(std::string date) {
 std::string dashed_to_dotted(std::string date) {
     std::replace(date.begin(), date.end(), '-', '.');
     return date;
+}
+
+// In the words Save PGN uses for the same game.
+std::string stored_short_note(const chess::pgn::SkippedText& skipped) {
+    return "read with an error: \u201C" + skipped.error + "\u201D; the reading skipped " + skipped.skipped +
+           ", which is not stored";
 }
 
 // A game's header columns as stored; an empty column reads as empty.
@@ -155,7 +162,12 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
                     result.new_ids.push_back(id);
                 });
                 // Stored as far as it reads, but the user must hear what was lost.
-                if (!game->errors.empty()) note_game(result.imported_with_errors, "PgnError: " + game->errors.front());
+                if (const auto skipped = chess::pgn::first_skipped_text(*game)) {
+                    ++result.stored_short;
+                    note_game(result.stored_short_notes, stored_short_note(*skipped));
+                } else if (!game->errors.empty()) {
+                    note_game(result.imported_with_errors, "PgnError: " + game->errors.front());
+                }
             } catch (const std::exception& e) {
                 ++result.skipped;
                 note_game(result.errors, db::error_kind(e) + ": " + e.what());

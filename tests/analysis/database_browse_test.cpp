@@ -110,13 +110,15 @@ TEST(BrowserCopies, ReportsListAtMostFiveErrors) {
     EXPECT_EQ(copy_report(tally), "Copied 0 game(s).\n\nErrors:\ne1\ne2\ne3\ne4\ne5");
 }
 
-TEST(ImportReports, SkipReasonsAndGamesImportedWithAnErrorStandApartFiveOfEachAtMost) {
+TEST(ImportReports, SkipReasonsGamesStoredInPartAndGamesImportedWithAnErrorStandApartFiveOfEachAtMost) {
     const std::vector<std::string> seven{"m1", "m2", "m3", "m4", "m5", "m6", "m7"};
     const struct Case {
         const char* what;
         int skipped;
         std::vector<std::string> skip_reasons, imported_with_errors;
         QString report;
+        int stored_short = 0;
+        std::vector<std::string> stored_short_notes = {};
     } cases[] = {
         {"nothing to say", 0, {}, {}, "Imported 2 game(s)."},
         {"a game skipped without a reason", 1, {}, {}, "Imported 2 game(s).\nSkipped: 1"},
@@ -127,6 +129,17 @@ TEST(ImportReports, SkipReasonsAndGamesImportedWithAnErrorStandApartFiveOfEachAt
         {"both, cut to five each", 7, seven, seven,
          "Imported 2 game(s).\nSkipped: 7\n\nFirst few skip reasons:\nm1\nm2\nm3\nm4\nm5"
          "\n\nImported with errors:\nm1\nm2\nm3\nm4\nm5"},
+        {"stored in part only", 0, {}, {},
+         QString::fromUtf8("Imported 2 game(s).\nStored in part: 1\n\nStored in part:\ngame 2: read with an error: "
+                           "\u201C2. Kd3: illegal move\u201D; the reading skipped the rest of that line, which is not "
+                           "stored"),
+         1,
+         {"game 2: read with an error: \u201C2. Kd3: illegal move\u201D; the reading skipped the rest of that line, "
+          "which is not stored"}},
+        {"all three, counted beyond the notes, cut to five each", 7, seven, seven,
+         "Imported 2 game(s).\nSkipped: 7\nStored in part: 12\n\nFirst few skip reasons:\nm1\nm2\nm3\nm4\nm5"
+         "\n\nStored in part:\nm1\nm2\nm3\nm4\nm5\n\nImported with errors:\nm1\nm2\nm3\nm4\nm5",
+         12, seven},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +148,8 @@ TEST(ImportReports, SkipReasonsAndGamesImportedWithAnErrorStandApartFiveOfEachAt
         imported.skipped = c.skipped;
         imported.errors = c.skip_reasons;
         imported.imported_with_errors = c.imported_with_errors;
+        imported.stored_short = c.stored_short;
+        imported.stored_short_notes = c.stored_short_notes;
         EXPECT_EQ(import_report(imported).toStdString(), c.report.toStdString());
     }
 }

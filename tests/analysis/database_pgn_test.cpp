@@ -30,6 +30,12 @@ PgnImportResult import_text(AnalysisDatabase& db, const ScratchFolder& dir, cons
     return db.import_pgn_file(path);
 }
 
+// The note of game `n` stored without the rest of the line its reading skipped after `error`.
+std::string short_note(int n, const std::string& error) {
+    return "game " + std::to_string(n) + ": read with an error: \u201C" + error +
+           "\u201D; the reading skipped the rest of that line, which is not stored";
+}
+
 // A file of `n` games told apart by White's name ("P1" to "Pn").
 QString numbered_games(const ScratchFolder& dir, int n) {
     std::string text;
@@ -114,7 +120,9 @@ TEST(DatabaseImport, AnUnreadableGameIsSkippedWithItsReasonAndTheImportGoesOn) {
     EXPECT_EQ(r.new_ids.size(), 3u);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.errors, (std::vector<std::string>{"game 2: parse error: PgnError: 1. Ke2: illegal move"}));
-    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 3: PgnError: 2. Kd3: illegal move"}));
+    EXPECT_EQ(r.stored_short, 1);
+    EXPECT_EQ(r.stored_short_notes, (std::vector<std::string>{short_note(3, "2. Kd3: illegal move")}));
+    EXPECT_TRUE(r.imported_with_errors.empty());
     EXPECT_EQ(db.get_game(2).white, "C");
     EXPECT_EQ(db.get_game(2).n_plies, 2);
     EXPECT_EQ(db.get_game(3).white, "E");
@@ -134,8 +142,8 @@ TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNo
                         tagged("Good", "Three", "1. c4 e5 2. Nc3 *"));
     EXPECT_EQ(r.new_ids.size() + static_cast<std::size_t>(r.skipped), 6u);
     EXPECT_EQ(r.skipped, 1);
-    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 2: PgnError: 2. Ke3: illegal move",
-                                                                "game 3: PgnError: unterminated comment"}));
+    EXPECT_EQ(r.stored_short_notes, (std::vector<std::string>{short_note(2, "2. Ke3: illegal move")}));
+    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 3: PgnError: unterminated comment"}));
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].substr(0, 33), "game 5: parse error: PgnError: 1.") << "every reason names its game";
 
@@ -148,6 +156,35 @@ TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNo
     const std::string open = db.get_pgn(3).value();
     EXPECT_NE(open.find("{ unterminated comment 2. d4 }"), std::string::npos) << open;
     EXPECT_EQ(open.find("Good"), std::string::npos) << "the next game's tags are no comment";
+}
+
+// A game whose reading skipped text is stored for what was read, never silently short: it is
+// counted and named with its first error that skipped text, though a damaged header came
+// before it, in the words Save PGN uses. A damage that skips nothing is named as before.
+TEST(DatabaseImport, GamesStoredShortAreNamedWithTheFirstErrorThatSkippedText) {
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const PgnImportResult r =
+        import_text(db, dir,
+                    tagged("Main", "Line", "1. d4 d5 2. Kd3 Nf6 3. c4 *") +
+                        tagged("Side", "Line", "1. e4 e5 (1... Zz9 c5) 2. Nf3 Nc6 *") +
+                        "[Event \"X\"] junk\n[White \"Damaged\"]\n\n1. e4 e5 2. Ke3 Nc6 *\n\n" +
+                        "[Event \"X\"] junk\n[White \"Header\"]\n\n1. c4 e5 *\n\n");
+    EXPECT_EQ(r.new_ids.size(), 4u);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(r.stored_short, 3);
+    EXPECT_EQ(r.stored_short_notes,
+              (std::vector<std::string>{"game 1: read with an error: \u201C2. Kd3: illegal move\u201D; the reading "
+                                        "skipped the rest of that line, which is not stored",
+                                        short_note(2, "1... Zz9: unreadable move"),
+                                        short_note(3, "2. Ke3: illegal move")}));
+    EXPECT_EQ(r.imported_with_errors,
+              (std::vector<std::string>{"game 4: PgnError: tag line damaged: [Event \"X\"] junk"}));
+    std::vector<std::string> stored;
+    for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))
+        stored.push_back(g.white + " " + std::to_string(g.n_plies));
+    EXPECT_EQ(stored, (std::vector<std::string>{"Main 2", "Side 4", "Damaged 2", "Header 2"}));
+    EXPECT_NE(db.get_pgn(2).value().find("2. Nf3 Nc6"), std::string::npos) << "the main line after the side line";
 }
 
 // The skipped game here is the one without moves, which says nothing; the game whose
@@ -184,9 +221,10 @@ TEST(DatabaseImport, FailedGamesAreCountedNumberedAndAtMostTenOfEachKindAreDescr
     const std::string first = "game 2: DatabaseError: " + reason;
     EXPECT_EQ(r.errors[0], first.substr(0, 200));
     EXPECT_EQ(r.errors[9].substr(0, 24), "game 11: DatabaseError: ");
-    ASSERT_EQ(r.imported_with_errors.size(), 10u);
-    EXPECT_EQ(r.imported_with_errors[0], "game 15: PgnError: 2. Kd3: illegal move");
-    EXPECT_EQ(r.imported_with_errors[9], "game 24: PgnError: 2. Kd3: illegal move");
+    EXPECT_EQ(r.stored_short, 11) << "each game stored short is counted, listed or not";
+    ASSERT_EQ(r.stored_short_notes.size(), 10u);
+    EXPECT_EQ(r.stored_short_notes[0], short_note(15, "2. Kd3: illegal move"));
+    EXPECT_EQ(r.stored_short_notes[9], short_note(24, "2. Kd3: illegal move"));
     // A refused game leaves nothing behind.
     EXPECT_EQ(dbtest::text_of(db.conn(), "SELECT COUNT(*) FROM players WHERE canonical_name = 'Refused'"), "0");
     EXPECT_EQ(db.count_games(), 13);

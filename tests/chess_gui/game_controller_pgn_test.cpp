@@ -265,6 +265,29 @@ TEST(GameTree, SaveThenLoadKeepsTheWholeTree) {
     EXPECT_NE(before.find("{ Opening comment }"), std::string::npos);
 }
 
+// The read errors belong to the game as read: moves the user adds to its tree leave the text
+// its reading skipped missing, so a save still asks; a game played on from it is a new record
+// that no reading made.
+TEST(GameTree, ASaveOfAGameTheReadingCutShortAsksWhileTheTreeStands) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    ASSERT_TRUE(c.load_pgn(scratch_file(h, "cut.pgn", "[Event \"Cut\"]\n\n1. d4 d5 2. Kd3 Nf6 3. c4 *\n")));
+    ASSERT_EQ(c.move_history().size(), 2);
+    const std::optional<QString> question = c.save_pgn_question();
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->contains(QString::fromUtf8("\u201C2. Kd3: illegal move\u201D"))) << question->toStdString();
+
+    ASSERT_TRUE(c.add_analysis_variation(uci(c.board(), "c2c4")));
+    EXPECT_EQ(c.save_pgn_question(), question) << "an edited tree still lacks what was skipped";
+
+    c.play_from_here(NewGameSettings{});  // no engine: the record stays, the tree is gone
+    ASSERT_FALSE(c.has_game_tree());
+    EXPECT_EQ(c.save_pgn_question(), std::nullopt);
+    ASSERT_TRUE(c.save_pgn(h.root.filePath("record.pgn")));
+    EXPECT_EQ(chess::pgn::read_game(read_all(h.root.filePath("record.pgn")).toStdString())->mainline_moves().size(),
+              3u);
+}
+
 TEST(RecordSave, ResultAndCommentsComeFromThePlayedRecord) {
     struct Case {
         QStringList moves;

@@ -142,7 +142,8 @@ TEST_F(MainWindowAnalysisTest, CancellingTheIndexRebuildReportsQuestionMarks) {
 
 // The program's own database does not exist before its first use: an import
 // makes it. A game without moves is skipped without a word, one that cannot be
-// read is skipped with its reason, and one read in part is imported with its fault.
+// read is skipped with its reason, one whose reading skipped text is stored in
+// part and named, and one read whole despite a fault is imported with its fault.
 TEST_F(MainWindowAnalysisTest, ImportTellsSkippedGamesFromGamesImportedWithAnErrorAndMakesTheProgramsOwnDatabase) {
     const QString own = db_manager::default_database_path();
     ASSERT_FALSE(QFileInfo::exists(own));
@@ -152,15 +153,19 @@ TEST_F(MainWindowAnalysisTest, ImportTellsSkippedGamesFromGamesImportedWithAnErr
     prompts.file_answers = QStringList{write("mixed.pgn", "[Event \"A\"]\n[White \"Tags\"]\n[Black \"Only\"]\n\n"
                                                           "[Event \"B\"]\n\n1. e4 e5 {left open 2. Nf3 *\n\n"
                                                           "[Event \"C\"]\n\n1. d4 d5 *\n\n"
-                                                          "[Event \"D\"]\n\n1. e5 *\n")};
+                                                          "[Event \"D\"]\n\n1. e5 *\n\n"
+                                                          "[Event \"E\"]\n\n1. c4 e5 2. Ke3 Nc6 *\n")};
     w.on_import_pgn_to_database();
     EXPECT_EQ(prompts.last_box().toStdString(),
-              "Import complete|Imported 2 game(s) into the database.\nSkipped 2 game(s).\n\n"
+              "Import complete|Imported 3 game(s) into the database.\nSkipped 2 game(s).\n"
+              "Stored 1 game(s) in part, without the text their reading skipped.\n\n"
               "Successful imports appear in Analysis \u2192 Browse database... with status \"Imported\". "
               "Select one and click Analyze... to run.\n\n"
               "First few skip reasons:\n  \u2022 game 4: parse error: PgnError: 1. e5: illegal move\n\n"
+              "Stored in part:\n  \u2022 game 5: read with an error: \u201C2. Ke3: illegal move\u201D; the reading "
+              "skipped the rest of that line, which is not stored\n\n"
               "Imported with errors:\n  \u2022 game 2: PgnError: unterminated comment");
-    EXPECT_EQ(AnalysisDatabase(own, analysis::MissingFile::Refuse).count_games(), 2);
+    EXPECT_EQ(AnalysisDatabase(own, analysis::MissingFile::Refuse).count_games(), 3);
 }
 
 // A current database whose file was removed is made again by none of the

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -415,6 +416,64 @@ TEST_F(WindowFixture, UnreadablePgnFilesAreReported) {
     window->on_save_pgn();
     EXPECT_TRUE(prompts.last_box().startsWith("Save PGN|Could not save PGN:\n"));
     EXPECT_EQ(dialogs_run, 0);
+}
+
+// Saving a game whose reading skipped text asks first, naming the first error that skipped
+// text and what the file will lack; Cancel writes nothing (no file is even asked for). A game
+// whose reading lost nothing, a damaged header included, saves without a word.
+TEST_F(WindowFixture, SavingAGameTheReadingCutShortAsksFirstAndCancelWritesNothing) {
+    const struct Case {
+        const char* what;
+        QByteArray pgn;
+        QString question;  // empty: none
+    } cases[] = {
+        {"a mistyped first move", "1. e5 e4 2. Nf3 Nc6 3. Bb5 a6 1-0\n",
+         QString::fromUtf8("This game was read with an error: \u201C1. e5: illegal move\u201D. The reading skipped "
+                           "the rest of that line, which will not be written.\n\nSave anyway?")},
+        {"a damaged header, then a move that fails in a variation",
+         "[Event \"X\"] junk\n\n1. e4 e5 (1... Zz9 c5) 2. Nf3 *\n",
+         QString::fromUtf8("This game was read with an error: \u201C1... Zz9: unreadable move\u201D. The reading "
+                           "skipped the rest of that line, which will not be written.\n\nSave anyway?")},
+        {"a damaged header alone", "[Event \"X\"] junk\n\n1. e4 e5 *\n", QString()},
+        {"a sound game", "[Event \"X\"]\n\n1. e4 e5 *\n", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString opened = scratch("opened.pgn"), saved = scratch("saved.pgn");
+        QFile::remove(saved);
+        QFile file(opened);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.pgn);
+        file.close();
+        prompts.file_answers = QStringList{opened};
+        window->on_open_pgn();
+        ASSERT_TRUE(controller().has_game_tree());
+
+        if (!c.question.isEmpty()) {
+            prompts.shown.clear();
+            prompts.file_answers = QStringList{opened};  // over the file it came from, were it asked
+            const QString label = window->move_label->text();
+            window->on_save_pgn();  // the box is closed: Cancel
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(prompts.shown[0].kind, "choose");
+            EXPECT_EQ(prompts.last_box().toStdString(), ("Save PGN|" + c.question).toStdString());
+            EXPECT_EQ(prompts.shown[0].buttons, (QStringList{"Save", "Cancel"}));
+            EXPECT_EQ(prompts.shown[0].default_button, "Cancel");
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.pgn) << "the open file is untouched";
+            file.close();
+            EXPECT_EQ(window->move_label->text(), label);
+            prompts.button_answers = QStringList{"Save"};
+        }
+        prompts.shown.clear();
+        prompts.file_answers = QStringList{saved};
+        window->on_save_pgn();
+        QStringList asked;
+        for (const auto& shown : prompts.shown) asked << shown.kind;
+        EXPECT_EQ(asked, c.question.isEmpty() ? QStringList{"save"} : (QStringList{"choose", "save"}));
+        EXPECT_EQ(window->move_label->text(), "Saved: saved.pgn");
+        EXPECT_TRUE(QFileInfo::exists(saved));
+    }
 }
 
 TEST_F(WindowFixture, NewGameSettingsRoundTripThroughTheSettingsFile) {

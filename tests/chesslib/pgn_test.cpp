@@ -1,5 +1,6 @@
 // PGN reading (whole games and headers only), the game index, writing and round trips.
 #include "chesslib/pgn.h"
+#include "chesslib/pgn_skipped_text.h"
 #include "command_output.h"
 #include "pgn_checks.h"
 
@@ -135,6 +136,62 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     EXPECT_EQ(line_san(&*glued), "e4 Nf6 e5 d5 exd6");
     EXPECT_EQ(games[7].errors, (std::vector<std::string>{"unterminated comment"}));
     EXPECT_EQ(games[7].end()->comment, "this comment never ends");
+}
+
+// Which errors of a reading stand for text it skipped, told from the reader's own messages: a
+// game written from what was read lacks that text, and whoever writes it must say so. Each row
+// is read by the reader itself, so a change of its wording shows here.
+TEST(PgnRead, TheFirstErrorAfterWhichTheReadingSkippedTextAndWhatItSkipped) {
+    std::string nested = "1. e4 ";
+    for (int i = 0; i < 101; ++i) nested += "(1. d4 ";
+    nested += std::string(101, ')') + " e5 *";
+    const struct Case {
+        const char* what;
+        std::string pgn;
+        const char* error;    // nullptr: the reading lost nothing, though it recorded an error
+        const char* skipped;
+    } cases[] = {
+        {"a mistyped first move of a game without tags", "1. e5 e4 2. Nf3 Nc6 1-0\n", "1. e5: illegal move",
+         "the rest of that line"},
+        {"an unreadable move in a variation", "1. e4 e5 (1... Zz9 d5) 2. Nf3 *\n", "1... Zz9: unreadable move",
+         "the rest of that line"},
+        {"an ambiguous move", "[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nd2 Kd7 *\n",
+         "1. Nd2: ambiguous move", "the rest of that line"},
+        {"a damaged header before a move error: the move error is the first that skipped text",
+         "[Event \"X\"] junk\n\n1. e4 e5 2. Kd3 Nf6 *\n", "2. Kd3: illegal move", "the rest of that line"},
+        {"a variation before the first move", "(1. c4) 1. Nf3 *\n", "variation before the first move",
+         "that variation"},
+        {"variations nested past the reader's depth", nested, "variations nested too deeply",
+         "the variations nested deeper"},
+        {"a FEN tag that does not parse", "[FEN \"not a fen\"]\n\n1. e4 *\n",
+         "invalid FEN tag \"not a fen\": unexpected character 'o' in the placement", "all of its moves"},
+        {"a tag line damaged", "[Event \"X\"] junk\n[Site \"S\"]\n\n1. e4 *\n", nullptr, nullptr},
+        {"a tag pair cut short", "[Event \"A\"]\n[Site \"Wi\n[White \"W\"]\n\n1. d4 d5 *\n", nullptr, nullptr},
+        {"a result tag the movetext contradicts", "[Result \"0-1\"]\n\n1. e4 e5 1-0\n", nullptr, nullptr},
+        {"a comment left open", "[Event \"A\"]\n\n1. e4 {never closed 2. d4\n", nullptr, nullptr},
+        {"a variation left open", "[Event \"A\"]\n\n1. e4 e5 (1... c5 2. Nf3 *\n", nullptr, nullptr},
+        {"a '(' before the first move that nothing closes", "((( 1. c4 e5 *\n", nullptr, nullptr},
+        {"a ')' that closes nothing", "1. e4 e5 ) 2. Nf3 *\n", nullptr, nullptr},
+        {"a comment's tail among tags",
+         "[Event \"A\"]\nwas better here.}\n[White \"W\"]\n\n1. d4 d5 *\n", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Game> game = chess::pgn::read_game(c.pgn);
+        ASSERT_TRUE(game);
+        ASSERT_FALSE(game->errors.empty()) << "every row is a game read with an error";
+        const std::optional<chess::pgn::SkippedText> skipped = chess::pgn::first_skipped_text(*game);
+        if (!c.error) {
+            EXPECT_FALSE(skipped) << game->errors.front() << " skips nothing";
+            continue;
+        }
+        ASSERT_TRUE(skipped) << game->errors.front();
+        EXPECT_EQ(skipped->error, c.error);
+        EXPECT_EQ(skipped->skipped, c.skipped);
+    }
+    EXPECT_FALSE(chess::pgn::first_skipped_text(*chess::pgn::read_game("1. e4 e5 *\n")));
+    // An error this does not know is taken as one that skipped text: the safe side.
+    EXPECT_EQ(chess::pgn::skipped_after("a kind of damage met for the first time"), "the text after it");
 }
 
 // Where a game begins and ends. A "{" comment that reaches a line opening a tag pair before its
