@@ -12,12 +12,23 @@
 //
 // The termination marker ("1-0", "0-1", "1/2-1/2", "*", the last a token wherever it stands) is
 // the game's result where the tags give none or "*"; a Result tag it contradicts is kept and the
-// game records "result tag 0-1, movetext ends 1-0". Without tags, text is a game where it has the
-// form of one: a first move legal from the start, a numbered first move that fails (recorded as
-// it would be after tags), or comments alone before a marker; words before it that are neither
-// (prose, a comment's tail) are passed over, and the game begins at its first move's number. A
-// "(" before the first move that no ")" closes opens nothing and is recorded as "unmatched '('".
-// Errors quote at most the first hundred characters of the text they name.
+// game records "result tag 0-1, movetext ends 1-0".
+//
+// Games as people write them on web pages read as a person reads them (the rules are in
+// pgn_paragraphs.h). Text between blank lines is a paragraph. Without tags, a game begins at a
+// paragraph or line that opens with "1." and a move-shaped word, a word that is a legal first
+// move, a result, or comments before one of these, unless its moves stop within two plies at
+// prose ("1. d4 was played in almost every game."); a move-shaped word right before a result
+// ("e6*") begins one too, and so does a game inside a paragraph of prose that reads to its
+// result. Other paragraphs are prose, passed over whole, brackets, results and "*" in them too.
+// A game ends where the next begins, also without its result: at a tag pair, at a paragraph that
+// opens with "1." and a move once it has read its first move, and, once its moves broke, at any
+// paragraph that opens a game; otherwise it reads on across blank lines. Among the moves, a word
+// that is no move begins prose, up to the next move number that goes on with the game or the
+// line's end: it is kept as a comment where the moves read on after it (or where a line of prose
+// ends the game), else it is the unreadable move it looks like. A run of "(" before the first
+// move that no ")" closes opens nothing and is recorded once as "unmatched '('". Errors quote at
+// most the first hundred characters of the text they name.
 //
 // A tag pair reads over line breaks between its parts, though never into a line that opens with
 // a "[" or is a tag line that lost its "[". Text after a tag pair on its line that begins no

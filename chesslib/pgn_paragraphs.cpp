@@ -162,6 +162,20 @@ void strip_punctuation(std::string_view& word) {
     while (!word.empty() && std::string_view(",.;:!?").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
 }
 
+// No control character, and every byte above ASCII part of a well-formed UTF-8 sequence.
+bool printable_text(std::string_view word) {
+    for (std::size_t i = 0; i < word.size();) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c < 0x20 || c == 0x7F) return false;
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > word.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(word[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
 bool is_move_number_word(std::string_view word) {
     std::size_t i = 0;
     while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
@@ -188,12 +202,15 @@ bool list_mark(std::string_view word) {
         const auto u = static_cast<unsigned char>(c);
         if (std::isalnum(u) || u < 0x20 || u == 0x7F) return false;
     }
-    return !word.empty() && !move_shaped(word);
+    return !word.empty() && printable_text(word) && !move_shaped(word);
 }
 
 bool prose_word(std::string_view word) {
     if (word.empty() || move_shaped(word)) return false;
     if (list_mark(word)) return true;
+    // A word with a digit in it is a move damaged ("Kxa9", "Zz9"), no word of prose; nor is one
+    // of control characters or bytes that are no UTF-8 (noise).
+    if (word.find_first_of("0123456789") != std::string_view::npos || !printable_text(word)) return false;
     // The start of a move cut short ("Bb", "Nf", "e", "exd", "O-O-") is a damaged move.
     for (std::string_view completion : {"1", "a1", "Q"}) {
         std::string completed(word);

@@ -27,8 +27,9 @@
 
 namespace chess::pgn::internal {
 
-// A word standing where a move should that is text: no move, nor the start of one cut short
-// ("Bb" of "Bb5"). Prose among the moves begins at such a word, or is a list mark alone.
+// A word standing where a move should that is text: no move, nor a move damaged (one with a
+// digit in it, or the start of one cut short: "Bb" of "Bb5"). Prose among the moves begins at
+// such a word, or is a list mark alone.
 bool prose_word(std::string_view word);
 
 // A printable word without a letter or digit that is no move ("-", "|", "/", "•"): the mark of a
