@@ -1,8 +1,9 @@
 // The PGN reader on real games: slices of the shipped corpus with one game damaged and the
 // kinds of text that used to take other games along, files with several damages at once, sound
 // files whose comments quote tag lines, games written as other programs write them (moves in
-// coordinates, glyphs glued to moves), and read-write-read round trips over every PGN file in the
-// repository.
+// coordinates, glyphs glued to moves), games as web pages and newsletters give them (with or
+// without tags, among paragraphs of prose that speak of moves and results), and read-write-read
+// round trips over every PGN file in the repository.
 #include "chesslib/pgn.h"
 #include "pgn_checks.h"
 
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1267,6 +1269,549 @@ TEST(PgnCorpus, CommentsQuotingTagLinesKeepEachGameWhole) {
         std::printf("%zu of %llu files fail (%zu of them listed), by what goes wrong first:%s\n", failing_files,
                     static_cast<unsigned long long>(files.end - files.first), listed_files, counts.c_str());
     EXPECT_EQ(failing_files, listed_files) << counts;
+}
+
+// Prose as web pages and newsletters put it between games. A paragraph is 1 to 3 lines, each
+// line pieces of text joined by spaces: whole sentences, or a sentence's two parts where the
+// line breaks inside it. Sentences speak of moves, lines of moves, results, stars, numbers and
+// brackets, and none of them opens a game: every piece begins with a word of letters (no line
+// begins with a move, a move number, a result, a "*", a "[", a "(" or a comment), but for a
+// paragraph's first piece, which may be a heading ("12. Notes on the games") or a sentence that
+// opens with a numbered first move and goes on in words ("1. d4 was played in almost every
+// game"); a result or a star follows a word, never a move, so that no run of moves ends in one;
+// no "{", "}", ";" or "%" stands anywhere.
+using ProseLine = std::vector<std::string>;
+using Paragraph = std::vector<ProseLine>;
+
+std::string paragraph_text(const Paragraph& paragraph) {
+    std::string out;
+    for (const ProseLine& line : paragraph) {
+        if (!out.empty()) out += "\n";
+        for (std::size_t i = 0; i < line.size(); ++i) out += (i ? " " : "") + line[i];
+    }
+    return out;
+}
+
+const std::string& pick(const std::vector<std::string>& from, std::mt19937& rng) { return from[rng() % from.size()]; }
+
+// A word that may begin a line of prose: letters, perhaps with punctuation after them.
+bool plain_word(const std::string& word) {
+    return !word.empty() && std::isalpha(static_cast<unsigned char>(word[0])) &&
+           std::all_of(word.begin(), word.end(), [](char c) {
+               return std::isalpha(static_cast<unsigned char>(c)) || std::strchr(",.!?:'", c);
+           });
+}
+
+struct ProseWords {
+    std::vector<std::string> white_moves = {"e4",    "d4",    "c4",    "Nf3", "Nc3", "Bb5", "Bc4",  "Bg5", "Qh5",
+                                            "Re1",   "exd5",  "Nxe5",  "Bxf7+", "Qxd8+", "Rxe8#", "O-O", "O-O-O",
+                                            "f4",    "g4",    "h4",    "a4",  "Kg2", "Qb3", "Rad1", "e5"};
+    std::vector<std::string> black_moves = {"e5",  "c5",  "e6",   "c6",   "d5",  "Nf6", "Nc6", "Bc5", "Be7", "Qe7",  "exd4",
+                                            "cxd4", "Nxe4", "Rxe1+", "O-O", "g6",  "b5",  "h6",  "Kh8", "Qa5+", "Rfd8", "f5"};
+    std::vector<std::string> first_moves = {"e4", "d4", "c4", "Nf3", "f4", "g3", "b3"};
+    std::vector<std::string> first_replies = {"e5", "d5", "c5", "Nf6", "e6", "g6", "f5"};
+    std::vector<std::pair<std::string, std::string>> openings = {
+        {"1. e4 e5 2. Nf3 Nc6 3. Bb5", "Spanish"},
+        {"1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4", "open Sicilian"},
+        {"1. e4 e6 2. d4 d5", "French Defence"},
+        {"1. d4 d5 2. c4", "Queen's Gambit"},
+        {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5", "Italian Game"},
+        {"1. e4 e5 2. f4", "King's Gambit"},
+        {"1. e4 e5 2. Nf3 Nc6 3. d4 exd4 4. Nxd4", "Scotch"},
+        {"1. c4 e5 2. Nc3", "English Opening"},
+        {"1. d4 Nf6 2. c4 g6 3. Nc3 Bg7", "King's Indian"},
+    };
+    std::vector<std::pair<std::string, std::string>> places = {
+        {"Paris", "FRA"}, {"London", "ENG"},  {"Vienna", "AUT"}, {"Hastings", "ENG"}, {"Berlin", "GER"},
+        {"Moscow", "RUS"}, {"Zurich", "SUI"}, {"Budapest", "HUN"}, {"Prague", "CZE"}, {"Amsterdam", "NED"},
+    };
+    std::vector<std::string> counts = {"two", "three", "four", "five", "six", "seven", "ten"};
+    std::vector<std::string> notes = {"a note", "page 12", "in French", "sic", "see below", "two versions"};
+};
+
+const ProseWords& prose_words() {
+    static const ProseWords words;
+    return words;
+}
+
+// A sentence of a paragraph's body: it begins with a word of letters.
+std::string random_prose_sentence(std::mt19937& rng) {
+    const ProseWords& w = prose_words();
+    const auto number = [&](int from, int to) { return std::to_string(from + static_cast<int>(rng() % (to - from + 1))); };
+    const auto any_move = [&] { return pick(rng() % 2 ? w.white_moves : w.black_moves, rng); };
+    const auto& opening = w.openings[rng() % w.openings.size()];
+    const auto& place = w.places[rng() % w.places.size()];
+    switch (rng() % 18) {
+    case 0:
+        if (rng() % 2)
+            return "White played " + pick(w.white_moves, rng) + " and Black answered with " + pick(w.black_moves, rng) + ".";
+        return "Black played " + pick(w.black_moves, rng) + " and White answered with " + pick(w.white_moves, rng) + ".";
+    case 1: return "Perhaps " + any_move() + " was stronger here.";
+    case 2: return "After " + opening.first + " we reach the " + opening.second + ".";
+    case 3: return "The " + opening.second + " arises after " + opening.first + " and is still played today.";
+    case 4: return "Why not " + number(2, 40) + ". " + pick(w.white_moves, rng) + " here, asked a reader.";
+    case 5: return "Was " + number(2, 40) + "... " + pick(w.black_moves, rng) + " any better, asked another reader?";
+    case 6:
+        return std::vector<std::string>{"White won 1-0 in the end.", "Black won 0-1 after the time control.",
+                                        "The game was drawn, 1/2-1/2, after a long fight.",
+                                        "It finished 1-0 when Black lost on time.",
+                                        "A quick draw, 1/2-1/2, ended round " + pick(w.counts, rng) + "."}[rng() % 5];
+    case 7:
+        return std::vector<std::string>{"Great game! * * *", "This was **brilliant**.", "Rated * * * * by our readers.",
+                                        "A *key* moment came next."}[rng() % 4];
+    case 8: return place.first + " (" + number(1851, 1990) + "), " + place.first + " " + place.second + ".";
+    case 9: return "Our source [" + pick(w.notes, rng) + "] gives the moves in full.";
+    case 10: return "The players (both short of time) agreed to play on.";
+    case 11: return "The tournament in " + place.first + " was held in " + number(1851, 1990) + ".";
+    case 12: return "Play stopped after move " + number(20, 60) + ", with " + (rng() % 2 ? "White" : "Black") + " to move.";
+    case 13: return "Rather than " + any_move() + ", the engine prefers " + any_move() + ".";
+    case 14: return "The move " + any_move() + " came as a surprise to everyone.";
+    case 15:
+        return std::string(rng() % 2 ? "White" : "Black") + " had about " + pick(w.counts, rng) + " minutes left on the clock.";
+    case 16: return "Both players knew the " + opening.second + " well.";
+    default: return "Later analysis showed that " + any_move() + " loses by force.";
+    }
+}
+
+// A paragraph's first sentence that opens with a numbered first move (one or two moves, then
+// words), or a heading with a number above move 1.
+std::string random_prose_opener(std::mt19937& rng) {
+    const ProseWords& w = prose_words();
+    const std::string white = pick(w.first_moves, rng), black = pick(w.first_replies, rng);
+    switch (rng() % 4) {
+    case 0: return "1. " + white + " was played in almost every game of the event.";
+    case 1:
+        return "1. " + white + " " + black + " was the usual start in " + w.places[rng() % w.places.size()].first + " that year.";
+    case 2: return "1. " + white + " is still the most popular first move.";
+    default: return "1. " + white + " " + black + " were the moves of the first round.";
+    }
+}
+
+std::string random_prose_heading(std::mt19937& rng) {
+    const ProseWords& w = prose_words();
+    const std::string& place = w.places[rng() % w.places.size()].first;
+    return std::to_string(2 + rng() % 29) + ". " +
+           std::vector<std::string>{"Something happened in round " + pick(w.counts, rng), "Notes on the games",
+                                    "The last round", "Readers write", "Results of the club championship",
+                                    "A look back at " + place + " " + std::to_string(1851 + rng() % 140)}[rng() % 6];
+}
+
+// 1 to 3 lines: one in eight paragraphs opens with a numbered first move, one in eight with a
+// heading on a line of its own; 1 to 3 sentences, the lines broken between them or inside them
+// before a word of letters.
+Paragraph random_paragraph(std::mt19937& rng) {
+    const unsigned first = rng() % 8;
+    Paragraph paragraph;
+    if (first == 1) paragraph.push_back({random_prose_heading(rng)});
+    const std::size_t lines = first == 1 ? rng() % 3 : 1 + rng() % 3;
+    if (lines == 0) return paragraph;
+    // The body's words, and which may begin a piece: a sentence's first word, and a word of
+    // letters inside a sentence other than an opener.
+    std::vector<std::string> words;
+    std::vector<bool> sentence_start, may_break;
+    const auto add_sentence = [&](const std::string& sentence, bool breakable) {
+        std::istringstream in(sentence);
+        bool start = true;
+        for (std::string word; in >> word; start = false) {
+            words.push_back(word);
+            sentence_start.push_back(start);
+            may_break.push_back(start || (breakable && plain_word(word)));
+        }
+    };
+    if (first == 0) add_sentence(random_prose_opener(rng), false);
+    for (std::size_t count = 1 + rng() % 3; count > 0; --count) add_sentence(random_prose_sentence(rng), true);
+    std::vector<std::size_t> breaks;
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (may_break[i]) breaks.push_back(i);
+    std::shuffle(breaks.begin(), breaks.end(), rng);
+    breaks.resize(std::min(breaks.size(), lines - 1));
+    const std::set<std::size_t> line_breaks(breaks.begin(), breaks.end());
+    paragraph.emplace_back();
+    std::string piece;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0 && (sentence_start[i] || line_breaks.count(i))) {
+            paragraph.back().push_back(piece);
+            piece.clear();
+            if (line_breaks.count(i)) paragraph.emplace_back();
+        }
+        piece += (piece.empty() ? "" : " ") + words[i];
+    }
+    paragraph.back().push_back(piece);
+    return paragraph;
+}
+
+// The offsets of a corpus game's move words, [begin, end) each, in the order of its plies.
+std::vector<std::pair<std::size_t, std::size_t>> move_words(const std::string& game) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    const std::size_t result = result_token_at(game);
+    for (std::size_t at = movetext_start(game); at < result;) {
+        const std::size_t begin = game.find_first_not_of(" \n", at);
+        if (begin >= result) break;
+        const std::size_t end = game.find_first_of(" \n", begin);
+        if (!std::isdigit(static_cast<unsigned char>(game[begin]))) out.emplace_back(begin, end);
+        at = end;
+    }
+    return out;
+}
+
+// A corpus game as read from the corpus, kept for the checks that ask for it again.
+const Game& corpus_game(std::size_t index) {
+    static std::map<std::size_t, Game> read;
+    auto it = read.find(index);
+    if (it == read.end()) it = read.emplace(index, *chess::pgn::read_game(corpus_games()[index])).first;
+    return it->second;
+}
+
+// A corpus game in a file of games among prose: with its tags or without (movetext and marker
+// alone), perhaps without its marker or cut inside a move word, perhaps with fewer moves (as a
+// failing file is made smaller), and the paragraph before it.
+struct ProseGame {
+    std::size_t corpus = 0;
+    bool tags = false;
+    bool marker = true;                    // ends in its termination marker
+    std::size_t plies = std::string::npos; // its moves up to this ply (all for npos)
+    std::size_t cut = std::string::npos;   // its text ends after the first character of this ply's move word
+    Paragraph prose_before;
+
+    const std::string& corpus_text() const { return corpus_games()[corpus]; }
+    std::string text() const {
+        const std::string& game = corpus_text();
+        const auto words = move_words(game);
+        const std::size_t moves = movetext_start(game);
+        std::string out = tags ? game.substr(0, moves) : "";
+        if (cut != std::string::npos) return out + game.substr(moves, words[cut].first + 1 - moves) + "\n\n";
+        if (plies >= words.size() && marker)
+            return out + game.substr(moves, result_token_at(game) - moves) + marker_of(game) + "\n\n";
+        const std::size_t end = words.empty() ? moves : words[std::min(plies, words.size()) - 1].second;
+        return out + game.substr(moves, end - moves) + (marker ? " " + marker_of(game) : "") + "\n\n";
+    }
+    // The main line and the result it is to be read with.
+    std::vector<chess::Move> moves() const {
+        std::vector<chess::Move> out = corpus_game(corpus).mainline_moves();
+        out.resize(std::min({out.size(), plies, cut}));
+        return out;
+    }
+    std::string result() const {
+        if (tags) return corpus_game(corpus).headers.value("Result");
+        return marker ? marker_of(corpus_text()) : "*";
+    }
+    std::string shape() const {
+        if (cut != std::string::npos) {
+            const char kept = corpus_text()[move_words(corpus_text())[cut].first];
+            return "cut in ply " + std::to_string(cut + 1) + " after \"" + kept + "\"";
+        }
+        std::string out = tags ? "with tags" : marker ? "without tags" : "without tags or marker";
+        if (plies != std::string::npos) out += ", " + std::to_string(plies) + " plies";
+        return out;
+    }
+};
+
+// A file of games among prose, and where its parts stand in its text.
+struct ProseFile {
+    std::vector<ProseGame> games;
+    bool prose_first = false; // prose may stand before the first game
+
+    struct Layout {
+        std::string text;
+        std::vector<std::size_t> openings;                      // where each game's text begins
+        std::vector<std::pair<std::size_t, std::size_t>> prose; // each paragraph's [begin, end)
+    };
+    Layout layout() const {
+        Layout out;
+        for (const ProseGame& g : games) {
+            if (!g.prose_before.empty()) {
+                out.prose.emplace_back(out.text.size(), 0);
+                out.text += paragraph_text(g.prose_before);
+                out.prose.back().second = out.text.size();
+                out.text += "\n\n";
+            }
+            out.openings.push_back(out.text.size());
+            out.text += g.text();
+        }
+        return out;
+    }
+    // The games' shapes and where their texts and the paragraphs begin, for a failure's message.
+    std::string legend() const {
+        const Layout l = layout();
+        std::string out = "games at";
+        for (std::size_t i = 0; i < games.size(); ++i)
+            out += std::string(i ? "," : "") + " @" + std::to_string(l.openings[i]) + " (corpus game " +
+                   std::to_string(games[i].corpus + 1) + ", " + games[i].shape() + ")";
+        out += l.prose.empty() ? "; no prose" : "; prose at";
+        for (const auto& [begin, end] : l.prose) out += " @" + std::to_string(begin);
+        return out;
+    }
+};
+
+// A ply from the seventh on, at random, whose move word may be cut (castling may not): at least
+// three moves stand before the cut. npos when the game has none.
+std::size_t random_cut_ply(const std::string& game, std::mt19937& rng) {
+    const auto words = move_words(game);
+    std::vector<std::size_t> plies;
+    for (std::size_t i = 6; i < words.size(); ++i)
+        if (game[words[i].first] != 'O' && words[i].second - words[i].first >= 2) plies.push_back(i);
+    return plies.empty() ? std::string::npos : plies[rng() % plies.size()];
+}
+
+// 4 to 7 consecutive corpus games without tags, mostly a paragraph of prose between two of them;
+// about one game in ten (never the last) cut inside a move word after at least three moves, about
+// one in six of the others without its marker.
+ProseFile make_untagged_prose_file(std::mt19937& rng) {
+    const auto& all = corpus_games();
+    const std::size_t n = 4 + rng() % 4;
+    const std::size_t first = rng() % (all.size() - n);
+    ProseFile file;
+    for (std::size_t i = 0; i < n; ++i) {
+        ProseGame g;
+        g.corpus = first + i;
+        const bool has_moves = !move_words(g.corpus_text()).empty();
+        if (i + 1 < n && rng() % 10 == 0) g.cut = random_cut_ply(g.corpus_text(), rng);
+        if (g.cut == std::string::npos && (rng() % 6 == 0 || marker_of(g.corpus_text()).empty()) && has_moves) g.marker = false;
+        if (i > 0 && rng() % 4 != 0) g.prose_before = random_paragraph(rng);
+        file.games.push_back(g);
+    }
+    return file;
+}
+
+// 3 to 6 consecutive corpus games with their tags, a paragraph of prose before half of them
+// after the first and before the first in one file of three.
+ProseFile make_tagged_prose_file(std::mt19937& rng) {
+    const auto& all = corpus_games();
+    const std::size_t n = 3 + rng() % 4;
+    const std::size_t first = rng() % (all.size() - n);
+    ProseFile file;
+    file.prose_first = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        ProseGame g;
+        g.corpus = first + i;
+        g.tags = true;
+        if (i == 0 ? rng() % 3 == 0 : rng() % 2 == 0) g.prose_before = random_paragraph(rng);
+        file.games.push_back(g);
+    }
+    return file;
+}
+
+// What is wrong with the reading of a file of games among prose: the kind, as a report counts
+// it, and what was read.
+struct ProseFault {
+    std::string kind, what;
+};
+
+// Checked per file: each game of the file is read from where its text begins (its first tag, or
+// without tags its first move's number), and no other game is read (none made up from prose or
+// begun inside a game's text); a sound game, with or without its marker, is read whole: its main
+// line the corpus game's (as far as the file gives it), its result its marker's ("*" without one,
+// the Result tag's with tags), its tags the corpus game's, and no errors; a cut game names an
+// error and keeps the moves before the cut; scan() finds the games read, at the same offsets with
+// the same tags, and reading from each offset gives the same game. Comments are not checked: the
+// prose after a game without its marker may be read as comments of that game.
+std::vector<ProseFault> prose_file_faults(const ProseFile& file) {
+    const ProseFile::Layout layout = file.layout();
+    const std::vector<ReadGame> read = read_with_offsets(layout.text);
+    std::vector<ProseFault> found;
+    const auto name = [&](std::size_t i) {
+        return "game " + std::to_string(i + 1) + " (" + file.games[i].shape() + ")";
+    };
+    std::vector<const ReadGame*> as_read(file.games.size(), nullptr);
+    for (const ReadGame& g : read) {
+        const auto at = std::find(layout.openings.begin(), layout.openings.end(), g.offset);
+        if (at != layout.openings.end()) {
+            as_read[at - layout.openings.begin()] = &g;
+            continue;
+        }
+        const auto in_prose = std::find_if(layout.prose.begin(), layout.prose.end(), [&](const auto& p) {
+            return p.first <= g.offset && g.offset < p.second + 2;
+        });
+        if (in_prose != layout.prose.end()) {
+            found.push_back({"make up a game from prose", "a game is read from prose: " + short_outline(g)});
+            continue;
+        }
+        std::size_t holder = 0;
+        while (holder + 1 < layout.openings.size() && layout.openings[holder + 1] <= g.offset) ++holder;
+        found.push_back({"begin a game inside a game's text",
+                         "a game is read from inside " + name(holder) + "'s text: " + short_outline(g)});
+    }
+    for (std::size_t i = 0; i < file.games.size(); ++i) {
+        const ProseGame& expected = file.games[i];
+        if (!as_read[i]) {
+            const auto before =
+                std::find_if(read.rbegin(), read.rend(), [&](const ReadGame& g) { return g.offset < layout.openings[i]; });
+            found.push_back({"lose a game", name(i) + " is lost" +
+                                                (before == read.rend() ? "" : ", taken into " + short_outline(*before))});
+            continue;
+        }
+        const Game& g = as_read[i]->game;
+        if (expected.cut != std::string::npos) {
+            const std::string read_as = name(i) + " is read as " + pgn_checks::outline(g);
+            if (g.errors.empty()) found.push_back({"read a cut game naming no error", read_as});
+            if (g.mainline_moves() != expected.moves())
+                found.push_back({"read a cut game without the moves before its cut", read_as});
+            continue;
+        }
+        if (!g.errors.empty()) found.push_back({"give a sound game an error", name(i) + " is read as " + pgn_checks::outline(g)});
+        if (g.mainline_moves() != expected.moves())
+            found.push_back({"read a sound game's moves otherwise", name(i) + " is read as " + pgn_checks::outline(g)});
+        if (g.headers.value("Result") != expected.result())
+            found.push_back({"give a sound game another result", name(i) + " has the result " + g.headers.value("Result")});
+        if (expected.tags && !(g.headers == corpus_game(expected.corpus).headers))
+            found.push_back({"read a game's tags otherwise", name(i) + " is read as " + pgn_checks::outline(g)});
+    }
+    const auto index = chess::pgn::scan(layout.text);
+    if (index.size() != read.size())
+        found.push_back({"index games otherwise than it reads them", "scan() finds " + std::to_string(index.size()) + " games, " +
+                                                                         std::to_string(read.size()) + " are read"});
+    chess::pgn::Reader reader(layout.text);
+    for (std::size_t i = 0; i < std::min(index.size(), read.size()); ++i) {
+        if (index[i].offset != read[i].offset || !(index[i].headers == read[i].game.headers))
+            found.push_back({"index games otherwise than it reads them",
+                             "scan() differs at " + short_outline(read[i]) + ": @" + std::to_string(index[i].offset)});
+        reader.seek(read[i].offset);
+        const auto again = reader.read_game();
+        if (!again || !same_game(*again, read[i].game))
+            found.push_back({"read another game from a game's offset",
+                             "reading from @" + std::to_string(read[i].offset) + " gives " +
+                                 (again ? pgn_checks::outline(*again) : "no game")});
+    }
+    return found;
+}
+
+std::optional<ProseFault> fault_of_kind(const ProseFile& file, const std::string& kind) {
+    for (const ProseFault& f : prose_file_faults(file))
+        if (f.kind == kind) return f;
+    return std::nullopt;
+}
+
+// A failing file made smaller while it fails in the same way (its first fault's kind): fewer
+// games, paragraphs, lines and pieces of prose, markers given back, cuts made earlier and games
+// with fewer moves. Prose stays off the first game where the file had none there, and the last
+// game is never cut.
+ProseFile minimised(ProseFile file) {
+    const std::string kind = prose_file_faults(file).front().kind;
+    const auto smaller = [&](ProseFile candidate) {
+        if (candidate.games.empty() || candidate.games.back().cut != std::string::npos) return false;
+        if (!candidate.prose_first) candidate.games.front().prose_before.clear();
+        if (!fault_of_kind(candidate, kind)) return false;
+        file = std::move(candidate);
+        return true;
+    };
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (std::size_t i = file.games.size(); i-- > 0 && file.games.size() > 1;) {
+            ProseFile c = file;
+            c.games.erase(c.games.begin() + i);
+            progress |= smaller(c);
+        }
+        for (std::size_t i = 0; i < file.games.size(); ++i) {
+            const auto prose = [&]() -> const Paragraph& { return file.games[i].prose_before; };
+            if (!prose().empty()) {
+                ProseFile c = file;
+                c.games[i].prose_before.clear();
+                progress |= smaller(c);
+            }
+            for (std::size_t j = prose().size(); j-- > 0 && prose().size() > 1;) {
+                ProseFile c = file;
+                c.games[i].prose_before.erase(c.games[i].prose_before.begin() + j);
+                progress |= smaller(c);
+            }
+            for (std::size_t j = 0; j < prose().size(); ++j)
+                for (std::size_t k = prose()[j].size(); k-- > 0 && prose()[j].size() > 1;) {
+                    ProseFile c = file;
+                    c.games[i].prose_before[j].erase(c.games[i].prose_before[j].begin() + k);
+                    progress |= smaller(c);
+                }
+            const ProseGame g = file.games[i]; // a copy: each smaller file found replaces `file`
+            if (!g.tags && !g.marker && !marker_of(g.corpus_text()).empty()) {
+                ProseFile c = file;
+                c.games[i].marker = true;
+                progress |= smaller(c);
+            }
+            const auto words = move_words(g.corpus_text());
+            if (g.cut != std::string::npos) {
+                for (std::size_t ply = 6; ply < g.cut; ++ply) {
+                    if (g.corpus_text()[words[ply].first] == 'O') continue;
+                    ProseFile c = file;
+                    c.games[i].cut = ply;
+                    if (smaller(c)) {
+                        progress = true;
+                        break;
+                    }
+                }
+                continue;
+            }
+            for (std::size_t plies = 1; plies < std::min(words.size(), g.plies); ++plies) {
+                ProseFile c = file;
+                c.games[i].plies = plies;
+                if (smaller(c)) {
+                    progress = true;
+                    break;
+                }
+            }
+        }
+    }
+    return file;
+}
+
+// Runs a seeded check of files of games among prose: PREFIX_SEED and PREFIX_FILES set which
+// files and how many, PREFIX_ONLY=n checks file n alone. By default the first failing file stops
+// the check with what went wrong and its text; PREFIX_REPORT=1 checks every file and prints each
+// failing one with its faults, made smaller (see minimised), and the number of files per kind of
+// fault (a file may count under several kinds).
+void check_prose_files(const std::string& prefix, std::uint64_t default_seed, std::uint64_t count,
+                       const std::function<ProseFile(std::mt19937&)>& make_file) {
+    const std::uint64_t seed = env_number((prefix + "_SEED").c_str(), default_seed);
+    const FileRange files = files_from_env(prefix, count);
+    const bool report = env_number((prefix + "_REPORT").c_str(), 0) != 0;
+    std::map<std::string, std::size_t> files_per_kind;
+    std::size_t failing_files = 0, games = 0;
+    for (std::uint64_t index = files.first; index < files.end; ++index) {
+        std::seed_seq file_seed{seed, index};
+        std::mt19937 rng(file_seed);
+        const ProseFile file = make_file(rng);
+        games += file.games.size();
+        const std::vector<ProseFault> found = prose_file_faults(file);
+        if (found.empty()) continue;
+        ++failing_files;
+        std::set<std::string> kinds;
+        for (const ProseFault& f : found) kinds.insert(f.kind);
+        for (const std::string& k : kinds) ++files_per_kind[k];
+        if (!report) {
+            ADD_FAILURE() << "file " << index << ", seed " << seed << ": " << found.front().what << "\n"
+                          << file.legend() << "\n" << shown(file.layout().text);
+            return;
+        }
+        std::string faults;
+        for (const ProseFault& f : found) faults += "\n  " + f.kind + ": " + f.what;
+        const ProseFile small = minimised(file);
+        std::printf("file %llu (%zu games, %zu bytes):%s\n  made smaller (%s): %s\n  %s\n%s\n",
+                    static_cast<unsigned long long>(index), file.games.size(), file.layout().text.size(), faults.c_str(),
+                    found.front().kind.c_str(), fault_of_kind(small, found.front().kind)->what.c_str(), small.legend().c_str(),
+                    shown(small.layout().text).c_str());
+    }
+    std::string counts;
+    for (const auto& [kind, n] : files_per_kind) counts += "\n  " + std::to_string(n) + " " + kind;
+    if (report)
+        std::printf("%zu of %llu files (%zu games) fail; files that:%s\n", failing_files,
+                    static_cast<unsigned long long>(files.end - files.first), games, counts.c_str());
+    EXPECT_EQ(failing_files, 0u) << counts;
+}
+
+// Games without tags as web pages and newsletters give them, among prose: 4 to 7 consecutive
+// corpus games, movetext and marker alone, a blank line after each and mostly a paragraph of
+// prose (random_paragraph) between two of them; some without their marker, some (never the
+// last) cut inside a move word. Every game reads as itself, none is lost and none is made up
+// from prose (see prose_file_faults). PGN_PROSE_FILES (150 by default), PGN_PROSE_SEED and
+// PGN_PROSE_ONLY pick the files; PGN_PROSE_REPORT=1 reports every failing file (see
+// check_prose_files).
+TEST(PgnCorpus, GamesWithoutTagsAmongProseEachReadWhole) {
+    check_prose_files("PGN_PROSE", 20261220, 150, make_untagged_prose_file);
+}
+
+// The same prose between tagged games: 3 to 6 consecutive corpus games with their tags and
+// markers, a paragraph between some of them and sometimes before the first. Every game reads
+// whole, with its tags, and no game is made up from prose. PGN_TAGGED_PROSE_FILES (150 by
+// default), PGN_TAGGED_PROSE_SEED, PGN_TAGGED_PROSE_ONLY and PGN_TAGGED_PROSE_REPORT as above.
+TEST(PgnCorpus, TaggedGamesAmongProseEachReadWhole) {
+    check_prose_files("PGN_TAGGED_PROSE", 20261221, 150, make_tagged_prose_file);
 }
 
 // Every hundredth corpus game, read: a few hundred games from every period of the corpus.

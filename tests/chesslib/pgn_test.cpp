@@ -813,6 +813,67 @@ TEST(PgnRead, MovesAndAnnotationsAsOtherProgramsWriteThem) {
     EXPECT_EQ(game->next()->comment, "not\u00A0a blank");
 }
 
+// Games as web pages and newsletters give them: mostly without tags, a blank line after each,
+// paragraphs of prose between them that speak of moves, lines of moves, results and stars, and
+// games without their marker or cut inside a move. Each row gives every game read, as its Event,
+// its main line and its result, or "[error]" for a game that names one; the index finds the same
+// games, and reading from each offset gives the same game. Prose read as a comment is not looked
+// at.
+TEST(PgnRead, GamesAsPeopleWriteThemOnWebPages) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::vector<std::string> games; // "Event: main line (result)", or "Event: main line [error]"
+    };
+    const auto read_as = [](const Game& g) {
+        return g.headers.value("Event") + ": " + line_san(&g) +
+               (g.errors.empty() ? " (" + g.headers.value("Result") + ")" : " [error]");
+    };
+    const std::string first = "1. e4 e5 2. Nf3 Nc6 1-0\n\n", second = "\n\n1. d4 d5 2. c4 0-1\n";
+    const std::vector<std::string> both = {"?: e4 e5 Nf3 Nc6 (1-0)", "?: d4 d5 c4 (0-1)"};
+    const std::vector<Case> cases = {
+        {"a sentence opening with a numbered first move",
+         first + "1. d4 was played in almost every game of the event." + second, both},
+        {"two numbered moves, then words", first + "1. c4 e5 were the moves of the first round." + second, both},
+        {"a line of moves inside a sentence", first + "After 1. e4 e5 2. Nf3 Nc6 3. Bb5 we reach the Spanish." + second, both},
+        {"move words inside sentences",
+         first + "White played e4 and Black answered with c5.\nPerhaps Nf3 was stronger here." + second, both},
+        {"a question with a numbered move after move 1", first + "Why not 5. Bc4 here, asked a reader." + second, both},
+        {"a question with a numbered move of Black's", first + "Was 6... c6 any better, asked another reader?" + second, both},
+        {"results in prose",
+         first + "White won 1-0 in the end.\nThe game was drawn, 1/2-1/2, after a long fight." + second, both},
+        {"stars in prose", first + "Great game! * * *\nThis was **brilliant**." + second, both},
+        {"a numbered heading", first + "12. Something happened in round five\nThe players agreed to play on." + second, both},
+        {"brackets", first + "Paris (1858), Paris FRA\nSome text [a note] here." + second, both},
+        {"a line broken inside a sentence", first + "The move Nf3 came as a surprise\nto everyone." + second, both},
+        {"a game without its marker, then prose", "1. e4 e5 2. Nf3\n\nWhite won 1-0 in the end." + second,
+         {"?: e4 e5 Nf3 (*)", "?: d4 d5 c4 (0-1)"}},
+        {"a game without its marker, then the next game", "1. e4 e5 2. Nf3" + second, {"?: e4 e5 Nf3 (*)", "?: d4 d5 c4 (0-1)"}},
+        {"a game cut inside a move, then prose", "1. e4 e5 2. Nf3 Nc6 3. B\n\nPerhaps Nf3 was stronger here." + second,
+         {"?: e4 e5 Nf3 Nc6 [error]", "?: d4 d5 c4 (0-1)"}},
+        {"a game cut inside a move, then the next game", "1. e4 e5 2. Nf3 Nc6 3. B" + second,
+         {"?: e4 e5 Nf3 Nc6 [error]", "?: d4 d5 c4 (0-1)"}},
+        {"prose before and between tagged games",
+         "1. e4 is still the most popular first move.\n\n[Event \"A\"]\n\n1. e4 e5 1-0\n\nAfter 1. d4 d5 2. c4 we reach "
+         "the Queen's Gambit.\n\n[Event \"B\"]\n\n1. d4 d5 0-1\n",
+         {"A: e4 e5 (1-0)", "B: d4 d5 (0-1)"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Game> games = chess::pgn::read_games(c.text);
+        std::vector<std::string> read;
+        for (const Game& g : games) read.push_back(read_as(g));
+        EXPECT_EQ(read, c.games) << c.what;
+        const auto index = chess::pgn::scan(c.text);
+        EXPECT_EQ(index.size(), games.size()) << c.what;
+        chess::pgn::Reader reader(c.text);
+        for (std::size_t i = 0; i < std::min(index.size(), games.size()); ++i) {
+            reader.seek(index[i].offset);
+            const auto again = reader.read_game();
+            EXPECT_TRUE(again && chess::pgn::write(*again) == chess::pgn::write(games[i])) << c.what << ", game " << i + 1;
+        }
+    }
+}
+
 TEST(PgnIndex, WhatTextWithoutTagsHoldsNoGame) {
     // Random bytes make many words and now and then one shaped like a move ("d5"); a stretch
     // whose main line opens with an unreadable word has nothing a reader could replay. A "*" is a
