@@ -3,6 +3,7 @@
 #include "chesslib/pgn.h"
 
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 namespace chess::pgn::internal {
@@ -205,20 +206,42 @@ bool list_mark(std::string_view word) {
     return !word.empty() && printable_text(word) && !move_shaped(word);
 }
 
-bool prose_word(std::string_view word) {
-    if (word.empty() || move_shaped(word)) return false;
-    if (list_mark(word)) return true;
-    // A word with a digit in it is a move damaged ("Kxa9", "Zz9"), no word of prose; nor is one
-    // of control characters or bytes that are no UTF-8 (noise).
-    if (word.find_first_of("0123456789") != std::string_view::npos || !printable_text(word)) return false;
-    // The start of a move cut short ("Bb", "Nf", "e", "exd", "O-O-") is a damaged move.
+namespace {
+
+// The start of a move cut short: "Bb", "Nf", "e", "exd", "O-O-".
+bool cut_move(std::string_view word) {
     for (std::string_view completion : {"1", "a1", "Q"}) {
         std::string completed(word);
         completed += completion;
-        if (move_shaped(completed)) return false;
+        if (move_shaped(completed)) return true;
     }
-    return !(std::string_view("O-O-O").substr(0, word.size()) == word ||
-             std::string_view("0-0-0").substr(0, word.size()) == word);
+    return std::string_view("O-O-O").substr(0, word.size()) == word ||
+           std::string_view("0-0-0").substr(0, word.size()) == word;
+}
+
+// A word that is text, not a move however damaged: see prose_word.
+bool plain_word(std::string_view word) {
+    // A word with a digit in it is a move damaged ("Kxa9", "Zz9"), no word of prose; nor is one
+    // of control characters or bytes that are no UTF-8 (noise).
+    return word.find_first_of("0123456789") == std::string_view::npos && printable_text(word) && !cut_move(word);
+}
+
+} // namespace
+
+bool prose_word(std::string_view word) {
+    if (word.empty() || move_shaped(word)) return false;
+    return list_mark(word) || plain_word(word);
+}
+
+bool begins_prose(std::string_view word, std::string_view text, std::uint64_t at) {
+    if (prose_word(word)) return true;
+    // "a" of "a reader" looks like a pawn move cut short; a word of prose after it on its line
+    // tells it is text.
+    if (word.empty() || move_shaped(word) || !cut_move(word) || !printable_text(word)) return false;
+    const std::uint64_t next = skip_blanks(text, word_end(text, at));
+    std::string_view then = text.substr(next, word_end(text, next) - next);
+    strip_punctuation(then);
+    return !then.empty() && !move_shaped(then) && plain_word(then);
 }
 
 GameStart next_game_start(const Lexer& lexer) {
@@ -227,6 +250,7 @@ GameStart next_game_start(const Lexer& lexer) {
     GameStart out;
     bool first = true;
     for (;;) {
+        lx.pending_suffix = {}; // the glyphs of a word of prose ("game!") are text too
         const std::uint64_t before = lx.pos;
         Token t = lx.next();
         out.at = before;
@@ -275,12 +299,13 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
         if (at >= text.size() || is_line_end(text[at])) return {at, false};
         const char c = text[at];
         if (c == '{' || c == '}') return {at, true};
-        if (c == ';' || c == '[') return {at, false};
+        if (c == ';' || (c == '[' && (!line_start || opens_tag_pair(text, at)))) return {at, false};
         if ((c == '(' || c == ')') && !line_start) return {at, false};
-        // The word from `at`, to a blank, a line's end or a brace.
+        // The word from `at`, to a blank, a line's end or a brace; in a line of prose brackets and
+        // parentheses are its text ("Paris (1858)", "our source [two versions]").
         std::uint64_t end = at;
         while (end < text.size() && !is_blank(text[end]) && !is_line_end(text[end]) && text[end] != '{' &&
-               text[end] != '}' && text[end] != ';' && text[end] != '[' && (line_start || (text[end] != '(' && text[end] != ')')))
+               text[end] != '}' && text[end] != ';' && (line_start || !std::strchr("[()", text[end])))
             ++end;
         const std::string_view word = text.substr(at, end - at);
         std::uint64_t next = end;

@@ -93,7 +93,7 @@ public:
             if (!movetext_) begin_movetext();
             switch (t.type) {
             case Tok::Move:
-                if (!trial_ && prose_word(t.text) && read_prose(t)) break;
+                if (!trial_ && begins_prose(t.text, text_, t.offset) && read_prose(t)) break;
                 if (depth_ == 0) first_word_ = false;
                 builder_.move(t.text);
                 break;
