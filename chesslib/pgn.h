@@ -2,11 +2,12 @@
 //
 // The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
 // lines, ";" and "{...}" comments, games without tags, games from a FEN/SetUp position, null moves
-// ("--", "Z0", "0000", "@@@@"), moves in coordinates and castling with Unicode dashes (see
-// Board::parse_san), en-passant marks ("e.p.", "ep"), NAGs ("$n") and their glyphs, glued to a
-// move or standing alone ("!" to "?!" as NAGs 1 to 6, "=", "+=", "+-", U+00B1 and the other usual
-// ones; a glued "+=" after a move giving check without its "+" is that check mark and "="), and
-// no-break spaces between tokens. A move that is illegal or unreadable is recorded in Game::errors and
+// ("--", "Z0", "0000", "@@@@"), moves in coordinates and castling with Unicode dashes or as the
+// king onto its own rook (see Board::parse_san), en-passant marks ("e.p.", "ep", glued or apart,
+// a check mark or glyph after them), NAGs ("$n") and their glyphs, glued to a move or standing
+// alone ("!" to "?!" as NAGs 1 to 6, "=", "+=", "+-", U+00B1 and the other usual ones; a glued "+="
+// after a move giving check without its "+" is that check mark and "="), a check mark standing
+// alone, and no-break spaces between tokens. A move that is illegal or unreadable is recorded in Game::errors and
 // the rest of that variation is skipped; the game up to there, its other variations and the games
 // after it are still read. A tag section that follows movetext starts the next game.
 //
