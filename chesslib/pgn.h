@@ -7,7 +7,8 @@
 // a check mark or glyph after them), NAGs ("$n") and their glyphs, glued to a move or standing
 // alone ("!" to "?!" as NAGs 1 to 6, "=", "+=", "+-", U+00B1 and the other usual ones; a glued "+="
 // after a move giving check without its "+" is that check mark and "="), a check mark standing
-// alone, and no-break spaces between tokens. A move that is illegal or unreadable is recorded in Game::errors and
+// alone, a comma or full stop after a move as web pages put them ("1. f3, e5", "Qxf7#."), and
+// no-break spaces between tokens. A move that is illegal or unreadable is recorded in Game::errors and
 // the rest of that variation is skipped; the game up to there, its other variations and the games
 // after it are still read. A tag section that follows movetext starts the next game.
 //

@@ -90,6 +90,14 @@ std::string_view without_en_passant_mark(std::string_view word) {
     return marked.substr(0, marked.size() - (marked.back() == '.' ? 4 : 2));
 }
 
+// A comma or a full stop after a move, as web pages put them ("1. f3, e5", "4. Qxf7#."), is
+// punctuation and no part of the move; the full stop that ends an "e.p." mark is the mark's.
+std::string_view without_punctuation(std::string_view word) {
+    while (!word.empty() && (word.back() == ',' || (word.back() == '.' && !ends_in_en_passant_mark(word))))
+        word.remove_suffix(1);
+    return word;
+}
+
 // The text ends as a move does, perhaps with check marks or an en-passant mark: with a square, a
 // promotion piece, castling or a null move. Only after such text does a glued "=" or "+-" read as
 // a glyph.
@@ -686,6 +694,7 @@ Token Lexer::next() {
             sym = sym.substr(i);
             b += i;
         }
+        sym = without_punctuation(sym);
         // Glyphs: "e4!?" is the move and NAG 5, "Nf3+-" the move and NAG 18; "+=" alone is a NAG.
         const std::size_t glyphs = glyphs_begin(sym);
         const std::string_view move = without_en_passant_mark(sym.substr(0, glyphs));
@@ -693,7 +702,7 @@ Token Lexer::next() {
         // Without a move, the word annotates the move before it: glyphs alone ("+="), or after an
         // en-passant mark or a check mark written apart from their move ("exd6 ep!", "Qh5 +!").
         if (without_check_marks(move).empty()) {
-            if (pending_suffix.empty()) continue; // a mark or a check mark alone
+            if (pending_suffix.empty()) continue; // punctuation, a mark or a check mark alone
             pending_after_bare_move = false;
             pending_offset = t.offset;
             pending_nag(t);

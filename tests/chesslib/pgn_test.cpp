@@ -693,6 +693,14 @@ TEST(PgnRead, MovesAndAnnotationsAsOtherProgramsWriteThem) {
         {"a check mark apart from its move", "1. e4 f5 2. Qh5 + g6 *", "e4 f5 Qh5+ g6"},
         {"a check mark apart from its move, then a glyph", "1. e4 f5 2. Qh5 +! g6 *", "e4 f5 Qh5+ $1 g6"},
         {"a mate mark apart from its move", "1. f3 e5 2. g4 Qh4 # 0-1", "f3 e5 g4 Qh4#"},
+        {"commas after moves", "1. f3, e5 2. g4, Qh4# 0-1", "f3 e5 g4 Qh4#"},
+        {"commas and full stops after coordinates", "1. d2-d4, Nb8-c6. 2. c2-c4, e7-e5. *", "d4 Nc6 c4 e5"},
+        {"mate with a full stop", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#. 1-0", "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"},
+        {"castling with a full stop", "1. Nf3 c5 2. e4 Nc6 3. Bb5 g6 4. O-O. Bg7, *", sicilian},
+        {"punctuation after glyphs, after move numbers and alone", "1.e4!, e5 , 2., Nf3. 2...Nc6. . *",
+         "e4 $1 e5 Nf3 Nc6"},
+        {"punctuation after an en-passant mark", "1. e4 d5 2. e5 f5 3. exf6e.p., e6 4. d4 ep. *",
+         "e4 d5 e5 f5 exf6 e6 d4"},
         {"castling with a non-breaking hyphen", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O\u2011O Nf6 *",
          "e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6"},
         {"castling with en dashes", "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O\u2013O\u2013O 0\u22120\u22120 *",
@@ -725,6 +733,22 @@ TEST(PgnRead, MovesAndAnnotationsAsOtherProgramsWriteThem) {
     ASSERT_TRUE(game);
     EXPECT_EQ(game->headers.value("Event"), "A\u00A0B");
     EXPECT_EQ(game->next()->comment, "not\u00A0a blank");
+}
+
+// A comma or full stop is taken off moves alone: tags and comments keep theirs, and a ";" glued to
+// a move still begins a comment, as it does wherever it stands outside one.
+TEST(PgnRead, PunctuationLeftToTagsAndComments) {
+    const auto game = chess::pgn::read_game("[Event \"Open, round 1.\"]\n\n1. e4 e5 {Quiet.} 2. Nf3; Nc6, Bb5.\n"
+                                            "2... Nc6 3. Bb5 {Ruy Lopez,} *\n");
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(game->errors.empty()) << game->errors.front();
+    EXPECT_EQ(game->headers.value("Event"), "Open, round 1.");
+    EXPECT_EQ(line_san(&*game), "e4 e5 Nf3 Nc6 Bb5");
+    const GameNode* e5 = follow(&*game, {"e4", "e5"});
+    ASSERT_TRUE(e5);
+    EXPECT_EQ(e5->comment, "Quiet.");
+    EXPECT_EQ(e5->next()->comment, "Nc6, Bb5.");
+    EXPECT_EQ(game->end()->comment, "Ruy Lopez,");
 }
 
 TEST(PgnIndex, WhatTextWithoutTagsHoldsNoGame) {
