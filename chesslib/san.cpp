@@ -36,9 +36,9 @@ std::size_t dash_width(std::string_view s, std::size_t at) {
 // piece of its own, so no other move is written this way.
 std::optional<Move> castling_onto_own_rook(const State& st, Square from, Square to) {
     const Square home = st.turn == Color::White ? 4 : 60;
-    if (from != home || square_rank(to) != square_rank(from) || !(pieces_of(st, PieceType::King, st.turn) & bit(from)) ||
-        !(pieces_of(st, PieceType::Rook, st.turn) & bit(to)))
-        return std::nullopt;
+    const bool king_home = from == home && (pieces_of(st, PieceType::King, st.turn) & bit(from));
+    const bool own_rook = square_rank(to) == square_rank(from) && (pieces_of(st, PieceType::Rook, st.turn) & bit(to));
+    if (!king_home || !own_rook) return std::nullopt;
     return Move(from, to > from ? from + 2 : from - 2);
 }
 
