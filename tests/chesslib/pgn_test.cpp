@@ -847,6 +847,45 @@ TEST(PgnWrite, LayoutOfTagsAndMovetext) {
     EXPECT_EQ(chess::pgn::write(g, bare), "1. e4 e5 2. Nf3 *\n");
 }
 
+// A NAG before the game's first move belongs to the game, one before a variation's first move
+// to that move as a starting NAG, and each is written back where it stood.
+TEST(PgnWrite, NagsBeforeAFirstMoveStayWhereTheyStood) {
+    chess::pgn::WriteOptions movetext;
+    movetext.headers = false;
+    movetext.columns = 0;
+    const std::pair<const char*, const char*> cases[] = {
+        {"$10 1. e4 e5 *", "$10 1. e4 e5 *\n"},
+        {"1. e4 e5 2. Nf3 ($42 2. Bc4 Nf6) 2... Nc6 *", "1. e4 e5 2. Nf3 ( $42 2. Bc4 Nf6 ) 2... Nc6 *\n"},
+        {"= 1. e4 e5 2. Nf3 (!? 2. Bc4) *", "$10 1. e4 e5 2. Nf3 ( $5 2. Bc4 ) *\n"},
+        {"{Intro} $14 $10 1. e4 e5 ({Sicilian} $6 1... c5 2. Nf3 ($32 2. c3)) 2. Nf3 *",
+         "{ Intro } $10 $14 1. e4 e5 ( { Sicilian } $6 1... c5 2. Nf3 ( $32 2. c3 ) ) 2. Nf3 *\n"},
+        {"1. e4 ($36 1. d4 $1) 1... e5 *", "1. e4 ( $36 1. d4 $1 ) 1... e5 *\n"},
+    };
+    for (const auto& [text, written] : cases) {
+        const auto game = chess::pgn::read_game(text);
+        ASSERT_TRUE(game) << text;
+        EXPECT_TRUE(game->errors.empty()) << text << ": " << game->errors.front();
+        EXPECT_EQ(chess::pgn::write(*game, movetext), written) << text;
+        EXPECT_EQ(pgn_checks::round_trip_difference(*game), "") << text;
+    }
+
+    const auto game = chess::pgn::read_game("$10 1. e4 e5 2. Nf3 ($42 2. Bc4 Nf6) 2... Nc6 *");
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->nags, (std::set<int>{10}));
+    const GameNode* e5 = follow(&*game, {"e4", "e5"});
+    ASSERT_TRUE(e5);
+    EXPECT_TRUE(e5->parent()->nags.empty() && e5->nags.empty());
+    ASSERT_EQ(e5->variations().size(), 2u);
+    const GameNode& bc4 = *e5->variations()[1];
+    EXPECT_EQ(bc4.starting_nags, (std::set<int>{42}));
+    EXPECT_TRUE(bc4.nags.empty() && e5->next()->starting_nags.empty());
+    EXPECT_EQ(Game(*game).variations().front()->next()->variations()[1]->starting_nags, bc4.starting_nags)
+        << "a copy keeps them";
+
+    movetext.nags = false;
+    EXPECT_EQ(chess::pgn::write(*game, movetext), "1. e4 e5 2. Nf3 ( 2. Bc4 Nf6 ) 2... Nc6 *\n");
+}
+
 TEST(PgnWrite, LongMovetextWrapsAtEightyColumns) {
     chess::Board b;
     std::mt19937 rng(7);
