@@ -164,9 +164,9 @@ public:
     std::string variation_san(const std::vector<Move>& moves) const;
     // Reads SAN leniently: "O-O"/"0-0" (its hyphens may be Unicode hyphens, dashes or minus
     // signs), with or without "+"/"#" and "!?"-style suffixes, "=Q", "Q" or "q" for promotion,
-    // over-disambiguation ("Ng1f3"), moves in coordinates ("g1f3", "e4xd5", "e7e8q", "e1g1" for
-    // castling: without a piece letter, the piece on the from-square moves), "--"/"Z0"/"0000"
-    // for the null move. Returns nullopt for illegal, ambiguous or unreadable text.
+    // over-disambiguation ("Ng1f3"), moves in coordinates ("g1f3", "e4xd5", "e7e8q", "e1g1" or
+    // "e1h1", the king onto its own rook, for castling: without a piece letter, the piece on the
+    // from-square moves), "--"/"Z0"/"0000" for the null move. Returns nullopt for illegal, ambiguous or unreadable text.
     std::optional<Move> parse_san(std::string_view san) const;
     // As above; on failure sets `error` (when given) to "unreadable move", "illegal move" or
     // "ambiguous move".

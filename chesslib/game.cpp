@@ -210,6 +210,7 @@ void copy_subtree(const GameNode& from, GameNode& to) {
         for (const auto& c : src->variations()) {
             GameNode* n = dst->add_variation(c->move(), c->comment, c->nags);
             n->starting_comment = c->starting_comment;
+            n->starting_nags = c->starting_nags;
             pending.emplace_back(c.get(), n);
         }
     }
@@ -222,6 +223,7 @@ void Game::copy_from(const Game& other) {
     start_ = other.start_;
     comment = other.comment;
     starting_comment = other.starting_comment;
+    starting_nags = other.starting_nags;
     nags = other.nags;
     children_.clear();
     copy_subtree(other, *this);
@@ -247,6 +249,7 @@ Game& Game::operator=(Game&& other) noexcept {
     start_ = std::move(other.start_);
     comment = std::move(other.comment);
     starting_comment = std::move(other.starting_comment);
+    starting_nags = std::move(other.starting_nags);
     nags = std::move(other.nags);
     children_ = std::move(other.children_);
     other.children_.clear();

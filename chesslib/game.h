@@ -1,8 +1,9 @@
 // The game tree shared by the controller, the notation panel and the analysis windows.
 //
 // A Game is the root node of a tree of GameNodes. Each node below the root holds the move
-// that leads to it, a comment after the move, a starting comment (written before the move,
-// used at the start of a variation) and NAGs. A node's first child is its main continuation;
+// that leads to it, a comment after the move, a starting comment and starting NAGs (written
+// before the move, used at the start of a variation) and NAGs. The root's comment and NAGs are
+// those that stand before the game's first move. A node's first child is its main continuation;
 // the others are variations. Nodes own their children; a node's address stays valid until the
 // node itself is removed.
 #pragma once
@@ -87,6 +88,7 @@ public:
 
     std::string comment;
     std::string starting_comment;
+    std::set<int> starting_nags;
     std::set<int> nags;
 
     // The position after this node's move: the game's start board plus the path's moves.

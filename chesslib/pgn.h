@@ -2,13 +2,17 @@
 //
 // The reader takes what real files contain: a UTF-8 BOM, LF, CR LF or CR line ends, "%" escape
 // lines, ";" and "{...}" comments, games without tags, games from a FEN/SetUp position, null moves
-// ("--", "Z0", "0000", "@@@@"), moves in coordinates and castling with Unicode dashes (see
-// Board::parse_san), en-passant marks ("e.p.", "ep"), NAGs ("$n") and their glyphs, glued to a
-// move or standing alone ("!" to "?!" as NAGs 1 to 6, "=", "+=", "+-", U+00B1 and the other usual
-// ones; a glued "+=" after a move giving check without its "+" is that check mark and "="), and
-// no-break spaces between tokens. A move that is illegal or unreadable is recorded in Game::errors and
-// the rest of that variation is skipped; the game up to there, its other variations and the games
-// after it are still read. A tag section that follows movetext starts the next game.
+// ("--", "Z0", "0000", "@@@@"), moves in coordinates and castling with Unicode dashes or as the
+// king onto its own rook (see Board::parse_san), en-passant marks ("e.p.", "ep", glued or apart,
+// a check mark or glyph after them), NAGs ("$n") and their glyphs, glued to a move or standing
+// alone ("!" to "?!" as NAGs 1 to 6, "=", "+=", "+-", U+00B1 and the other usual ones; a glued "+="
+// after a move giving check without its "+" is that check mark and "="), a check mark standing
+// alone, a comma or full stop after a move as web pages put them ("1. f3, e5", "Qxf7#."), and
+// no-break spaces between tokens. A NAG before the game's first move is the game's own (the
+// root's), one before a variation's first move that move's starting NAG. A move that is illegal
+// or unreadable is recorded in Game::errors and the rest of that variation is skipped; the game
+// up to there, its other variations and the games after it are still read. A tag section that
+// follows movetext starts the next game.
 //
 // The termination marker ("1-0", "0-1", "1/2-1/2", "*", the last a token wherever it stands) is
 // the game's result where the tags give none or "*"; a Result tag it contradicts is kept and the
@@ -220,7 +224,8 @@ struct WriteOptions {
 // stored order, a blank line, the movetext and the result, ending in a newline. A "}" cannot
 // stand inside a PGN comment, so it is left out of written comments, and a line break before a
 // "[" in a comment is written as a space, so that a quoted header cannot read back as the start
-// of a game. What is written reads back as the same game.
+// of a game. The root's comment and NAGs are written before the first move, a node's starting
+// comment and starting NAGs before its move. What is written reads back as the same game.
 std::string write(const Game& game, const WriteOptions& options = {});
 
 // Escapes a tag value ('\' and '"').

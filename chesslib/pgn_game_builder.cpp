@@ -13,6 +13,7 @@ GameBuilder GameBuilder::trial() const {
     GameBuilder copy = *this;
     copy.game_ = nullptr;
     copy.pending_starting_.clear();
+    copy.pending_starting_nags_.clear();
     copy.counts_.plies_at_first_error = -1;
     return copy;
 }
@@ -76,6 +77,10 @@ void GameBuilder::move(std::string_view text) {
             node_->starting_comment = std::move(pending_starting_);
             pending_starting_.clear();
         }
+        if (!pending_starting_nags_.empty()) {
+            node_->starting_nags = std::move(pending_starting_nags_);
+            pending_starting_nags_.clear();
+        }
     }
     at_variation_start_ = false;
     board.push_unchecked(*m);
@@ -94,8 +99,11 @@ void GameBuilder::comment(std::string text, bool unterminated) {
 }
 
 void GameBuilder::nag(int n, int n_after_check) {
-    if (!game_ || skipping() || at_variation_start_ || node_ == game_) return;
-    node_->nags.insert(n_after_check && boards_.back().is_check() ? n_after_check : n);
+    if (!game_ || skipping()) return;
+    // With no move before it, a NAG follows no check mark.
+    if (at_variation_start_) pending_starting_nags_.insert(n);
+    else if (node_ == game_) game_->nags.insert(n);
+    else node_->nags.insert(n_after_check && boards_.back().is_check() ? n_after_check : n);
 }
 
 void GameBuilder::open() {
@@ -118,6 +126,7 @@ void GameBuilder::open() {
     --ply_;
     at_variation_start_ = true;
     pending_starting_.clear();
+    pending_starting_nags_.clear();
 }
 
 void GameBuilder::close() {
@@ -137,6 +146,7 @@ void GameBuilder::close() {
     boards_.pop_back();
     at_variation_start_ = false;
     pending_starting_.clear();
+    pending_starting_nags_.clear();
 }
 
 void GameBuilder::finish() {

@@ -6,6 +6,7 @@
 #include "chesslib/pgn.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,8 @@ public:
     void start_movetext(const Headers& headers);
     void move(std::string_view text);
     void comment(std::string text, bool unterminated);
-    // NAG `n`, or `n_after_check` (when not 0) should the move it follows give check.
+    // NAG `n`, or `n_after_check` (when not 0) should the move it follows give check. Before the
+    // game's first move it is the root's, before a variation's first move that move's starting NAG.
     void nag(int n, int n_after_check = 0);
     void open();
     void close();
@@ -74,7 +76,9 @@ private:
     int ply_ = 0; // of node_, from the game's start
     std::vector<Level> stack_;
     std::vector<Board> boards_;
+    // What stands at a variation's start before its first move, kept for that move's node.
     std::string pending_starting_;
+    std::set<int> pending_starting_nags_;
     bool at_variation_start_ = false;
     bool broken_ = false;
     int skip_from_ = -1;

@@ -69,10 +69,40 @@ bool only_glyphs(std::string_view s) {
     return true;
 }
 
-// The text ends as a move does, perhaps with check marks: with a square, a promotion piece,
-// castling or a null move. Only after such text does a glued "=" or "+-" read as a glyph.
+bool is_check_mark(char c) { return c == '+' || c == '#'; }
+
+std::string_view without_check_marks(std::string_view word) {
+    while (!word.empty() && is_check_mark(word.back())) word.remove_suffix(1);
+    return word;
+}
+
+bool ends_in_en_passant_mark(std::string_view word) {
+    const std::size_t n = word.size();
+    return (n >= 4 && word.substr(n - 4) == "e.p.") || (n >= 2 && word[n - 1] == 'p' && word[n - 2] == 'e');
+}
+
+// Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep", and a
+// check mark may follow the mark ("exd6e.p.+"). The word without such a mark at its end, nor the
+// check marks after it: "exd6" of "exd6e.p." and of "exd6ep+", nothing of "ep" and of "e.p.+".
+std::string_view without_en_passant_mark(std::string_view word) {
+    const std::string_view marked = without_check_marks(word);
+    if (!ends_in_en_passant_mark(marked)) return word;
+    return marked.substr(0, marked.size() - (marked.back() == '.' ? 4 : 2));
+}
+
+// A comma or a full stop after a move, as web pages put them ("1. f3, e5", "4. Qxf7#."), is
+// punctuation and no part of the move; the full stop that ends an "e.p." mark is the mark's.
+std::string_view without_punctuation(std::string_view word) {
+    while (!word.empty() && (word.back() == ',' || (word.back() == '.' && !ends_in_en_passant_mark(word))))
+        word.remove_suffix(1);
+    return word;
+}
+
+// The text ends as a move does, perhaps with check marks or an en-passant mark: with a square, a
+// promotion piece, castling or a null move. Only after such text does a glued "=" or "+-" read as
+// a glyph.
 bool ends_as_move(std::string_view m) {
-    while (!m.empty() && (m.back() == '+' || m.back() == '#')) m.remove_suffix(1);
+    m = without_check_marks(without_en_passant_mark(m));
     if (m.size() < 2) return false;
     const char last = m.back(), before = m[m.size() - 2];
     const bool after_rank = before == '=' || (before >= '1' && before <= '8');
@@ -100,15 +130,6 @@ std::size_t glyphs_begin(std::string_view word) {
         if (only_glyphs(glyphs) && (!is_sign(glyphs[0]) || ends_as_move(word.substr(0, at)))) return at;
     }
     return word.size();
-}
-
-// Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep". The
-// word without such a mark at its end: "exd6" of "exd6e.p.", nothing of "ep".
-std::string_view without_en_passant_mark(std::string_view word) {
-    const std::size_t n = word.size();
-    if (n >= 4 && word.substr(n - 4) == "e.p.") return word.substr(0, n - 4);
-    if (n >= 2 && word[n - 1] == 'p' && word[n - 2] == 'e') return word.substr(0, n - 2);
-    return word;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -692,20 +713,24 @@ Token Lexer::next() {
             sym = sym.substr(i);
             b += i;
         }
-        sym = without_en_passant_mark(sym);
-        if (sym.empty()) continue; // the mark alone
+        sym = without_punctuation(sym);
         // Glyphs: "e4!?" is the move and NAG 5, "Nf3+-" the move and NAG 18; "+=" alone is a NAG.
         const std::size_t glyphs = glyphs_begin(sym);
+        const std::string_view move = without_en_passant_mark(sym.substr(0, glyphs));
         pending_suffix = sym.substr(glyphs);
-        pending_after_bare_move = glyphs > 0 && sym[glyphs - 1] != '+' && sym[glyphs - 1] != '#';
-        if (glyphs == 0) {
+        // Without a move, the word annotates the move before it: glyphs alone ("+="), or after an
+        // en-passant mark or a check mark written apart from their move ("exd6 ep!", "Qh5 +!").
+        if (without_check_marks(move).empty()) {
+            if (pending_suffix.empty()) continue; // punctuation, a mark or a check mark alone
+            pending_after_bare_move = false;
             pending_offset = t.offset;
             pending_nag(t);
             return t;
         }
+        pending_after_bare_move = !is_check_mark(sym[glyphs - 1]);
         pending_offset = b;
         t.type = Tok::Move;
-        t.text = sym.substr(0, glyphs);
+        t.text = move;
         t.offset = b;
         t.numbered = number_at != std::string_view::npos;
         return t;

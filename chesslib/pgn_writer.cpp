@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace chess::pgn {
 
@@ -85,15 +86,22 @@ public:
         return true;
     }
 
+    // Writes NAGs; false when none is written.
+    bool nags(const std::set<int>& nags) {
+        if (!opt_.nags || nags.empty()) return false;
+        for (int n : nags) text_.token("$" + std::to_string(n));
+        return true;
+    }
+
     // Writes `node`'s move (with its comments and NAGs) from `board`, the position before it.
     // True when a comment follows the move.
     bool move(const GameNode& node, const Board& board, bool force_number) {
         if (comment(node.starting_comment)) force_number = true;
+        if (nags(node.starting_nags)) force_number = true;
         if (board.turn() == Color::White) text_.token(std::to_string(board.fullmove_number()) + ".");
         else if (force_number) text_.token(std::to_string(board.fullmove_number()) + "...");
         text_.token(board.san(node.move()));
-        if (opt_.nags)
-            for (int n : node.nags) text_.token("$" + std::to_string(n));
+        nags(node.nags);
         return comment(node.comment);
     }
 
@@ -161,6 +169,7 @@ std::string write(const Game& game, const WriteOptions& options) {
     Movetext text(options.columns);
     TreeWriter writer(options, text);
     writer.comment(game.comment);
+    writer.nags(game.nags);
     writer.line(game, game.start_board(), true);
     // The movetext ends in a result token; a Result tag holding anything else cannot stand there.
     std::string result = game.headers.value("Result", "*");

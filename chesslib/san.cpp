@@ -30,6 +30,18 @@ std::size_t dash_width(std::string_view s, std::size_t at) {
     return s[at + 1] == '\x88' && c == 0x92 ? 3 : 0;
 }
 
+// Some writers put castling as the king moved onto its own rook ("e1h1", "Ke8-a8"): the king's
+// castling move to that side, whether or not it is legal here; nullopt when `from` is not the king
+// on its home square or `to` holds no rook of its side on that rank. A king never moves onto a
+// piece of its own, so no other move is written this way.
+std::optional<Move> castling_onto_own_rook(const State& st, Square from, Square to) {
+    const Square home = st.turn == Color::White ? 4 : 60;
+    const bool king_home = from == home && (pieces_of(st, PieceType::King, st.turn) & bit(from));
+    const bool own_rook = square_rank(to) == square_rank(from) && (pieces_of(st, PieceType::Rook, st.turn) & bit(to));
+    if (!king_home || !own_rook) return std::nullopt;
+    return Move(from, to > from ? from + 2 : from - 2);
+}
+
 } // namespace
 
 bool is_null_move_text(std::string_view text) {
@@ -172,6 +184,10 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
 
     // A move in coordinates ("g1f3", "e1g1") without a piece letter moves whatever stands there.
     const bool coordinates = from_file >= 0 && from_rank >= 0;
+    if (coordinates && (!letter || *letter == PieceType::King) && !promo) {
+        if (const auto castle = castling_onto_own_rook(st_, make_square(from_file, from_rank), *to))
+            return is_legal_move(st_, *castle) ? castle : fail("illegal move");
+    }
     // A pawn move written without a file is a push along the file it stands on.
     if (type == PieceType::Pawn && from_file < 0) from_file = square_file(*to);
     Bitboard from_mask = coordinates && !letter ? st_.by_color[idx(st_.turn)] : pieces_of(st_, type, st_.turn);
@@ -199,13 +215,9 @@ std::optional<Move> Board::parse_uci(std::string_view uci) const {
     auto m = Move::from_uci(uci);
     if (!m || m->is_null()) return std::nullopt;
     if (is_legal(*m)) return m;
-    // The king put onto its own rook stands for castling to that side.
-    if (!m->promotion && (pieces_of(st_, PieceType::King, st_.turn) & bit(m->from)) &&
-        (pieces_of(st_, PieceType::Rook, st_.turn) & bit(m->to)) && (m->from == 4 || m->from == 60) &&
-        square_rank(m->from) == square_rank(m->to)) {
-        Move castle(m->from, m->to > m->from ? m->from + 2 : m->from - 2);
-        if (is_legal(castle)) return castle;
-    }
+    if (m->promotion) return std::nullopt;
+    const auto castle = castling_onto_own_rook(st_, m->from, m->to);
+    if (castle && is_legal(*castle)) return castle;
     return std::nullopt;
 }
 

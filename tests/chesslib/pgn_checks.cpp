@@ -105,6 +105,7 @@ std::string round_trip_difference(const Game& game) {
         if (comment_words(a->starting_comment) != comment_words(b->starting_comment))
             return "the starting comment " + where(*a) + " differs:\n" + written;
         if (a->nags != b->nags) return "the NAGs " + where(*a) + " differ:\n" + written;
+        if (a->starting_nags != b->starting_nags) return "the starting NAGs " + where(*a) + " differ:\n" + written;
         if (a->variations().size() != b->variations().size())
             return "the number of moves " + where(*a) + " differs:\n" + written;
         for (std::size_t i = 0; i < a->variations().size(); ++i) {

@@ -23,8 +23,8 @@ std::vector<std::string> outlines(const std::vector<chess::Game>& games);
 std::string comment_words(const std::string& text);
 
 // Where the game that pgn::write makes of `game`, read back, differs from it: its tags, moves,
-// variations, NAGs and comments, comments compared up to white space and the "}" the writer
-// leaves out. Empty when the text reads back as the same game, and as that game alone.
+// variations, NAGs (starting NAGs too) and comments, comments compared up to white space and the
+// "}" the writer leaves out. Empty when the text reads back as the same game, and as that game alone.
 std::string round_trip_difference(const chess::Game& game);
 
 } // namespace pgn_checks

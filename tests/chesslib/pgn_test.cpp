@@ -775,10 +775,48 @@ TEST(PgnRead, MovesAndAnnotationsAsOtherProgramsWriteThem) {
         {"coordinates, promotions", promotion + "1. e7-e8q Kh7 2. e8e4+ Kh8 *", "e8=Q+ Kh7 Qe4+ Kh8"},
         {"coordinates, a promotion capturing", promotion + "1. e7xd8=N Kg7 *", "exd8=N Kg7"},
         {"an illegal coordinate move", "1. e2e4 e7e5 2. g1g3 b8c6 *", "e4 e5 [2. g1g3: illegal move]"},
+        {"castling as the king onto its own rook", "1. Nf3 c5 2. e4 Nc6 3. Bb5 g6 4. e1h1 Bg7 *", sicilian},
+        {"castling as the king onto its own rook, with its letter", "1. Nf3 c5 2. e4 Nc6 3. Bb5 g6 4. Ke1-h1 Bg7 *",
+         sicilian},
+        {"castling as the king onto its own rook, both sides", "1. Nf3 Nf6 2. g3 g6 3. Bg2 Bg7 4. e1h1 e8h8 *",
+         "Nf3 Nf6 g3 g6 Bg2 Bg7 O-O O-O"},
+        {"long castling as the king onto its own rook",
+         "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. e1a1 Ke8xa8 *", "d4 d5 Nc3 Nc6 Bf4 Bf5 Qd2 Qd7 O-O-O O-O-O"},
+        {"the king onto its own rook where castling is not legal", "1. e4 e5 2. e1h1 Nc6 *",
+         "e4 e5 [2. e1h1: illegal move]"},
+        {"the king onto its own rook once the right to castle is gone",
+         "1. Nf3 Nf6 2. g3 g6 3. Bg2 Bg7 4. Rf1 Rf8 5. Rh1 Rh8 6. e1h1 *",
+         "Nf3 Nf6 g3 g6 Bg2 Bg7 Rf1 Rf8 Rh1 Rh8 [6. e1h1: illegal move]"},
         {"a piece letter that is not the piece there", "1. e2e4 e7e5 2. Bg1f3 b8c6 *",
          "e4 e5 [2. Bg1f3: illegal move]"},
         {"en passant marked glued", "1. e4 d5 2. e5 f5 3. exf6ep e6 *", "e4 d5 e5 f5 exf6 e6"},
         {"en passant marked spaced", "1. e4 d5 2. e5 f5 3. exf6 ep e6 *", "e4 d5 e5 f5 exf6 e6"},
+        {"en passant marked spaced with full stops", "1. e4 d5 2. e5 f5 3. exf6 e.p. e6 *", "e4 d5 e5 f5 exf6 e6"},
+        {"en passant marked glued, then a glyph", "1. e4 d5 2. e5 f5 3. exf6e.p.! e6 *", "e4 d5 e5 f5 exf6 $1 e6"},
+        {"en passant marked spaced, then a glyph", "1. e4 d5 2. e5 f5 3. exf6 ep! e6 *", "e4 d5 e5 f5 exf6 $1 e6"},
+        {"en passant marked spaced, then two glyphs", "1. e4 d5 2. e5 f5 3. exf6 e.p.!? e6 *",
+         "e4 d5 e5 f5 exf6 $5 e6"},
+        {"en passant marked glued, then a glyph of signs", "1. e4 d5 2. e5 f5 3. exf6e.p.+= e6 *",
+         "e4 d5 e5 f5 exf6 $14 e6"},
+        {"en passant marked glued, then a check mark", "1. e4 e6 2. e5 Ke7 3. d4 f5 4. exf6e.p.+ Kxf6 *",
+         "e4 e6 e5 Ke7 d4 f5 exf6+ Kxf6"},
+        {"en passant marked glued without full stops, then a check mark", "1. e4 e6 2. e5 Ke7 3. d4 f5 4. exf6ep+ Kxf6 *",
+         "e4 e6 e5 Ke7 d4 f5 exf6+ Kxf6"},
+        {"en passant marked glued, then a check mark and a glyph", "1. e4 e6 2. e5 Ke7 3. d4 f5 4. exf6e.p.+! Kxf6 *",
+         "e4 e6 e5 Ke7 d4 f5 exf6+ $1 Kxf6"},
+        {"en passant marked spaced, then a check mark the move does not give", "1. e4 d5 2. e5 f5 3. exf6 e.p.+ e6 *",
+         "e4 d5 e5 f5 exf6 e6"},
+        {"a check mark apart from its move", "1. e4 f5 2. Qh5 + g6 *", "e4 f5 Qh5+ g6"},
+        {"a check mark apart from its move, then a glyph", "1. e4 f5 2. Qh5 +! g6 *", "e4 f5 Qh5+ $1 g6"},
+        {"a mate mark apart from its move", "1. f3 e5 2. g4 Qh4 # 0-1", "f3 e5 g4 Qh4#"},
+        {"commas after moves", "1. f3, e5 2. g4, Qh4# 0-1", "f3 e5 g4 Qh4#"},
+        {"commas and full stops after coordinates", "1. d2-d4, Nb8-c6. 2. c2-c4, e7-e5. *", "d4 Nc6 c4 e5"},
+        {"mate with a full stop", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#. 1-0", "e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"},
+        {"castling with a full stop", "1. Nf3 c5 2. e4 Nc6 3. Bb5 g6 4. O-O. Bg7, *", sicilian},
+        {"punctuation after glyphs, after move numbers and alone", "1.e4!, e5 , 2., Nf3. 2...Nc6. . *",
+         "e4 $1 e5 Nf3 Nc6"},
+        {"punctuation after an en-passant mark", "1. e4 d5 2. e5 f5 3. exf6e.p., e6 4. d4 ep. *",
+         "e4 d5 e5 f5 exf6 e6 d4"},
         {"castling with a non-breaking hyphen", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O\u2011O Nf6 *",
          "e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6"},
         {"castling with en dashes", "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O\u2013O\u2013O 0\u22120\u22120 *",
@@ -872,6 +910,22 @@ TEST(PgnRead, GamesAsPeopleWriteThemOnWebPages) {
             EXPECT_TRUE(again && chess::pgn::write(*again) == chess::pgn::write(games[i])) << c.what << ", game " << i + 1;
         }
     }
+}
+
+// A comma or full stop is taken off moves alone: tags and comments keep theirs, and a ";" glued to
+// a move still begins a comment, as it does wherever it stands outside one.
+TEST(PgnRead, PunctuationLeftToTagsAndComments) {
+    const auto game = chess::pgn::read_game("[Event \"Open, round 1.\"]\n\n1. e4 e5 {Quiet.} 2. Nf3; Nc6, Bb5.\n"
+                                            "2... Nc6 3. Bb5 {Ruy Lopez,} *\n");
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(game->errors.empty()) << game->errors.front();
+    EXPECT_EQ(game->headers.value("Event"), "Open, round 1.");
+    EXPECT_EQ(line_san(&*game), "e4 e5 Nf3 Nc6 Bb5");
+    const GameNode* e5 = follow(&*game, {"e4", "e5"});
+    ASSERT_TRUE(e5);
+    EXPECT_EQ(e5->comment, "Quiet.");
+    EXPECT_EQ(e5->next()->comment, "Nc6, Bb5.");
+    EXPECT_EQ(game->end()->comment, "Ruy Lopez,");
 }
 
 TEST(PgnIndex, WhatTextWithoutTagsHoldsNoGame) {
@@ -968,6 +1022,45 @@ TEST(PgnWrite, LayoutOfTagsAndMovetext) {
     // Only a result token may end the movetext: anything else in the tag would be read as text.
     g.headers.set("Result", "; 1-0");
     EXPECT_EQ(chess::pgn::write(g, bare), "1. e4 e5 2. Nf3 *\n");
+}
+
+// A NAG before the game's first move belongs to the game, one before a variation's first move
+// to that move as a starting NAG, and each is written back where it stood.
+TEST(PgnWrite, NagsBeforeAFirstMoveStayWhereTheyStood) {
+    chess::pgn::WriteOptions movetext;
+    movetext.headers = false;
+    movetext.columns = 0;
+    const std::pair<const char*, const char*> cases[] = {
+        {"$10 1. e4 e5 *", "$10 1. e4 e5 *\n"},
+        {"1. e4 e5 2. Nf3 ($42 2. Bc4 Nf6) 2... Nc6 *", "1. e4 e5 2. Nf3 ( $42 2. Bc4 Nf6 ) 2... Nc6 *\n"},
+        {"= 1. e4 e5 2. Nf3 (!? 2. Bc4) *", "$10 1. e4 e5 2. Nf3 ( $5 2. Bc4 ) *\n"},
+        {"{Intro} $14 $10 1. e4 e5 ({Sicilian} $6 1... c5 2. Nf3 ($32 2. c3)) 2. Nf3 *",
+         "{ Intro } $10 $14 1. e4 e5 ( { Sicilian } $6 1... c5 2. Nf3 ( $32 2. c3 ) ) 2. Nf3 *\n"},
+        {"1. e4 ($36 1. d4 $1) 1... e5 *", "1. e4 ( $36 1. d4 $1 ) 1... e5 *\n"},
+    };
+    for (const auto& [text, written] : cases) {
+        const auto game = chess::pgn::read_game(text);
+        ASSERT_TRUE(game) << text;
+        EXPECT_TRUE(game->errors.empty()) << text << ": " << game->errors.front();
+        EXPECT_EQ(chess::pgn::write(*game, movetext), written) << text;
+        EXPECT_EQ(pgn_checks::round_trip_difference(*game), "") << text;
+    }
+
+    const auto game = chess::pgn::read_game("$10 1. e4 e5 2. Nf3 ($42 2. Bc4 Nf6) 2... Nc6 *");
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->nags, (std::set<int>{10}));
+    const GameNode* e5 = follow(&*game, {"e4", "e5"});
+    ASSERT_TRUE(e5);
+    EXPECT_TRUE(e5->parent()->nags.empty() && e5->nags.empty());
+    ASSERT_EQ(e5->variations().size(), 2u);
+    const GameNode& bc4 = *e5->variations()[1];
+    EXPECT_EQ(bc4.starting_nags, (std::set<int>{42}));
+    EXPECT_TRUE(bc4.nags.empty() && e5->next()->starting_nags.empty());
+    EXPECT_EQ(Game(*game).variations().front()->next()->variations()[1]->starting_nags, bc4.starting_nags)
+        << "a copy keeps them";
+
+    movetext.nags = false;
+    EXPECT_EQ(chess::pgn::write(*game, movetext), "1. e4 e5 2. Nf3 ( 2. Bc4 Nf6 ) 2... Nc6 *\n");
 }
 
 TEST(PgnWrite, LongMovetextWrapsAtEightyColumns) {

@@ -139,6 +139,9 @@ TEST(San, CoordinatesAndCastlingDashes) {
     const char* castle = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
     const char* castle_black = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
     const char* no_rights = "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1";
+    const char* short_side_attacked = "4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1";
+    const char* bishop_between = "4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1";
+    const char* rook_gone = "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1";
     const Case cases[] = {
         {start, "g1f3", "g1f3"},
         {start, "g1-f3", "g1f3"},
@@ -179,6 +182,22 @@ TEST(San, CoordinatesAndCastlingDashes) {
         {castle_black, "e8c8", "e8c8"},
         {castle_black, "e8-g8+", "e8g8"},
         {no_rights, "e1g1", "illegal move"},
+        // The king onto its own rook is castling to that side, where castling is legal.
+        {castle, "e1h1", "e1g1"},
+        {castle, "e1a1", "e1c1"},
+        {castle, "Ke1-h1", "e1g1"},
+        {castle, "Ke1a1+", "e1c1"},
+        {castle_black, "e8h8", "e8g8"},
+        {castle_black, "e8-a8", "e8c8"},
+        {castle_black, "e1h1", "illegal move"}, // the other side's king
+        {castle, "Re1h1", "illegal move"},      // the letter names another piece than the king
+        {no_rights, "e1h1", "illegal move"},
+        {no_rights, "Ke1a1", "illegal move"},
+        {short_side_attacked, "e1h1", "illegal move"},
+        {short_side_attacked, "e1a1", "e1c1"},
+        {bishop_between, "e1h1", "illegal move"},
+        {rook_gone, "e1h1", "illegal move"},
+        {castle, "e1h1q", "illegal move"}, // a promotion letter makes it no castling
         {castle, "O\u2011O", "e1g1"},       // non-breaking hyphen
         {castle, "O\u2010O\u2010O", "e1c1"}, // hyphen
         {castle, "O\u2013O\u2013O+", "e1c1"}, // en dash
