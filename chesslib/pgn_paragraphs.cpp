@@ -97,12 +97,13 @@ Lexer movetext_lexer(std::string_view text, std::uint64_t at) {
 }
 
 // The text from `at` opens a game (see the header). Comments before it may stand in paragraphs of
-// their own.
+// their own; NAGs may stand before its first move.
 bool opens_game(std::string_view text, std::uint64_t at) {
     Lexer lx = movetext_lexer(text, at);
     Token t = lx.next();
     bool before_moves = false; // a "(" or a list mark stands before: only a first move may follow
-    while (t.type == Tok::Open || brace_or_line_comment(text, t) || (t.type == Tok::Move && list_mark(t.text))) {
+    while (t.type == Tok::Open || t.type == Tok::Nag || brace_or_line_comment(text, t) ||
+           (t.type == Tok::Move && list_mark(t.text))) {
         before_moves |= t.type != Tok::Comment;
         t = lx.next();
     }
@@ -238,10 +239,16 @@ bool begins_prose(std::string_view word, std::string_view text, std::uint64_t at
     // "a" of "a reader" looks like a pawn move cut short; a word of prose after it on its line
     // tells it is text.
     if (word.empty() || move_shaped(word) || !cut_move(word) || !printable_text(word)) return false;
-    const std::uint64_t next = skip_blanks(text, word_end(text, at));
+    std::uint64_t end = at;
+    while (end < text.size() && !is_blank(text[end]) && !is_line_end(text[end]) && !std::strchr("{}()[];$\"*", text[end]))
+        ++end;
+    if (end < text.size() && !is_blank(text[end])) return false; // "Qx[Event ..." : a file cut there
+    const std::uint64_t next = skip_blanks(text, end);
     std::string_view then = text.substr(next, word_end(text, next) - next);
     strip_punctuation(then);
-    return !then.empty() && !move_shaped(then) && plain_word(then);
+    const bool starts_with_letter = !then.empty() && (std::isalpha(static_cast<unsigned char>(then[0])) ||
+                                                      static_cast<unsigned char>(then[0]) >= 0xC0);
+    return starts_with_letter && !move_shaped(then) && plain_word(then);
 }
 
 GameStart next_game_start(const Lexer& lexer) {

@@ -329,7 +329,7 @@ private:
         case Tok::End: case Tok::Tag: case Tok::Result: return line_of_prose;
         case Tok::Close: return depth_ > 0 || line_of_prose;
         case Tok::Move: {
-            if (prose_word(u.text)) return line_of_prose || ahead.only_blanks_before(shown);
+            if (begins_prose(u.text, text_, u.offset)) return line_of_prose || ahead.only_blanks_before(shown);
             const Board* board = builder_.board();
             return board && board->parse_san(u.text).has_value();
         }
