@@ -245,6 +245,35 @@ void BM_PgnOpenBracesBeforeOneLateBraceAndMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnOpenBracesBeforeOneLateBraceAndMoves)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// Games as web pages give them, N games or lines: games without tags between paragraphs of prose
+// that speak of moves (each paragraph is passed over once), one game whose moves have a line of
+// prose between every two moves, and a run of N "(" before a first move. The time grows linearly
+// in N.
+void BM_PgnProseBetweenGames(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i)
+        text += "1. e4 e5 2. Nf3 Nc6\n\nWhite played e4 and Black answered with c5. After 1. e4 e5 2. Nf3 Nc6 "
+                "3. Bb5 we reach the Spanish; 1. d4 was played too. Great game! * * *\n\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnProseBetweenGames)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_PgnProseLinesAmongMoves(benchmark::State& state) {
+    std::string text = "[Event \"Lines\"]\n\n";
+    for (int i = 0; i < state.range(0); ++i)
+        text += (i % 4 == 0 ? "1. Nf3 Nf6\n" : i % 4 == 1 ? "2. Ng1 Ng8\n" : "") +
+                std::string("Both knights go back, as in 1. e4 e5 2. Nf3 Nc6 and so on.\n");
+    text += "*\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnProseLinesAmongMoves)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_PgnParenthesesBeforeAFirstMove(benchmark::State& state) {
+    const std::string text = std::string(static_cast<std::size_t>(state.range(0)), '(') + " 1. c4 *\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnParenthesesBeforeAFirstMove)->Arg(100000)->Arg(400000)->Arg(1600000)->Unit(benchmark::kMillisecond);
+
 // The same file through pgn-extract (reading and checking every game, writing nothing), timed
 // by the wall clock around the child process.
 void BM_PgnExtractReadsSameFile(benchmark::State& state) {

@@ -97,10 +97,10 @@ struct BraceSearch {
     std::map<std::uint64_t, std::uint64_t> covered;
 };
 
-// What a reading of moves replayed: its errors among the moves, the damages named that stop no
-// move (a damaged header, a "(" that opens nothing), its plies (of every line, and of the main
-// line alone), and the plies of every line it had replayed at its first error (-1 while there is
-// none).
+// What a reading of moves replayed: its errors among the moves, the damages among them that stop
+// no move (a "(" that opens nothing; a damaged header is neither), its plies (of every line, and
+// of the main line alone), and the plies of every line it had replayed at its first error (-1
+// while there is none).
 struct MoveCounts {
     int errors = 0, damages = 0, plies = 0, main_plies = 0, plies_at_first_error = -1;
 

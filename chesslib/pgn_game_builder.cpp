@@ -39,6 +39,10 @@ void GameBuilder::error(const std::string& what) {
 }
 
 void GameBuilder::header_error(const std::string& what) {
+    if (game_) game_->errors.push_back(what);
+}
+
+void GameBuilder::damage(const std::string& what) {
     ++counts_.damages;
     if (game_) game_->errors.push_back(what);
 }

@@ -38,6 +38,8 @@ public:
     void error(const std::string& what);
     // A damage of the game's header: recorded, but no move of the game is the worse for it.
     void header_error(const std::string& what);
+    // A damage among the moves that stops none of them ("unmatched '('"): recorded and counted.
+    void damage(const std::string& what);
     void start_movetext(const Headers& headers);
     void move(std::string_view text);
     void comment(std::string text, bool unterminated);

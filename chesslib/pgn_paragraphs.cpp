@@ -1,6 +1,7 @@
 #include "chesslib/pgn_paragraphs.h"
 
 #include "chesslib/pgn.h"
+#include "chesslib/text_utils.h"
 
 #include <cctype>
 #include <cstring>
@@ -164,6 +165,17 @@ void strip_punctuation(std::string_view& word) {
     while (!word.empty() && std::string_view(",.;:!?").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
 }
 
+// The character at `at` ends a word of prose: a blank, a line's end, a brace or ";", a BOM or
+// no-break space, a "[" that opens a tag pair (a file cut and another joined on), and outside a
+// line of prose any bracket or parenthesis.
+bool ends_prose_word(std::string_view text, std::uint64_t at, bool line_of_prose) {
+    const char c = text[at];
+    if (is_blank(c) || is_line_end(c) || c == '{' || c == '}' || c == ';' || detail::line_blank_width(text, at) > 0)
+        return true;
+    if (c == '[') return !line_of_prose || opens_tag_pair(text, at);
+    return !line_of_prose && (c == '(' || c == ')');
+}
+
 // No control character, and every byte above ASCII part of a well-formed UTF-8 sequence.
 bool printable_text(std::string_view word) {
     for (std::size_t i = 0; i < word.size();) {
@@ -242,9 +254,16 @@ bool begins_prose(std::string_view word, std::string_view text, std::uint64_t at
     std::uint64_t end = at;
     while (end < text.size() && !is_blank(text[end]) && !is_line_end(text[end]) && !std::strchr("{}()[];$\"*", text[end]))
         ++end;
-    if (end < text.size() && !is_blank(text[end])) return false; // "Qx[Event ..." : a file cut there
-    const std::uint64_t next = skip_blanks(text, end);
-    std::string_view then = text.substr(next, word_end(text, next) - next);
+    if (end < text.size() && !is_blank(text[end]) && !is_line_end(text[end])) return false; // "Qx[Event ...": cut there
+    // The next word, on its line or the next ("a" at a line's end, "reader." below it).
+    std::uint64_t next = skip_blanks(text, end);
+    if (next < text.size() && is_line_end(text[next])) {
+        next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+        next = skip_blanks(text, next);
+    }
+    std::uint64_t then_end = next;
+    while (then_end < text.size() && !ends_prose_word(text, then_end, false)) ++then_end;
+    std::string_view then = text.substr(next, then_end - next);
     strip_punctuation(then);
     const bool starts_with_letter = !then.empty() && (std::isalpha(static_cast<unsigned char>(then[0])) ||
                                                       static_cast<unsigned char>(then[0]) >= 0xC0);
@@ -311,17 +330,16 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
         // The word from `at`, to a blank, a line's end or a brace; in a line of prose brackets and
         // parentheses are its text ("Paris (1858)", "our source [two versions]").
         std::uint64_t end = at;
-        while (end < text.size() && !is_blank(text[end]) && !is_line_end(text[end]) && text[end] != '{' &&
-               text[end] != '}' && text[end] != ';' && (line_start || !std::strchr("[()", text[end])))
-            ++end;
+        while (end < text.size() && !ends_prose_word(text, end, line_start)) ++end;
+        if (end == at) return {at, false}; // a BOM: a file joined on
         const std::string_view word = text.substr(at, end - at);
         std::uint64_t next = end;
         while (next < text.size() && is_blank(text[next])) ++next;
         const bool last_on_line = next >= text.size() || is_line_end(text[next]);
         if (is_result_token(word)) {
-            // A "*" glued to a word is text ("**brilliant**"), and in a line of prose any result
-            // but the line's last word is ("White won 1-0 in the end.").
-            if (!line_start || last_on_line) return {at, false};
+            // In a line of prose a result is text ("White won 1-0 in the end.", "Black won 0-1"):
+            // a game's result stands among its moves or on a line of its own.
+            if (!line_start) return {at, false};
         } else if (word.find_first_not_of('*') == std::string_view::npos) {
             if (!line_start) return {at, false}; // "* * *" among the moves: results of their own
         } else if (at > begin) {

@@ -33,7 +33,7 @@ namespace chess::pgn::internal {
 bool prose_word(std::string_view word);
 
 // The word `word`, written at `at`, begins prose: a word of prose, or one that looks like a move
-// cut short with a word of prose after it on its line ("a reader").
+// cut short with a word of prose after it, on its line or the next ("a reader").
 bool begins_prose(std::string_view word, std::string_view text, std::uint64_t at);
 
 // A printable word without a letter or digit that is no move ("-", "|", "/", "•"): the mark of a
@@ -62,8 +62,8 @@ NextParagraph classify_paragraph(std::string_view text, std::uint64_t at);
 
 // Prose among a game's moves from its first word at `begin`, to the next move number that goes on
 // with the game, a result, a "[", ";", "(" or ")", or the line's end. A stretch that begins its
-// line is a line of prose: brackets that open no tag pair, "(", ")", "*" and results before the
-// line's last word are its text.
+// line is a line of prose: brackets that open no tag pair, "(", ")", "*" and results are its
+// text.
 struct ProseStretch {
     std::uint64_t end = 0;
     bool holds_brace = false; // a "{" or "}" comes first: the brace rules read it

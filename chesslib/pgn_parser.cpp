@@ -387,7 +387,7 @@ private:
         looked_past_ = ahead.pos;
         stray_opens_ = lowest;
         if (lowest > 0)
-            builder_.header_error(lowest == 1 ? "unmatched '('" : "unmatched '(' \u00D7" + std::to_string(lowest));
+            builder_.damage(lowest == 1 ? "unmatched '('" : "unmatched '(' \u00D7" + std::to_string(lowest));
         return opens_nothing(t);
     }
 
@@ -477,7 +477,7 @@ private:
         int plies;
         int errors;
         // Plies read before the quote's "}" in games the quote would hide: under an Event tag, as
-        // the next game of a file is, neither breaking at once nor naming a damage of their own.
+        // the next game of a file is, neither breaking at once nor naming a damage among their moves.
         int hidden_plies;
         std::uint64_t end;
         bool misshapen;
@@ -497,7 +497,7 @@ private:
         const bool whole = read.errors == 0 && tag_errors_.empty() && !unexplained_brace_ && !misshapen &&
                            !stopped_at_comment_ && read.plies > 0;
         const bool before_close = lx_.quote_close != std::string_view::npos && r_.end <= lx_.quote_close;
-        const bool may_hide = event_before_close_ && !broke_at_once && read.damages == 0 && tag_errors_.empty();
+        const bool may_hide = event_before_close_ && !broke_at_once && read.damages == 0;
         const int hidden = !may_hide         ? 0
                            : at_quote_close_ ? at_quote_close_->since(before.counts()).plies
                            : before_close    ? read.plies
@@ -557,7 +557,7 @@ private:
         // its "}", or ends there at its result, without an error, the quote stands unless the
         // reading left open reads a game there that the quote would hide (see Reading::hidden_plies).
         // Quoted tag lines with words after them are no such game, nor is one that breaks at once,
-        // that names a damage of its own, or that is only a result.
+        // that names a damage among its moves, or that is only a result.
         const bool reads_on_legally =
             (quoted.plies > 0 || quote.r_.result_offset) && quoted.errors == 0 && quoted.breaks == 0;
         if (reads_on_legally && open.hidden_plies == 0) return close;
