@@ -502,7 +502,7 @@ private:
                            : at_quote_close_ ? at_quote_close_->since(before.counts()).plies
                            : before_close    ? read.plies
                                              : 0;
-        return {int(broke_at_once) + int(unexplained_brace_) + int(prose_past_quote_ && !substantive_), int(whole), main_line ? read.main_plies : read.plies,
+        return {int(broke_at_once) + int(unexplained_brace_) + int(prose_past_quote_), int(whole), main_line ? read.main_plies : read.plies,
                 read.errors, hidden, after.pos, misshapen, brace_splits_tags_, unexplained_brace_};
     }
     static constexpr int AT_ONCE_PLIES = 2;
