@@ -36,7 +36,9 @@ public:
     GameParser(std::string_view text, std::uint64_t pos, Build build, Game* game, std::vector<TagSpan>* spans,
                TextMemo& memo)
         : text_(text), lx_(text, pos), build_(build), builder_(game, build != Build::Tags), spans_(spans),
-          memo_(&memo) {}
+          memo_(&memo) {
+        r_.offset = NOT_BEGUN;
+    }
 
     ParseResult run() {
         for (;;) {
@@ -68,11 +70,8 @@ public:
                 lx_.pending_suffix = {};
                 continue;
             }
-            if (!started_) {
-                started_ = true;
-                // A game without tags begins at its first move's number.
-                r_.offset = std::min(t.offset, lx_.number_at);
-            }
+            // A game without tags begins at its first move's number.
+            if (r_.offset == NOT_BEGUN) r_.offset = std::min(t.offset, lx_.number_at);
             if (t.type == Tok::End) {
                 r_.end = lx_.pos;
                 break;
@@ -261,7 +260,7 @@ private:
         lx_.pending_suffix = {};
         if (start.passed_prose) {
             early_.clear(); // a comment before prose belongs to no game
-            started_ = false;
+            r_.offset = NOT_BEGUN;
             // Past the quote's "}" the quote reads such words as its game's moves.
             if (past_quote_) prose_past_quote_ = true;
         }
@@ -457,7 +456,6 @@ private:
         p.substantive_ = substantive_;
         p.first_word_ = first_word_;
         p.depth_ = depth_;
-        p.started_ = started_;
         p.r_.offset = r_.offset;
         return p;
     }
@@ -479,6 +477,9 @@ private:
         // Plies read before the quote's "}" in games the quote would hide: under an Event tag, as
         // the next game of a file is, neither breaking at once nor naming a damage among their moves.
         int hidden_plies;
+        // Stretches of text that holds no game passed over past the quote's "}": where the quote's
+        // game reads on legally there, it reads them as its moves, and they break this reading.
+        int prose_past_quote;
         std::uint64_t end;
         bool misshapen;
         bool brace_splits_tags;
@@ -502,10 +503,13 @@ private:
                            : at_quote_close_ ? at_quote_close_->since(before.counts()).plies
                            : before_close    ? read.plies
                                              : 0;
-        return {int(broke_at_once) + int(unexplained_brace_) + int(prose_past_quote_), int(whole), main_line ? read.main_plies : read.plies,
-                read.errors, hidden, after.pos, misshapen, brace_splits_tags_, unexplained_brace_};
+        return {int(broke_at_once) + int(unexplained_brace_), int(whole), main_line ? read.main_plies : read.plies,
+                read.errors, hidden, int(prose_past_quote_), after.pos, misshapen, brace_splits_tags_,
+                unexplained_brace_};
     }
     static constexpr int AT_ONCE_PLIES = 2;
+    // r_.offset before the game's first token is read.
+    static constexpr std::uint64_t NOT_BEGUN = std::string_view::npos;
     // As many plies as make a game rather than a short quoted line: ten moves.
     static constexpr int GAME_PLIES = 20;
 
@@ -571,6 +575,7 @@ private:
             quoted = read_on(quoted, open.end - 1, close);
             open = read_on(open, quoted.end - 1, close);
         }
+        if (reads_on_legally) open.breaks += open.prose_past_quote;
         if (quoted.breaks != open.breaks) return quoted.breaks < open.breaks ? std::optional(close) : std::nullopt;
         if (quoted.whole != open.whole) return quoted.whole > open.whole ? std::optional(close) : std::nullopt;
         if (quote_misshapen != open_misshapen) return open_misshapen ? std::optional(close) : std::nullopt;
@@ -620,7 +625,8 @@ private:
             const Reading read = game.reading_since(GameBuilder(nullptr, true), true);
             if (read.end <= reading.end) break;
             reading = {reading.breaks + read.breaks, reading.whole + read.whole, reading.plies + read.plies,
-                       reading.errors + read.errors, reading.hidden_plies + read.hidden_plies, read.end,
+                       reading.errors + read.errors, reading.hidden_plies + read.hidden_plies,
+                       reading.prose_past_quote + read.prose_past_quote, read.end,
                        read.misshapen, read.brace_splits_tags, read.brace_unexplained};
         }
         return reading;
@@ -636,7 +642,7 @@ private:
     std::vector<EarlyComment> early_;
     std::vector<std::string> tag_errors_;
     ParseResult r_;
-    bool started_ = false, seen_tag_ = false, seen_event_ = false, movetext_ = false;
+    bool seen_tag_ = false, seen_event_ = false, movetext_ = false;
     bool kept_tag_ = false; // a tag of this game's header was read and kept
     bool substantive_ = false; // a game begins here: its header, or text that opens one
     bool first_word_ = true;   // no move of the main line read yet
