@@ -189,16 +189,25 @@ bool is_move_number(std::string_view word) {
 } // namespace
 
 bool move_shaped(std::string_view word) {
-    while (!word.empty() && std::strchr("+#!?", word.back())) word.remove_suffix(1);
-    bool long_side = false;
-    if (is_null_move_text(word) || is_castling_text(word, long_side)) return true;
+    // Every word of the movetext passes here: characters are tested in place, and the texts of
+    // castling and null moves only looked at where the word begins as they do.
+    const auto is_suffix = [](char c) { return c == '+' || c == '#' || c == '!' || c == '?'; };
+    const auto is_piece = [](char c) { return c == 'K' || c == 'Q' || c == 'R' || c == 'B' || c == 'N' || c == 'P'; };
+    const auto is_promotion = [](char c) {
+        return c == 'Q' || c == 'R' || c == 'B' || c == 'N' || c == 'q' || c == 'r' || c == 'b' || c == 'n';
+    };
+    while (!word.empty() && is_suffix(word.back())) word.remove_suffix(1);
+    if (word.empty()) return false;
+    if (!is_piece(word[0]) && !is_file(word[0])) {
+        bool long_side = false;
+        return is_null_move_text(word) || is_castling_text(word, long_side);
+    }
     // [piece] [file] [rank] [x : -] square [[=] promotion]
-    std::size_t i = 0;
-    if (i < word.size() && std::strchr("KQRBNP", word[i])) ++i;
+    std::size_t i = is_piece(word[0]) ? 1 : 0;
     const std::size_t from = i;
     if (i < word.size() && is_file(word[i])) ++i;
     if (i < word.size() && is_rank(word[i])) ++i;
-    if (i < word.size() && std::strchr("x:-", word[i])) ++i;
+    if (i < word.size() && (word[i] == 'x' || word[i] == ':' || word[i] == '-')) ++i;
     if (i + 1 < word.size() && is_file(word[i]) && is_rank(word[i + 1])) {
         i += 2;
     } else if (i >= from + 2 && is_file(word[i - 2]) && is_rank(word[i - 1])) {
@@ -207,7 +216,7 @@ bool move_shaped(std::string_view word) {
         return false;
     }
     if (i < word.size() && word[i] == '=') ++i;
-    if (i < word.size() && std::strchr("QRBNqrbn", word[i])) ++i;
+    if (i < word.size() && is_promotion(word[i])) ++i;
     return i == word.size();
 }
 

@@ -247,10 +247,12 @@ bool prose_word(std::string_view word) {
 }
 
 bool begins_prose(std::string_view word, std::string_view text, std::uint64_t at) {
-    if (prose_word(word)) return true;
+    // Most words are moves: one test settles them.
+    if (word.empty() || move_shaped(word)) return false;
+    if (list_mark(word) || plain_word(word)) return true;
     // "a" of "a reader" looks like a pawn move cut short; a word of prose after it on its line
     // tells it is text.
-    if (word.empty() || move_shaped(word) || !cut_move(word) || !printable_text(word)) return false;
+    if (!cut_move(word) || !printable_text(word)) return false;
     std::uint64_t end = at;
     while (end < text.size() && !is_blank(text[end]) && !is_line_end(text[end]) && !std::strchr("{}()[];$\"*", text[end]))
         ++end;
