@@ -395,6 +395,28 @@ std::string Lexer::joined_value(std::string_view first, std::uint64_t line_end, 
     return valid_utf8(value);
 }
 
+bool Lexer::blank_line_before(std::uint64_t p) const {
+    int lf = 0, cr = 0;
+    for (;;) {
+        if (lf >= 2 || (lf == 0 && cr >= 2)) return true;
+        if (p == 0) return true;
+        if (is_line_end(text[p - 1])) {
+            (text[p - 1] == '\n' ? lf : cr)++;
+            --p;
+        } else if (is_space(text[p - 1])) {
+            --p;
+        } else if (line_blank_width(text, p - 1) == 1) {
+            --p;
+        } else if (p >= 2 && line_blank_width(text, p - 2) == 2) {
+            p -= 2;
+        } else if (p >= 3 && line_blank_width(text, p - 3) == 3) {
+            p -= 3;
+        } else {
+            return false;
+        }
+    }
+}
+
 void Lexer::skip_space() {
     // Line ends since the last line that held something: two of them, or two CRs alone (old Mac
     // files), make a blank line, whatever convention the file's line ends follow (CR CR LF, LF CR).

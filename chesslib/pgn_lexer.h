@@ -101,6 +101,9 @@ struct Lexer {
     std::uint64_t unbracketed_tag_end(std::uint64_t p, Token& t) const;
     // Only blanks, form feeds or BOMs stand between the start of its line and `p`.
     bool only_blanks_before(std::uint64_t p) const;
+    // Only white space stands between the text's start or a blank line and `p`: a paragraph
+    // begins there, as `blank_line_passed` tells when the lexer passes that space.
+    bool blank_line_before(std::uint64_t p) const;
 
 private:
     // `t` becomes the first of the pending glyphs, as its NAG.

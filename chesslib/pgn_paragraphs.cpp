@@ -64,8 +64,12 @@ Token next_in_paragraph(Lexer& lx) {
     return t;
 }
 
+bool moves_follow_prose(std::string_view text, std::uint64_t at, const Board& board);
+
 // From `first`, a move-shaped word, the moves read as a sentence reads: they stop within
 // SENTENCE_PLIES plies at the paragraph's end, or at a word after which a word of prose follows.
+// Moves that end their line, with a line of prose below them and then a line that goes on with
+// their next move, are a game told line by line ("1. e4 e5" ⏎ "A classical start." ⏎ "2. Nf3").
 bool stops_as_a_sentence(Lexer& lx, Token t) {
     Board board = start_position();
     int plies = 0, depth = 0;
@@ -74,8 +78,12 @@ bool stops_as_a_sentence(Lexer& lx, Token t) {
             const std::optional<Move> m = board.parse_san(t.text);
             if (!m) {
                 if (plies > SENTENCE_PLIES) return false;
+                const std::uint64_t stop = t.offset;
+                const bool line_of_its_own = lx.only_blanks_before(shown_offset(lx, t));
                 const Token after = next_in_paragraph(lx);
-                return after.type == Tok::End || (after.type == Tok::Move && !after.numbered && prose_word(after.text));
+                const bool prose_after =
+                    after.type == Tok::End || (after.type == Tok::Move && !after.numbered && prose_word(after.text));
+                return prose_after && !(line_of_its_own && moves_follow_prose(lx.text, stop, board));
             }
             board.push_unchecked(*m);
             if (++plies > SENTENCE_PLIES) return false;
@@ -209,6 +217,19 @@ bool goes_on(const Board* board, std::string_view number, std::string_view move,
     return n == board->fullmove_number() && board->parse_san(move).has_value();
 }
 
+// The line of prose from the word at `at`, a line's start, is followed by a line that goes on
+// from `board` with its next move and its number, and no prose after that move.
+bool moves_follow_prose(std::string_view text, std::uint64_t at, const Board& board) {
+    const ProseStretch prose = prose_stretch(text, at, true, &board);
+    if (prose.holds_brace) return false;
+    Lexer ahead = movetext_lexer(text, prose.end);
+    const Token move = ahead.next();
+    if (move.type != Tok::Move || !move.numbered || !ahead.only_blanks_before(ahead.number_at)) return false;
+    const Token after = ahead.next();
+    const std::string_view then = after.type == Tok::Move && !after.numbered ? after.text : std::string_view();
+    return goes_on(&board, move.number, move.text, then);
+}
+
 } // namespace
 
 bool list_mark(std::string_view word) {
@@ -277,6 +298,16 @@ GameStart next_game_start(const Lexer& lexer) {
     lx.in_movetext = true; // a "[" that opens no tag pair is text, as in prose
     GameStart out;
     bool first = true;
+    std::uint64_t paragraph = NONE; // where the paragraph being passed over began, if it did here
+    // The game opens at `out.at`, a line's start: lines of prose of its paragraph above it are its
+    // first comment. Prose on the game's own line is passed over ("Notes: 1. e4 e5 ... 1-0").
+    const auto opens_below_prose = [&] {
+        out.opens = true;
+        if (paragraph == NONE || paragraph >= out.at) return out;
+        const std::string_view prose = lx.text.substr(paragraph, out.at - paragraph);
+        if (prose.find_first_of("{}") == std::string_view::npos) out.comment_from = paragraph;
+        return out;
+    };
     for (;;) {
         lx.pending_suffix = {}; // the glyphs of a word of prose ("game!") are text too
         const std::uint64_t before = lx.pos;
@@ -287,11 +318,17 @@ GameStart next_game_start(const Lexer& lexer) {
         if (lexer.quote_close != NONE && before <= lexer.quote_close && lx.pos > lexer.quote_close) return out;
         // A tag pair, whole or damaged, is the parser's to read: a header, or a damage of one.
         if (begins_tag(lx, t) || brace_or_line_comment(lx.text, t)) return out;
-        const bool line_start = lx.only_blanks_before(shown_offset(lx, t));
-        if ((first || t.paragraph_start || line_start) && opens_game(lx.text, before)) {
-            out.opens = true;
-            return out;
-        }
+        const std::uint64_t shown = shown_offset(lx, t);
+        // The text itself tells whether the first token begins a paragraph: a reading that starts
+        // at a game's offset starts past the blank line above it, one that starts where the game
+        // before ended does not.
+        if (first) t.paragraph_start = lx.blank_line_before(shown) || lx.blank_line_before(t.offset);
+        // A paragraph begins with the token. Where a blank line stands between a move number and
+        // its word, or text the lexer passes over (a stray "}") before the token, its prose is
+        // no game's comment: a reading from there would read the token otherwise.
+        if (t.paragraph_start) paragraph = lx.blank_line_before(shown) ? shown : NONE;
+        const bool line_start = lx.only_blanks_before(shown);
+        if ((first || t.paragraph_start || line_start) && opens_game(lx.text, before)) return opens_below_prose();
         first = false;
         out.passed_prose = true;
         if (candidate_first_move(t)) {

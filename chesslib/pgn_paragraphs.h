@@ -48,6 +48,9 @@ struct GameStart {
     std::uint64_t at = 0;
     bool opens = false;        // a game begins at `at`
     bool passed_prose = false; // text that holds no game was passed over before `at`
+    // Where the prose of the game's own paragraph above or before it begins (a player line, "Here
+    // is the game."): the game's first comment. NONE where none stands there.
+    std::uint64_t comment_from = std::string_view::npos;
 };
 GameStart next_game_start(const Lexer& lexer);
 

@@ -264,6 +264,10 @@ private:
             // Past the quote's "}" the quote reads such words as its game's moves.
             if (past_quote_) prose_past_quote_ = true;
         }
+        if (start.comment_from != std::string_view::npos) {
+            r_.offset = start.comment_from;
+            early_.push_back({lx_.read_comment_body(start.comment_from, start.at), false});
+        }
         substantive_ = start.opens;
     }
 

@@ -198,8 +198,8 @@ TEST(PgnRead, TheFirstErrorAfterWhichTheReadingSkippedTextAndWhatItSkipped) {
 // "}" is read both ways, as a quote running to its "}" and as a comment left open before that
 // line, and the reading whose moves replay is kept. Tag sections end only at moves or a second
 // Event tag; brackets among the moves are text; blanks, form feeds and BOMs may stand before a
-// line's "[". Every row gives each game that comes out: outline() and the first comment on the
-// first game's main line (nullopt: not checked).
+// line's "[". Every row gives each game that comes out: outline() and the first comment of the
+// first game, its own or on its main line (nullopt: not checked).
 TEST(PgnRead, WhereGamesBeginAndEnd) {
     struct Case {
         std::string what;
@@ -587,11 +587,22 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"no tags, a game without its result, then prose", "1. e4 e5 2. Nf3 Nc6\n\n" + prose + "1. d4 d5 0-1\n",
          {"?: e4 e5 Nf3 Nc6", "?: d4 d5"}, std::nullopt, {"? - ? *", "? - ? 0-1"}},
         {"prose between tagged games", a + "1. e4 e5 1-0\n\n" + prose + b + prose, {"A: e4 e5", b_read}},
-        {"a line of prose right above the moves", "Here is the game.\n1. e4 e5 2. Nf3 Nc6 *\n", {"?: e4 e5 Nf3 Nc6"}},
+        {"a line of prose right above the moves", "Here is the game.\n1. e4 e5 2. Nf3 Nc6 *\n", {"?: e4 e5 Nf3 Nc6"},
+         "Here is the game."},
         {"a game inside a paragraph of prose", "Notes by the winner. 1. e4 e5 2. Nf3 Nc6 1-0\n", {"?: e4 e5 Nf3 Nc6"},
          std::nullopt, {"? - ? 1-0"}},
         {"a bracket in a player line above a game", "Paris (1858), Paris FRA\n1. e4 e5 2. Nf3 d6 3. d4 Bg4 1-0\n",
-         {"?: e4 e5 Nf3 d6 d4 Bg4"}, std::nullopt, {"? - ? 1-0"}},
+         {"?: e4 e5 Nf3 d6 d4 Bg4"}, "Paris (1858), Paris FRA", {"? - ? 1-0"}},
+        {"a paragraph of prose, then a game with prose above its moves",
+         "Hi all.\n\nMorphy - Duke (Paris 1858)\nA famous game.\n1. e4 e5 2. Nf3 d6 1-0\n",
+         {"?: e4 e5 Nf3 d6"}, "Morphy - Duke (Paris 1858)\nA famous game.", {"? - ? 1-0"}},
+        {"one move pair a line, prose lines between",
+         "1. e4 e5\nA classical start.\n2. Nf3 Nc6\nDeveloping.\n3. Bb5 a6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6"}, "A classical start.", {"? - ? 1-0"}},
+        {"a move pair, a line of prose, the next pair after a blank line",
+         "1. d4 d5\nThe Queen's Gambit follows.\n\n2. c4 e6 *\n", {"?: d4 d5 c4 e6"}, "The Queen's Gambit follows."},
+        {"a sentence that begins with moves, its line wrapped",
+         "1. e4 e5 is the open game,\nplayed for centuries.\n\n1. d4 d5 *\n", {"?: d4 d5"}},
         {"text in brackets in a paragraph before a game", "Some text [a note] here.\n\n1. e4 e5 2. Nf3 d6 1-0\n",
          {"?: e4 e5 Nf3 d6"}},
         {"a move-shaped word and the marker", "e6*\n\n1. e6 *\n", {"?:  [1. e6: illegal move]", "?:  [1. e6: illegal move]"}},
@@ -647,6 +658,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
     cases.push_back(many);
 
     auto first_comment = [](const Game& g) {
+        if (!g.comment.empty()) return g.comment;
         for (const GameNode* n = g.next(); n; n = n->next())
             if (!n->comment.empty()) return n->comment;
         return std::string();
