@@ -31,7 +31,7 @@ bool is_move_error(std::string_view error) {
 std::optional<std::string> skipped_after(std::string_view error) {
     for (std::string_view lossless : LOSSLESS)
         if (starts_with(error, lossless)) return std::nullopt;
-    if (is_move_error(error)) return "the rest of that line";
+    if (is_move_error(error)) return "the rest of that line of play";
     if (error == "variation before the first move") return "that variation";
     if (error == "variations nested too deeply") return "the variations nested deeper";
     if (starts_with(error, "invalid FEN tag")) return "all of its moves";

@@ -12,7 +12,7 @@
 namespace chess::pgn {
 
 // An error after which the reader skipped text, and what it skipped, worded to follow
-// "the reading skipped": "the rest of that line" (of the main line or the variation a move
+// "the reading skipped": "the rest of that line of play" (of the main line or the variation a move
 // failed in), "that variation" (one opened before the first move), "the variations nested
 // deeper" (past the nesting the reader keeps), "all of its moves" (a FEN tag that does not
 // parse), or "the text after it".

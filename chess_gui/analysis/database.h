@@ -169,7 +169,7 @@ struct PgnImportResult {
     std::vector<std::string> errors;  // why a game was skipped
     // A game stored short, with its first error after which the reading skipped text and what
     // it skipped: "game 7: read with an error: “12... Qxh7: illegal move”; the reading skipped
-    // the rest of that line, which is not stored".
+    // the rest of that line of play, which is not stored".
     std::vector<std::string> stored_short_notes;
     // The first fault of a game stored with all its text read (a damaged header, a comment left open).
     std::vector<std::string> imported_with_errors;

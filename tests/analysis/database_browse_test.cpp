@@ -131,10 +131,10 @@ TEST(ImportReports, SkipReasonsGamesStoredInPartAndGamesImportedWithAnErrorStand
          "\n\nImported with errors:\nm1\nm2\nm3\nm4\nm5"},
         {"stored in part only", 0, {}, {},
          QString::fromUtf8("Imported 2 game(s).\nStored in part: 1\n\nStored in part:\ngame 2: read with an error: "
-                           "\u201C2. Kd3: illegal move\u201D; the reading skipped the rest of that line, which is not "
+                           "\u201C2. Kd3: illegal move\u201D; the reading skipped the rest of that line of play, which is not "
                            "stored"),
          1,
-         {"game 2: read with an error: \u201C2. Kd3: illegal move\u201D; the reading skipped the rest of that line, "
+         {"game 2: read with an error: \u201C2. Kd3: illegal move\u201D; the reading skipped the rest of that line of play, "
           "which is not stored"}},
         {"all three, counted beyond the notes, cut to five each", 7, seven, seven,
          "Imported 2 game(s).\nSkipped: 7\nStored in part: 12\n\nFirst few skip reasons:\nm1\nm2\nm3\nm4\nm5"

@@ -33,7 +33,7 @@ PgnImportResult import_text(AnalysisDatabase& db, const ScratchFolder& dir, cons
 // The note of game `n` stored without the rest of the line its reading skipped after `error`.
 std::string short_note(int n, const std::string& error) {
     return "game " + std::to_string(n) + ": read with an error: \u201C" + error +
-           "\u201D; the reading skipped the rest of that line, which is not stored";
+           "\u201D; the reading skipped the rest of that line of play, which is not stored";
 }
 
 // A file of `n` games told apart by White's name ("P1" to "Pn").
@@ -175,7 +175,7 @@ TEST(DatabaseImport, GamesStoredShortAreNamedWithTheFirstErrorThatSkippedText) {
     EXPECT_EQ(r.stored_short, 3);
     EXPECT_EQ(r.stored_short_notes,
               (std::vector<std::string>{"game 1: read with an error: \u201C2. Kd3: illegal move\u201D; the reading "
-                                        "skipped the rest of that line, which is not stored",
+                                        "skipped the rest of that line of play, which is not stored",
                                         short_note(2, "1... Zz9: unreadable move"),
                                         short_note(3, "2. Ke3: illegal move")}));
     EXPECT_EQ(r.imported_with_errors,

@@ -163,7 +163,7 @@ TEST_F(MainWindowAnalysisTest, ImportTellsSkippedGamesFromGamesImportedWithAnErr
               "Select one and click Analyze... to run.\n\n"
               "First few skip reasons:\n  \u2022 game 4: parse error: PgnError: 1. e5: illegal move\n\n"
               "Stored in part:\n  \u2022 game 5: read with an error: \u201C2. Ke3: illegal move\u201D; the reading "
-              "skipped the rest of that line, which is not stored\n\n"
+              "skipped the rest of that line of play, which is not stored\n\n"
               "Imported with errors:\n  \u2022 game 2: PgnError: unterminated comment");
     EXPECT_EQ(AnalysisDatabase(own, analysis::MissingFile::Refuse).count_games(), 3);
 }

@@ -429,11 +429,11 @@ TEST_F(WindowFixture, SavingAGameTheReadingCutShortAsksFirstAndCancelWritesNothi
     } cases[] = {
         {"a mistyped first move", "1. e5 e4 2. Nf3 Nc6 3. Bb5 a6 1-0\n",
          QString::fromUtf8("This game was read with an error: \u201C1. e5: illegal move\u201D. The reading skipped "
-                           "the rest of that line, which will not be written.\n\nSave anyway?")},
+                           "the rest of that line of play, which will not be written.\n\nSave anyway?")},
         {"a damaged header, then a move that fails in a variation",
          "[Event \"X\"] junk\n\n1. e4 e5 (1... Zz9 c5) 2. Nf3 *\n",
          QString::fromUtf8("This game was read with an error: \u201C1... Zz9: unreadable move\u201D. The reading "
-                           "skipped the rest of that line, which will not be written.\n\nSave anyway?")},
+                           "skipped the rest of that line of play, which will not be written.\n\nSave anyway?")},
         {"a damaged header alone", "[Event \"X\"] junk\n\n1. e4 e5 *\n", QString()},
         {"a sound game", "[Event \"X\"]\n\n1. e4 e5 *\n", QString()},
     };

@@ -111,7 +111,7 @@ TEST(PgnRead, DamagedFileKeepsWhatCanBeRead) {
     auto games = chess::pgn::read_games(fixture("damaged.pgn"));
     ASSERT_EQ(games.size(), 8u);
 
-    // The bad move in the side line drops the rest of that line only; the main line's bad
+    // The bad move in the side line drops the rest of that line of play only; the main line's bad
     // move drops the rest of the main line.
     const Game& bad = games[0];
     ASSERT_EQ(bad.errors.size(), 2u);
@@ -152,13 +152,13 @@ TEST(PgnRead, TheFirstErrorAfterWhichTheReadingSkippedTextAndWhatItSkipped) {
         const char* skipped;
     } cases[] = {
         {"a mistyped first move of a game without tags", "1. e5 e4 2. Nf3 Nc6 1-0\n", "1. e5: illegal move",
-         "the rest of that line"},
+         "the rest of that line of play"},
         {"an unreadable move in a variation", "1. e4 e5 (1... Zz9 d5) 2. Nf3 *\n", "1... Zz9: unreadable move",
-         "the rest of that line"},
+         "the rest of that line of play"},
         {"an ambiguous move", "[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nd2 Kd7 *\n",
-         "1. Nd2: ambiguous move", "the rest of that line"},
+         "1. Nd2: ambiguous move", "the rest of that line of play"},
         {"a damaged header before a move error: the move error is the first that skipped text",
-         "[Event \"X\"] junk\n\n1. e4 e5 2. Kd3 Nf6 *\n", "2. Kd3: illegal move", "the rest of that line"},
+         "[Event \"X\"] junk\n\n1. e4 e5 2. Kd3 Nf6 *\n", "2. Kd3: illegal move", "the rest of that line of play"},
         {"a variation before the first move", "(1. c4) 1. Nf3 *\n", "variation before the first move",
          "that variation"},
         {"variations nested past the reader's depth", nested, "variations nested too deeply",
@@ -310,7 +310,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
          "[Event \"Open\"]\r\n\r\n1. e4 e5 { the game went:\r\n[Event \"Q\"]\r\n[White \"X\"]\r\n\r\n1. e4 c5 2. Nf3 1-0\r\n"
          "and so on. } 2. Nf3 Nc6 1-0\r\n\r\n" + b,
          {"Open: e4 e5 Nf3 Nc6", b_read}, "the game went:\n[Event \"Q\"]\n[White \"X\"]\n\n1. e4 c5 2. Nf3 1-0\nand so on."},
-        // A ";" on the line of the "}" hides the rest of that line when the comment is read as left
+        // A ";" on the line of the "}" hides the rest of that line of play when the comment is read as left
         // open: here the game's result, there a merge into the next game's tags.
         {"closed, a quoted game, then the brace and the result after a ';'",
          "[Event \"Open\"]\n\n1. e4 e5 2. Nf3 Nc6 { \n[Event \"Q\"]\n[White \"X\"]\n\n1. e4 c5 2. Nf3 1-0\n[sic] ; a remark } 1-0\n\n" + b,
