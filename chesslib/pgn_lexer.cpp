@@ -86,7 +86,9 @@ bool ends_in_en_passant_mark(std::string_view word) {
 // check marks after it: "exd6" of "exd6e.p." and of "exd6ep+", nothing of "ep" and of "e.p.+".
 std::string_view without_en_passant_mark(std::string_view word) {
     const std::string_view marked = without_check_marks(word);
-    if (!ends_in_en_passant_mark(marked)) return word;
+    // Every word passes here; most end in a square or a piece letter, and no mark.
+    if (marked.empty() || (marked.back() != 'p' && marked.back() != '.') || !ends_in_en_passant_mark(marked))
+        return word;
     return marked.substr(0, marked.size() - (marked.back() == '.' ? 4 : 2));
 }
 
@@ -176,9 +178,6 @@ std::uint64_t word_end(std::string_view text, std::uint64_t at) {
     return at;
 }
 
-bool is_file(char c) { return c >= 'a' && c <= 'h'; }
-bool is_rank(char c) { return c >= '1' && c <= '8'; }
-
 // A move number: digits, then dots ("12.", "12...").
 bool is_move_number(std::string_view word) {
     std::size_t i = 0;
@@ -188,36 +187,53 @@ bool is_move_number(std::string_view word) {
 
 } // namespace
 
+namespace {
+
+// What a character may be in a move's text, looked up in one step: every word of the movetext
+// passes through move_shaped.
+enum MoveChar : unsigned char { PIECE_LETTER = 1, FILE_LETTER = 2, RANK_DIGIT = 4, MOVE_SUFFIX = 8, CAPTURE_MARK = 16, PROMOTION_LETTER = 32 };
+
+constexpr std::array<unsigned char, 256> move_char_table() {
+    std::array<unsigned char, 256> table{};
+    for (char c : std::string_view("KQRBNP")) table[static_cast<unsigned char>(c)] |= PIECE_LETTER;
+    for (char c = 'a'; c <= 'h'; ++c) table[static_cast<unsigned char>(c)] |= FILE_LETTER;
+    for (char c = '1'; c <= '8'; ++c) table[static_cast<unsigned char>(c)] |= RANK_DIGIT;
+    for (char c : std::string_view("+#!?")) table[static_cast<unsigned char>(c)] |= MOVE_SUFFIX;
+    for (char c : std::string_view("x:-")) table[static_cast<unsigned char>(c)] |= CAPTURE_MARK;
+    for (char c : std::string_view("QRBNqrbn")) table[static_cast<unsigned char>(c)] |= PROMOTION_LETTER;
+    return table;
+}
+constexpr std::array<unsigned char, 256> MOVE_CHARS = move_char_table();
+
+bool is_a(char c, MoveChar kind) { return (MOVE_CHARS[static_cast<unsigned char>(c)] & kind) != 0; }
+
+} // namespace
+
 bool move_shaped(std::string_view word) {
-    // Every word of the movetext passes here: characters are tested in place, and the texts of
-    // castling and null moves only looked at where the word begins as they do.
-    const auto is_suffix = [](char c) { return c == '+' || c == '#' || c == '!' || c == '?'; };
-    const auto is_piece = [](char c) { return c == 'K' || c == 'Q' || c == 'R' || c == 'B' || c == 'N' || c == 'P'; };
-    const auto is_promotion = [](char c) {
-        return c == 'Q' || c == 'R' || c == 'B' || c == 'N' || c == 'q' || c == 'r' || c == 'b' || c == 'n';
-    };
-    while (!word.empty() && is_suffix(word.back())) word.remove_suffix(1);
+    while (!word.empty() && is_a(word.back(), MOVE_SUFFIX)) word.remove_suffix(1);
     if (word.empty()) return false;
-    if (!is_piece(word[0]) && !is_file(word[0])) {
+    // The texts of castling and null moves are looked at only where the word begins as they do.
+    if (!is_a(word[0], MoveChar(PIECE_LETTER | FILE_LETTER))) {
         bool long_side = false;
         return is_null_move_text(word) || is_castling_text(word, long_side);
     }
     // [piece] [file] [rank] [x : -] square [[=] promotion]
-    std::size_t i = is_piece(word[0]) ? 1 : 0;
+    const std::size_t n = word.size();
+    std::size_t i = is_a(word[0], PIECE_LETTER) ? 1 : 0;
     const std::size_t from = i;
-    if (i < word.size() && is_file(word[i])) ++i;
-    if (i < word.size() && is_rank(word[i])) ++i;
-    if (i < word.size() && (word[i] == 'x' || word[i] == ':' || word[i] == '-')) ++i;
-    if (i + 1 < word.size() && is_file(word[i]) && is_rank(word[i + 1])) {
+    if (i < n && is_a(word[i], FILE_LETTER)) ++i;
+    if (i < n && is_a(word[i], RANK_DIGIT)) ++i;
+    if (i < n && is_a(word[i], CAPTURE_MARK)) ++i;
+    if (i + 1 < n && is_a(word[i], FILE_LETTER) && is_a(word[i + 1], RANK_DIGIT)) {
         i += 2;
-    } else if (i >= from + 2 && is_file(word[i - 2]) && is_rank(word[i - 1])) {
+    } else if (i >= from + 2 && is_a(word[i - 2], FILE_LETTER) && is_a(word[i - 1], RANK_DIGIT)) {
         // the square was read as the from-square: "e4", "Nf3"
     } else {
         return false;
     }
-    if (i < word.size() && word[i] == '=') ++i;
-    if (i < word.size() && is_promotion(word[i])) ++i;
-    return i == word.size();
+    if (i < n && word[i] == '=') ++i;
+    if (i < n && is_a(word[i], PROMOTION_LETTER)) ++i;
+    return i == n;
 }
 
 // The line from `line` (blanks skipped) is a tag line that lost its "[" (`Event "Vienna"]`).
@@ -422,6 +438,7 @@ void Lexer::skip_space() {
     // files), make a blank line, whatever convention the file's line ends follow (CR CR LF, LF CR).
     int lf = 0, cr = 0;
     blank_line_passed = pos == 0;
+    while (pos < text.size() && text[pos] == ' ') ++pos; // most words stand one space apart
     while (pos < text.size()) {
         if (is_line_end(text[pos])) {
             (text[pos] == '\n' ? lf : cr)++;
