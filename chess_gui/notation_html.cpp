@@ -106,6 +106,8 @@ public:
         chess::Board board = game.start_board();
         chess::GameNode* node = &game;
         bool after_comment = false;
+        // The game's own comment stands before its first move (a player line above the moves).
+        if (!game.comment.empty()) out += comment_paragraph(QString::fromStdString(game.comment), size_);
         while (chess::GameNode* main = node->next()) {
             if (!board.is_legal(main->move())) break;
             paragraph += node_html(*main, board, false, after_comment) + " ";

@@ -182,6 +182,15 @@ TEST(TreeHtml, CommentsBreakTheMainLineAndStayInlineInVariations) {
     EXPECT_EQ(html.count("<p "), 3);
 }
 
+TEST(TreeHtml, TheGamesOwnCommentStandsBeforeItsFirstMove) {
+    const auto games = chess::pgn::read_games("Morphy - Duke (Paris 1858)\n1. e4 e5 2. Nf3 d6 1-0\n");
+    ASSERT_EQ(games.size(), 1u);
+    chess::Game game = games[0];
+    const QString html = tree_html(game, nullptr, {}, 18).html;
+    EXPECT_EQ(plain(html), "Morphy - Duke (Paris 1858) 1.e4 e5 2.Nf3 d6");
+    EXPECT_EQ(html.count("<p "), 2);  // the comment, then the moves
+}
+
 TEST(TreeHtml, NestedVariationsOpenInsideTheirParent) {
     chess::Game game;
     chess::GameNode* e4 = line(&game, {"e2e4"});
