@@ -178,14 +178,13 @@ std::uint64_t word_end(std::string_view text, std::uint64_t at) {
     return at;
 }
 
-// A move number: digits, then dots ("12.", "12...").
+} // namespace
+
 bool is_move_number(std::string_view word) {
     std::size_t i = 0;
     while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
     return i > 0 && i < word.size() && word.find_first_not_of('.', i) == std::string_view::npos;
 }
-
-} // namespace
 
 namespace {
 

@@ -46,6 +46,9 @@ bool opens_tag_pair(std::string_view text, std::uint64_t p);
 // Text that opens with one reads as a game's moves; prose and a comment's tail do not.
 bool move_shaped(std::string_view word);
 
+// A move number: digits, then dots ("12.", "12...").
+bool is_move_number(std::string_view word);
+
 // The first "}" of `text` at or after `from` (the text's size when there is none). A search
 // covers only text that no search before it covered, so however many comments ask, and in
 // whatever order, no byte is searched twice.
@@ -82,6 +85,9 @@ struct Lexer {
     // Where the move number passed over just before the token next() returned stands (npos for
     // none): a game without tags begins there.
     std::uint64_t number_at = std::string_view::npos;
+    // Where the token next() just returned begins as the text shows it: at its move number when
+    // it has one.
+    std::uint64_t shown_offset(const Token& t) const { return t.numbered ? number_at : t.offset; }
     // Skips white space (no-break spaces too), BOMs of files joined end to end, and "%" lines;
     // `blank_line_passed` tells whether a blank line was among them.
     void skip_space();

@@ -29,9 +29,6 @@ bool first_move_number(std::string_view number) { return number == "1." || numbe
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-// Where a token begins as the text shows it: at its move number when it has one.
-std::uint64_t shown_offset(const Lexer& lx, const Token& t) { return t.numbered ? lx.number_at : t.offset; }
-
 // A "{" or ";" comment: it may belong to the game after it, and the parser reads it.
 bool brace_or_line_comment(std::string_view text, const Token& t) {
     return t.type == Tok::Comment && (text[t.offset] == '{' || text[t.offset] == ';');
@@ -79,7 +76,7 @@ bool stops_as_a_sentence(Lexer& lx, Token t) {
             if (!m) {
                 if (plies > SENTENCE_PLIES) return false;
                 const std::uint64_t stop = t.offset;
-                const bool line_of_its_own = lx.only_blanks_before(shown_offset(lx, t));
+                const bool line_of_its_own = lx.only_blanks_before(lx.shown_offset(t));
                 const Token after = next_in_paragraph(lx);
                 const bool prose_after =
                     after.type == Tok::End || (after.type == Tok::Move && !after.numbered && prose_word(after.text));
@@ -198,12 +195,6 @@ bool printable_text(std::string_view word) {
     return true;
 }
 
-bool is_move_number_word(std::string_view word) {
-    std::size_t i = 0;
-    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
-    return i > 0 && i < word.size() && word.find_first_not_of('.', i) == std::string_view::npos;
-}
-
 // The numbered move `number` then `move` goes on from `board`, and the word after it, `then`, is no
 // prose ("3. Bb5 a6", not "3. Bb5 we reach the Spanish").
 bool goes_on(const Board* board, std::string_view number, std::string_view move, std::string_view then) {
@@ -318,7 +309,7 @@ GameStart next_game_start(const Lexer& lexer) {
         if (lexer.quote_close != NONE && before <= lexer.quote_close && lx.pos > lexer.quote_close) return out;
         // A tag pair, whole or damaged, is the parser's to read: a header, or a damage of one.
         if (begins_tag(lx, t) || brace_or_line_comment(lx.text, t)) return out;
-        const std::uint64_t shown = shown_offset(lx, t);
+        const std::uint64_t shown = lx.shown_offset(t);
         // The text itself tells whether the first token begins a paragraph: a reading that starts
         // at a game's offset starts past the blank line above it, one that starts where the game
         // before ended does not.
@@ -356,8 +347,7 @@ NextParagraph classify_paragraph(std::string_view text, std::uint64_t at) {
 ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board) {
     std::uint64_t at = begin;
     // A list mark or a table cell's bar stands alone.
-    std::uint64_t mark_end = begin;
-    while (mark_end < text.size() && !is_blank(text[mark_end]) && !is_line_end(text[mark_end])) ++mark_end;
+    const std::uint64_t mark_end = word_end(text, begin);
     if (list_mark(text.substr(begin, mark_end - begin))) return {mark_end, false};
     for (;;) {
         while (at < text.size() && is_blank(text[at])) ++at;
@@ -386,11 +376,11 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
             std::string_view number = word, move;
             std::uint64_t after_move = next;
             const std::size_t dots = word.find('.');
-            if (dots != std::string_view::npos && !is_move_number_word(word)) {
+            if (dots != std::string_view::npos && !is_move_number(word)) {
                 const std::size_t last_dot = word.find_last_of('.');
                 number = word.substr(0, last_dot + 1);
                 move = word.substr(last_dot + 1);
-            } else if (is_move_number_word(word) && !last_on_line) {
+            } else if (is_move_number(word) && !last_on_line) {
                 after_move = word_end(text, next);
                 move = text.substr(next, after_move - next);
                 after_move = skip_blanks(text, after_move);
@@ -398,7 +388,7 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
             strip_punctuation(move);
             std::string_view then = text.substr(after_move, word_end(text, after_move) - after_move);
             strip_punctuation(then);
-            if (is_move_number_word(number) && goes_on(board, number, move, then)) return {at, false};
+            if (is_move_number(number) && goes_on(board, number, move, then)) return {at, false};
         }
         at = end;
     }

@@ -47,7 +47,7 @@ public:
             Token t = lx_.next();
             if (lx_.quote_close < lx_.pos && ends_at_quote_close(t)) break;
             if (movetext_ && t.paragraph_start && next_game_begins(t)) {
-                r_.end = shown_offset(t);
+                r_.end = lx_.shown_offset(t);
                 break;
             }
             if (needs_replay_) return r_;
@@ -271,15 +271,12 @@ private:
         substantive_ = start.opens;
     }
 
-    // Where the token begins as the text shows it: at its move number when it has one.
-    std::uint64_t shown_offset(const Token& t) const { return t.numbered ? lx_.number_at : t.offset; }
-
     // The paragraph `t` begins ends this game and begins the next: "1." and a move-shaped word
     // once the game has read its first move, or, once its line broke, any text opening a game.
     // The index replays the game to know whether it broke.
     bool next_game_begins(const Token& t) {
         if (t.type == Tok::Tag || t.type == Tok::End) return false;
-        switch (classify_paragraph(text_, shown_offset(t))) {
+        switch (classify_paragraph(text_, lx_.shown_offset(t))) {
         case NextParagraph::GoesOn: return false;
         case NextParagraph::NewGame:
             if (!first_word_) return true;
@@ -302,7 +299,7 @@ private:
             needs_replay_ = true;
             return true;
         }
-        const std::uint64_t begin = shown_offset(t);
+        const std::uint64_t begin = lx_.shown_offset(t);
         const bool line_start = lx_.only_blanks_before(begin);
         const ProseStretch prose = prose_stretch(text_, t.offset, line_start, builder_.board());
         if (prose.holds_brace) return false;
@@ -324,7 +321,7 @@ private:
         Lexer ahead(text_, end);
         ahead.in_movetext = true;
         const Token u = ahead.next();
-        const std::uint64_t shown = u.numbered ? ahead.number_at : u.offset;
+        const std::uint64_t shown = ahead.shown_offset(u);
         if (u.paragraph_start && u.type != Tok::End && u.type != Tok::Tag &&
             classify_paragraph(text_, shown) == NextParagraph::NewGame && !first_word_)
             return line_of_prose;
@@ -595,7 +592,7 @@ private:
         const Token next = lx.next();
         if (next.type == Tok::End || next.type == Tok::Tag) return true;
         return movetext_ && !first_word_ && next.paragraph_start &&
-               classify_paragraph(text_, next.numbered ? lx.number_at : next.offset) == NextParagraph::NewGame;
+               classify_paragraph(text_, lx.shown_offset(next)) == NextParagraph::NewGame;
     }
 
     // This game ended where the next one's first move begins a paragraph, without a result.
