@@ -46,6 +46,31 @@ bool opens_tag_pair(std::string_view text, std::uint64_t p);
 // Text that opens with one reads as a game's moves; prose and a comment's tail do not.
 bool move_shaped(std::string_view word);
 
+// The commonest moves at a glance: a square last, perhaps check marks after it, and before the
+// square at most a piece letter, a file, a rank and a capture mark, in that order ("e4", "Nf3",
+// "exd5", "Nbd7", "R1e2", "Qh4xe1+"). Each such word is move_shaped; castling, promotions and
+// words that are no move are left to the tests that tell them. Every move of a game passes here.
+inline bool plain_move(std::string_view word) {
+    const auto is_file = [](char c) { return static_cast<unsigned char>(c - 'a') < 8; };
+    const auto is_rank = [](char c) { return static_cast<unsigned char>(c - '1') < 8; };
+    // "KQRBNP" as bits from "B".
+    const auto is_piece = [](char c) {
+        const auto k = static_cast<unsigned char>(c - 'B');
+        return k < 32 && ((1u << k) & (1u | 1u << ('K' - 'B') | 1u << ('N' - 'B') | 1u << ('P' - 'B') |
+                                       1u << ('Q' - 'B') | 1u << ('R' - 'B'))) != 0;
+    };
+    std::size_t n = word.size();
+    while (n > 0 && (word[n - 1] == '+' || word[n - 1] == '#')) --n;
+    if (n < 2 || !is_file(word[n - 2]) || !is_rank(word[n - 1])) return false;
+    const std::size_t before_square = n - 2;
+    std::size_t i = 0;
+    if (i < before_square && is_piece(word[i])) ++i;
+    if (i < before_square && is_file(word[i])) ++i;
+    if (i < before_square && is_rank(word[i])) ++i;
+    if (i < before_square && (word[i] == 'x' || word[i] == ':' || word[i] == '-')) ++i;
+    return i == before_square;
+}
+
 // A move number: digits, then dots ("12.", "12...").
 bool is_move_number(std::string_view word);
 

@@ -92,7 +92,7 @@ public:
             if (!movetext_) begin_movetext();
             switch (t.type) {
             case Tok::Move:
-                if (!trial_ && begins_prose(t.text, text_, t.offset) && read_prose(t)) break;
+                if (!trial_ && !plain_move(t.text) && begins_prose(t.text, text_, t.offset) && read_prose(t)) break;
                 if (depth_ == 0) first_word_ = false;
                 builder_.move(t.text);
                 break;
