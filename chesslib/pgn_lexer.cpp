@@ -84,12 +84,17 @@ bool ends_in_en_passant_mark(std::string_view word) {
 // Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep", and a
 // check mark may follow the mark ("exd6e.p.+"). The word without such a mark at its end, nor the
 // check marks after it: "exd6" of "exd6e.p." and of "exd6ep+", nothing of "ep" and of "e.p.+".
-std::string_view without_en_passant_mark(std::string_view word) {
+std::string_view marked_word_without_en_passant_mark(std::string_view word) {
     const std::string_view marked = without_check_marks(word);
-    // Every word passes here; most end in a square or a piece letter, and no mark.
     if (marked.empty() || (marked.back() != 'p' && marked.back() != '.') || !ends_in_en_passant_mark(marked))
         return word;
     return marked.substr(0, marked.size() - (marked.back() == '.' ? 4 : 2));
+}
+
+inline std::string_view without_en_passant_mark(std::string_view word) {
+    // Every word passes here; most end in a square or a piece letter, with no mark or check mark.
+    if (word.empty() || (word.back() != 'p' && word.back() != '.' && !is_check_mark(word.back()))) return word;
+    return marked_word_without_en_passant_mark(word);
 }
 
 // A comma or a full stop after a move, as web pages put them ("1. f3, e5", "4. Qxf7#."), is
