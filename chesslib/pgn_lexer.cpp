@@ -441,24 +441,32 @@ void Lexer::skip_space() {
     // Line ends since the last line that held something: two of them, or two CRs alone (old Mac
     // files), make a blank line, whatever convention the file's line ends follow (CR CR LF, LF CR).
     int lf = 0, cr = 0;
-    blank_line_passed = pos == 0;
-    while (pos < text.size() && text[pos] == ' ') ++pos; // most words stand one space apart
-    while (pos < text.size()) {
-        if (is_line_end(text[pos])) {
-            (text[pos] == '\n' ? lf : cr)++;
-            ++pos;
+    // Read through copies: a store to the member `pos` could change `text`, for all the compiler
+    // knows, and every byte between words passes here.
+    const std::string_view s = text;
+    std::uint64_t at = pos;
+    blank_line_passed = at == 0;
+    while (at < s.size() && s[at] == ' ') ++at; // most words stand one space apart
+    while (at < s.size()) {
+        const auto c = static_cast<unsigned char>(s[at]);
+        // Most runs of space end at a word: a printable ASCII character that begins no "%" line.
+        if (c > ' ' && c < 0x80 && c != '%') break;
+        if (is_line_end(c)) {
+            (c == '\n' ? lf : cr)++;
+            ++at;
             if (lf >= 2 || (lf == 0 && cr >= 2)) blank_line_passed = true;
-        } else if (is_space(text[pos])) {
-            ++pos;
-        } else if (const std::size_t blank = line_blank_width(text, pos)) { // a BOM, a no-break space
-            pos += blank;
-        } else if (text[pos] == '%' && at_line_start(pos)) {
-            while (pos < text.size() && !is_line_end(text[pos])) ++pos;
+        } else if (is_space(c)) {
+            ++at;
+        } else if (const std::size_t blank = line_blank_width(s, at)) { // a BOM, a no-break space
+            at += blank;
+        } else if (c == '%' && at_line_start(at)) {
+            while (at < s.size() && !is_line_end(s[at])) ++at;
             lf = cr = 0;
         } else {
             break;
         }
     }
+    pos = at;
 }
 
 std::string Lexer::read_comment_body(std::uint64_t begin, std::uint64_t end) const {
@@ -722,11 +730,12 @@ Token Lexer::next() {
         default: break;
         }
         std::uint64_t b = pos;
-        // A word ends at a BOM too (a file joined on after it), and at a no-break space.
-        auto ends_word = [&](char c) {
-            return is_delimiter(c) || (is_lead_byte(c) && line_blank_width(text, pos));
-        };
-        while (pos < text.size() && !ends_word(text[pos])) ++pos;
+        // A word ends at a BOM too (a file joined on after it), and at a no-break space. (Through
+        // copies, as in skip_space.)
+        const std::string_view s = text;
+        std::uint64_t end = pos;
+        while (end < s.size() && !is_delimiter(s[end]) && !(is_lead_byte(s[end]) && line_blank_width(s, end))) ++end;
+        pos = end;
         // A word at a line's start followed by a quoted value may be a tag line that lost its "[".
         if (const std::uint64_t after = skip_blanks(text, pos);
             after < text.size() && text[after] == '"' && only_blanks_before(b)) {
