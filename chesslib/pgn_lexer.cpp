@@ -597,13 +597,18 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     t.quoted = quoted;
     // The whole form: the value's closing quote, then only blanks before the "]".
     if (quoted) {
+        // The value is taken a stretch at a time, between the escapes' backslashes.
         std::string value;
         at = value_begin;
+        std::uint64_t taken = at;
         while (!line_end(at) && text[at] != '"') {
-            if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) ++at;
-            value += text[at];
+            if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) {
+                value.append(text.substr(taken, at - taken));
+                taken = ++at;
+            }
             ++at;
         }
+        value.append(text.substr(taken, at - taken));
         if (!line_end(at)) {
             const std::uint64_t quote = at;
             at = skip_pair_space(text, at + 1);
