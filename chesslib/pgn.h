@@ -232,6 +232,7 @@ std::string write(const Game& game, const WriteOptions& options = {});
 std::string escape_tag_value(std::string_view value);
 
 // True for the four tokens that end a movetext: "1-0", "0-1", "1/2-1/2" and "*".
-bool is_result_token(std::string_view s);
+// Inline: the reader asks it of every word.
+inline bool is_result_token(std::string_view s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*"; }
 
 } // namespace chess::pgn

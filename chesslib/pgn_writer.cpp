@@ -19,8 +19,6 @@ std::string escape_tag_value(std::string_view value) {
     return out;
 }
 
-bool is_result_token(std::string_view s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*"; }
-
 namespace {
 
 // Gathers movetext tokens and wraps them into lines.
