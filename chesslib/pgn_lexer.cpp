@@ -171,8 +171,9 @@ bool is_no_break_space(std::string_view text, std::uint64_t at) {
 // Past blanks on a line: spaces, tabs and no-break spaces.
 std::uint64_t skip_blanks(std::string_view text, std::uint64_t at) {
     for (; at < text.size(); ++at) {
-        if (is_no_break_space(text, at)) ++at;
-        else if (!is_blank(text[at])) break;
+        if (is_blank(text[at])) continue;
+        if (!is_no_break_space(text, at)) break;
+        ++at;
     }
     return at;
 }
