@@ -60,9 +60,14 @@ inline bool plain_move(std::string_view word) {
                                        1u << ('Q' - 'B') | 1u << ('R' - 'B'))) != 0;
     };
     std::size_t n = word.size();
-    while (n > 0 && (word[n - 1] == '+' || word[n - 1] == '#')) --n;
-    if (n < 2 || !is_file(word[n - 2]) || !is_rank(word[n - 1])) return false;
+    if (n < 2) return false;
+    if (!is_rank(word[n - 1])) { // a check mark, say
+        while (n > 0 && (word[n - 1] == '+' || word[n - 1] == '#')) --n;
+        if (n < 2 || !is_rank(word[n - 1])) return false;
+    }
+    if (!is_file(word[n - 2])) return false;
     const std::size_t before_square = n - 2;
+    if (before_square == 0) return true;
     std::size_t i = 0;
     if (i < before_square && is_piece(word[i])) ++i;
     if (i < before_square && is_file(word[i])) ++i;
