@@ -448,10 +448,15 @@ void Lexer::skip_space() {
     std::uint64_t at = pos;
     blank_line_passed = at == 0;
     while (at < s.size() && s[at] == ' ') ++at; // most words stand one space apart
+    // Most runs of space end at a word: a printable ASCII character that begins no "%" line.
+    const auto word_start = [](unsigned char c) { return c > ' ' && c < 0x80 && c != '%'; };
+    if (at < s.size() && word_start(s[at])) {
+        pos = at;
+        return;
+    }
     while (at < s.size()) {
         const auto c = static_cast<unsigned char>(s[at]);
-        // Most runs of space end at a word: a printable ASCII character that begins no "%" line.
-        if (c > ' ' && c < 0x80 && c != '%') break;
+        if (word_start(c)) break;
         if (is_line_end(c)) {
             (c == '\n' ? lf : cr)++;
             ++at;
