@@ -50,6 +50,9 @@ void Headers::set(std::string_view name, std::string_view value) {
         items_[i].second = std::string(value);
         return;
     }
+    // A game's tags are the seven of the roster and perhaps a few more: room for them at once, so
+    // that the list does not grow through two, four and eight.
+    if (items_.empty()) items_.reserve(8);
     items_.emplace_back(std::string(name), std::string(value));
     if (!index_.empty()) index_.emplace(items_.back().first, items_.size() - 1);
     else if (items_.size() > HEADER_SCAN_LIMIT) rebuild_index();
