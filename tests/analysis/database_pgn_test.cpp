@@ -119,7 +119,7 @@ TEST(DatabaseImport, AnUnreadableGameIsSkippedWithItsReasonAndTheImportGoesOn) {
             tagged("C", "D", "1. d4 d5 2. Kd3 Nf6 *") + tagged("E", "F", "1. c4 *"));
     EXPECT_EQ(r.new_ids.size(), 3u);
     EXPECT_EQ(r.skipped, 1);
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"game 2: parse error: PgnError: 1. Ke2: illegal move"}));
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"game 2: 1. Ke2: illegal move"}));
     EXPECT_EQ(r.stored_short, 1);
     EXPECT_EQ(r.stored_short_notes, (std::vector<std::string>{short_note(3, "2. Kd3: illegal move")}));
     EXPECT_TRUE(r.imported_with_errors.empty());
@@ -143,9 +143,9 @@ TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNo
     EXPECT_EQ(r.new_ids.size() + static_cast<std::size_t>(r.skipped), 6u);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.stored_short_notes, (std::vector<std::string>{short_note(2, "2. Ke3: illegal move")}));
-    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 3: PgnError: unterminated comment"}));
+    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 3: unterminated comment"}));
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].substr(0, 33), "game 5: parse error: PgnError: 1.") << "every reason names its game";
+    EXPECT_EQ(r.errors[0].substr(0, 10), "game 5: 1.") << "every reason names its game";
 
     std::vector<std::string> stored;
     for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))
@@ -179,7 +179,7 @@ TEST(DatabaseImport, GamesStoredShortAreNamedWithTheFirstErrorThatSkippedText) {
                                         short_note(2, "1... Zz9: unreadable move"),
                                         short_note(3, "2. Ke3: illegal move")}));
     EXPECT_EQ(r.imported_with_errors,
-              (std::vector<std::string>{"game 4: PgnError: tag line damaged: [Event \"X\"] junk"}));
+              (std::vector<std::string>{"game 4: tag line damaged: [Event \"X\"] junk"}));
     std::vector<std::string> stored;
     for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))
         stored.push_back(g.white + " " + std::to_string(g.n_plies));
@@ -199,7 +199,7 @@ TEST(DatabaseImport, AGameImportedWithAnErrorIsNotReportedAsSkipped) {
     EXPECT_EQ(r.new_ids.size(), 2u);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_TRUE(r.errors.empty());
-    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 2: PgnError: unterminated comment"}));
+    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 2: unterminated comment"}));
     EXPECT_EQ(db.get_game(r.new_ids.front()).white, "Open");
 }
 

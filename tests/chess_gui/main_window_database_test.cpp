@@ -75,7 +75,7 @@ TEST_F(MainWindowDatabaseTest, BrowsingAPgnFileImportsItOnceUntilTheFileChanges)
     const QString pgn = write("two.pgn", TWO_GAMES);
     prompts.file_answers = QStringList{pgn};
     w.on_browse_pgn_file();
-    EXPECT_EQ(prompts.last_box(), "Browse PGN|Loaded 2 game(s); 1 skipped.");
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Stored 2; skipped 1.\n\nSkipped:\n  \u2022 game 3: 1. e5: illegal move");
     ASSERT_EQ(browsed.size(), 1);
     const QString scratch = browsed[0].first;
     EXPECT_EQ(scratch, analysis::scratch_database_path(pgn));
@@ -119,7 +119,7 @@ TEST_F(MainWindowDatabaseTest, ACancelledFirstBrowseLeavesNoScratchDatabaseSoThe
     prompts.file_answers = QStringList{pgn};
     w.on_browse_pgn_file();
     EXPECT_TRUE(progress_shown);
-    EXPECT_EQ(prompts.last_box(), "Browse PGN|Cancelled. Loaded 1 game(s); 0 skipped.\n"
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Cancelled. Stored 1; skipped 0.\n"
                                   "Nothing was kept: browsing the file again reads all of it.");
     EXPECT_TRUE(browsed.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(analysis::scratch_database_path(pgn)));
@@ -127,7 +127,7 @@ TEST_F(MainWindowDatabaseTest, ACancelledFirstBrowseLeavesNoScratchDatabaseSoThe
 
     prompts.file_answers = QStringList{pgn};
     w.on_browse_pgn_file();
-    EXPECT_EQ(prompts.last_box(), "Browse PGN|Loaded 2 game(s); 1 skipped.");
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Stored 2; skipped 1.\n\nSkipped:\n  \u2022 game 3: 1. e5: illegal move");
     ASSERT_EQ(browsed.size(), 1);
     EXPECT_EQ(browsed[0], std::make_pair(analysis::scratch_database_path(pgn), 2));
 }
