@@ -7,6 +7,7 @@
 
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_browse.h"
 #include "chesslib/pgn.h"
 #include "common/pgn_extract.h"
 #include "database_support.h"
@@ -46,6 +47,50 @@ QString numbered_games(const ScratchFolder& dir, int n) {
 }
 
 }  // namespace
+
+// A game without an ECO tag is stored under the opening the reference names for
+// its main line, so the browser's ECO filter finds it; a game's own ECO and
+// Opening tags are kept; a game from a set-up position and one the table does
+// not know get no code.
+TEST(DatabaseImport, GamesWithoutAnEcoTagAreStoredUnderTheReferencesOpening) {
+    const dbtest::OpeningTable table;
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const std::string ruy = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 *";
+    const PgnImportResult r = import_text(
+        db, dir,
+        ruy + "\n\n" + "[ECO \"C99\"]\n\n" + ruy + "\n\n" + "[Opening \"Its own name\"]\n\n1. e4 e5 *\n\n" +
+            "[ECO \"?\"]\n\n1. d4 Nf6 2. c4 g6 3. Nc3 d5 *\n\n" + "1. c4 e5 *\n\n" +
+            "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n\n1. e4 e5 *\n\n" +
+            "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 *\n\n");
+    ASSERT_EQ(r.new_ids.size(), 7u);
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (GameId id : r.new_ids) {
+        const StoredGameHeader h = db.get_game_header(id).value();
+        stored.emplace_back(h.eco, h.opening);
+    }
+    EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{
+                          {"C70", "Ruy Lopez, Morphy defence"},
+                          {"C99", ""},
+                          {"C20", "Its own name"},
+                          {"D80", "Gr\u00FCnfeld defence"},
+                          {"", ""},
+                          {"C20", "King's pawn game"},
+                          {"", ""}}));
+    EXPECT_EQ(db.get_pgn(r.new_ids[0]).value().find("ECO"), std::string::npos) << "the game's own text is kept";
+
+    BrowserForm form;
+    form.eco = "C7";
+    EXPECT_EQ(dbtest::ids_of(db.list_games(filters_from_form(form))), (std::vector<GameId>{r.new_ids[0]}));
+    form.eco = "D";
+    EXPECT_EQ(dbtest::ids_of(db.list_games(filters_from_form(form))), (std::vector<GameId>{r.new_ids[3]}));
+
+    // An analysed game stored without a code gets one the same way.
+    Measurement scholar = dbtest::analysed_game(dbtest::SCHOLARS_MATE);
+    scholar.eco.clear();
+    const GameId analysed = db.insert_measurement(scholar);
+    EXPECT_EQ(db.get_game_header(analysed).value().eco, "C20");
+}
 
 TEST(DatabaseImport, GamesWithoutMovesAreSkippedQuietly) {
     ScratchFolder dir;
