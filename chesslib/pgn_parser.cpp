@@ -67,7 +67,8 @@ ParseResult GameParser::run() {
             early_.push_back({std::move(t.value), t.unterminated});
             continue;
         }
-        if (t.type == Tok::Move && pass_over_comment_tail(t)) continue;
+        // A comment's tail stands among tags: the moves after them pass at once.
+        if (t.type == Tok::Move && !movetext_ && pass_over_comment_tail(t)) continue;
         if (!movetext_) begin_movetext();
         switch (t.type) {
         case Tok::Move:
