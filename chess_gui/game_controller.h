@@ -81,6 +81,10 @@ public:
     // Writes the loaded tree, or a game built from the played record; saved over
     // the open file, the file's index is renewed. Errors reach the caller in `error`.
     bool save_pgn(const QString& path, QString* error = nullptr);
+    // The game Save PGN writes and its text, byte for byte what save_pgn writes (Copy game
+    // puts it on the clipboard).
+    chess::Game game_to_save() const;
+    QByteArray pgn_text() const;
     // The question to put before save_pgn when the loaded tree was read with an error after
     // which the reading skipped text (see pgn_texts::skipped_text_question); the read errors stay
     // with the tree through the user's edits. None for a game the reading lost nothing of, and
@@ -90,6 +94,9 @@ public:
     int pgn_game_count() const { return pgn_.count(); }
     int pgn_game_index() const { return pgn_.index(); }
     bool load_pgn(const QString& path, int index = 0);
+    // Games from a text (pasted or dropped) as from a file without a name: _pgn_path() is
+    // empty, so a save of them asks for a file as a new game's does.
+    bool load_pgn_text(const QString& text, int index = 0);
     bool load_pgn_game(int index);
     bool next_pgn_game();
     bool prev_pgn_game();

@@ -89,36 +89,42 @@ void GameController::navigate_to_ply(int ply) {
 
 // --- PGN files ---------------------------------------------------------------------------
 
-bool GameController::save_pgn(const QString& path, QString* error) {
-    bool written = false;
-    if (pgn_.tree()) {
-        written = write_file_safely(path, QByteArray::fromStdString(chess::pgn::write(*pgn_.tree())), error);
+chess::Game GameController::game_to_save() const {
+    if (pgn_.tree()) return *pgn_.tree();
+    chess::Game game = _record_as_game(rules::RecordComments::EvalAndComment);
+    game.headers.set("Event", "Chess GUI Game");
+    game.headers.set("Date", QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString());
+    QString white, black;
+    if (engine_vs_engine_) {
+        white = QStringLiteral("Engine 1");
+        black = QStringLiteral("Engine 2");
     } else {
-        chess::Game game = _record_as_game(rules::RecordComments::EvalAndComment);
-        game.headers.set("Event", "Chess GUI Game");
-        game.headers.set("Date", QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString());
-        QString white, black;
-        if (engine_vs_engine_) {
-            white = QStringLiteral("Engine 1");
-            black = QStringLiteral("Engine 2");
-        } else {
-            const QString engine_name = engine_ ? engine_->name : QStringLiteral("Engine");
-            white = player_color_ == chess::Color::White ? QStringLiteral("Human") : engine_name;
-            black = player_color_ == chess::Color::White ? engine_name : QStringLiteral("Human");
-        }
-        game.headers.set("White", white.toStdString());
-        game.headers.set("Black", black.toStdString());
-        // The result the game ended with (a resignation or a flag fall included), else
-        // the one its final position shows.
-        QString result = game_result_;
-        if (result == QLatin1String("*")) {
-            chess::Board final_position = game.start_board();
-            for (const chess::Move& m : game.mainline_moves()) final_position.push(m);
-            if (const auto end = rules::game_end(final_position)) result = rules::pgn_result(end->result);
-        }
-        game.headers.set("Result", result.toStdString());
-        written = write_file_safely(path, QByteArray::fromStdString(chess::pgn::write(game)) + "\n", error);
+        const QString engine_name = engine_ ? engine_->name : QStringLiteral("Engine");
+        white = player_color_ == chess::Color::White ? QStringLiteral("Human") : engine_name;
+        black = player_color_ == chess::Color::White ? engine_name : QStringLiteral("Human");
     }
+    game.headers.set("White", white.toStdString());
+    game.headers.set("Black", black.toStdString());
+    // The result the game ended with (a resignation or a flag fall included), else
+    // the one its final position shows.
+    QString result = game_result_;
+    if (result == QLatin1String("*")) {
+        chess::Board final_position = game.start_board();
+        for (const chess::Move& m : game.mainline_moves()) final_position.push(m);
+        if (const auto end = rules::game_end(final_position)) result = rules::pgn_result(end->result);
+    }
+    game.headers.set("Result", result.toStdString());
+    return game;
+}
+
+QByteArray GameController::pgn_text() const {
+    const QByteArray text = QByteArray::fromStdString(chess::pgn::write(game_to_save()));
+    // A played game ends in a blank line, so that games saved one after another stay apart.
+    return pgn_.tree() ? text : text + "\n";
+}
+
+bool GameController::save_pgn(const QString& path, QString* error) {
+    const bool written = write_file_safely(path, pgn_text(), error);
     // Saved over the open file: its index must describe what the file holds now.
     if (written) pgn_.refresh_after_save(path);
     return written;
@@ -141,6 +147,17 @@ bool GameController::load_pgn(const QString& path, int index) {
         return false;
     }
     pgn_.open(path, entries);
+    return load_pgn_game(index);
+}
+
+bool GameController::load_pgn_text(const QString& text, int index) {
+    std::string bytes = text.toStdString();
+    const QList<PgnIndexEntry> entries = PgnNavigator::scan_text(bytes);
+    if (entries.isEmpty()) {
+        emit status_message(QStringLiteral("No games found in that text."));
+        return false;
+    }
+    pgn_.open_text(std::move(bytes), entries);
     return load_pgn_game(index);
 }
 

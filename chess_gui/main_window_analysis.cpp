@@ -1,6 +1,7 @@
 // The Analysis menu: analysing a game into the current analysis database, the
 // database files (open, new, rename, import, merge, duplicates, main database,
 // position index) and the demo game.
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/main_window.h"
 
 #include <QDialog>
@@ -200,7 +201,7 @@ void MainWindow::on_analyse_position_from_view(const QString& fen, QWidget* view
 }
 
 void MainWindow::on_import_pgn_to_database() {
-    const QString path = prompts().open_file(this, "Import PGN to database", QString(), PGN_FILTER);
+    const QString path = open_file_of_kind(prompts(), this, "Import PGN to database", dialog_folders::kPgn, PGN_FILTER);
     if (path.isEmpty()) return;
     analysis::PgnImportResult result;
     WorkProgress progress(this, QString::fromUtf8("Importing games\u2026"), WorkProgress::Unit::kib);

@@ -58,15 +58,10 @@ std::optional<QString> skipped_text_question(const chess::Game& game) {
 
 }  // namespace pgn_texts
 
-QList<PgnIndexEntry> PgnNavigator::scan(const QString& path, QString* error) {
-    std::string reason;
-    const auto index = chess::pgn::scan_file(path.toStdString(), &reason);
+namespace {
+QList<PgnIndexEntry> index_entries(const std::vector<chess::pgn::IndexEntry>& index) {
     QList<PgnIndexEntry> entries;
-    if (!index) {
-        if (error) *error = qs(reason);
-        return entries;
-    }
-    for (const auto& e : *index) {
+    for (const auto& e : index) {
         PgnIndexEntry entry;
         entry.offset = static_cast<qint64>(e.offset);
         entry.white = pgn_texts::player(e.headers, "White");
@@ -80,9 +75,32 @@ QList<PgnIndexEntry> PgnNavigator::scan(const QString& path, QString* error) {
     }
     return entries;
 }
+}  // namespace
+
+QList<PgnIndexEntry> PgnNavigator::scan(const QString& path, QString* error) {
+    std::string reason;
+    const auto index = chess::pgn::scan_file(path.toStdString(), &reason);
+    if (!index) {
+        if (error) *error = qs(reason);
+        return {};
+    }
+    return index_entries(*index);
+}
+
+QList<PgnIndexEntry> PgnNavigator::scan_text(const std::string& text) {
+    return index_entries(chess::pgn::scan(text));
+}
 
 void PgnNavigator::open(const QString& path, const QList<PgnIndexEntry>& games) {
     path_ = path;
+    text_.clear();
+    games_ = games;
+    index_ = 0;
+}
+
+void PgnNavigator::open_text(std::string text, const QList<PgnIndexEntry>& games) {
+    path_.clear();
+    text_ = std::move(text);
     games_ = games;
     index_ = 0;
 }
@@ -91,7 +109,8 @@ std::optional<chess::Game> PgnNavigator::read_game(int index) {
     if (games_.isEmpty()) return std::nullopt;
     index = std::clamp(index, 0, static_cast<int>(games_.size()) - 1);
     std::optional<chess::Game> game;
-    if (auto reader = chess::pgn::Reader::open_file(path_.toStdString())) {
+    if (auto reader = path_.isEmpty() ? std::optional(chess::pgn::Reader(text_))
+                                      : chess::pgn::Reader::open_file(path_.toStdString())) {
         reader->seek(static_cast<std::uint64_t>(games_[index].offset));
         game = reader->read_game();
     }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "chess_gui/game_records.h"
 #include "chesslib/game.h"
@@ -15,10 +16,15 @@ public:
     // Indexes a file without parsing its moves, up to the first game the reader
     // cannot read; a file that cannot be opened gives no entries and the reason.
     static QList<PgnIndexEntry> scan(const QString& path, QString* error = nullptr);
+    // Indexes a text (pasted or dropped) as scan() indexes a file, offsets into its bytes.
+    static QList<PgnIndexEntry> scan_text(const std::string& text);
 
     // --- The open file ------------------------------------------------------------------
     // Makes `path`, with its index, the open file; the shown game becomes the first.
     void open(const QString& path, const QList<PgnIndexEntry>& games);
+    // Makes a text, with its index, what the games are read from: it has no file, so
+    // path() is empty and no save ever counts as a save over it.
+    void open_text(std::string text, const QList<PgnIndexEntry>& games);
     const QString& path() const { return path_; }
     const QList<PgnIndexEntry>& games() const { return games_; }
     int count() const { return games_.size(); }
@@ -53,6 +59,7 @@ public:
 
 private:
     QString path_;
+    std::string text_;  // the games' text when they came from no file
     QList<PgnIndexEntry> games_;
     int index_ = 0;
     std::shared_ptr<chess::Game> tree_;

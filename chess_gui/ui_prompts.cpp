@@ -1,6 +1,9 @@
 #include "chess_gui/ui_prompts.h"
 
+#include "chess_gui/dialog_folders.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -106,4 +109,32 @@ void UiPrompts::message_with_details(QWidget* parent, const QString& icon, const
 UiPrompts& standard_prompts() {
     static StandardPrompts prompts;
     return prompts;
+}
+
+namespace {
+
+QString starting_place(const QString& kind, const QString& start) {
+    return !start.isEmpty() && QFileInfo::exists(start) ? start : dialog_folders::start(kind);
+}
+
+QString remembered(const QString& kind, const QString& chosen) {
+    dialog_folders::remember(kind, chosen);
+    return chosen;
+}
+
+}  // namespace
+
+QString open_file_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                          const QString& filter, const QString& start) {
+    return remembered(kind, prompts.open_file(parent, title, starting_place(kind, start), filter));
+}
+
+QString save_file_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                          const QString& proposed, const QString& filter) {
+    return remembered(kind, prompts.save_file(parent, title, dialog_folders::in_start(kind, proposed), filter));
+}
+
+QString folder_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                       const QString& start) {
+    return remembered(kind, prompts.choose_folder(parent, title, starting_place(kind, start)));
 }

@@ -48,6 +48,17 @@ public:
 // Qt's standard dialogs.
 UiPrompts& standard_prompts();
 
+// Choosers for one kind of file (dialog_folders' kinds): each starts in the folder last
+// used for that kind, or at `start` where that names a file or folder that exists, and the
+// folder of the answer is remembered for the next one. A save chooser proposes `proposed`,
+// a bare name inside that folder.
+QString open_file_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                          const QString& filter, const QString& start = QString());
+QString save_file_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                          const QString& proposed, const QString& filter);
+QString folder_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                       const QString& start = QString());
+
 // The box the standard `choose` shows, not yet opened: plain text, the buttons
 // in the given order, `default_button` the default and `escape_button` what
 // closing the box presses.

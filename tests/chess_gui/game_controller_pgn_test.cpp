@@ -454,3 +454,27 @@ TEST(PlayFromHere, KeepsThePathToTheShownNodeAndGivesTheEngineTheFen) {
 }
 
 }  // namespace
+
+// Games from a text (pasted or dropped) read as a file's do, but have no file: a save
+// elsewhere keeps them, and no save counts as one over them.
+TEST(PgnText, GamesOfATextLoadByIndexWithoutAFile) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    const QString text = QString::fromUtf8(read_all(kThreeGames));
+    ASSERT_TRUE(c.load_pgn_text(text, 1));
+    EXPECT_TRUE(c._pgn_path().isEmpty());
+    EXPECT_EQ(c.pgn_game_count(), 3);
+    EXPECT_EQ(c._pgn_game_header(), "Carl vs ? | Club Night | Game 2 of 3");
+    ASSERT_TRUE(c.next_pgn_game());
+    EXPECT_EQ(c.board().fen(), "8/3k4/8/8/4P3/8/3K4/8 b - - 2 2");
+    const QString saved = h.root.filePath("saved.pgn");
+    ASSERT_TRUE(c.save_pgn(saved));
+    EXPECT_EQ(read_all(saved), c.pgn_text());
+    EXPECT_EQ(c.pgn_game_count(), 3);
+    ASSERT_TRUE(c.load_pgn_game(0));
+    EXPECT_EQ(c.move_history().size(), 5);
+
+    EXPECT_FALSE(c.load_pgn_text("nothing but words here"));
+    EXPECT_TRUE(h.said("No games found in that text."));
+    EXPECT_EQ(c.pgn_game_count(), 3);  // what was open stays
+}

@@ -15,6 +15,7 @@ struct ScriptedPrompts : UiPrompts {
         QString text;  // message text, or the folder/proposed name/filter of a chooser
         QStringList buttons = {};    // a box of named buttons: their texts in order
         QString default_button = {};  // and its default one
+        QString folder = {};          // the folder an open chooser starts in
     };
     QList<Shown> shown;
     QStringList file_answers;  // taken in order by the choosers; empty text when none left
@@ -33,8 +34,8 @@ struct ScriptedPrompts : UiPrompts {
         shown.append({"question", title, text});
         return yes;
     }
-    QString open_file(QWidget*, const QString& title, const QString&, const QString& filter) override {
-        shown.append({"open", title, filter});
+    QString open_file(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
+        shown.append({"open", title, filter, {}, {}, folder});
         return next_answer();
     }
     QString save_file(QWidget*, const QString& title, const QString& proposed, const QString&) override {
