@@ -55,7 +55,7 @@ void MainWindow::take_text(const QString& text, const QString& title, const QStr
     const pasted_text::Reading reading = pasted_text::read(text);
     switch (reading.holds) {
     case pasted_text::Holds::Games:
-        load_picked_game(reading.games, QStringLiteral("Pasted text"), title,
+        load_picked_game(reading.games, QStringLiteral("the pasted text"), title,
                          QStringLiteral("Could not read that game from the text."),
                          [this, &text](int index) { return controller->load_pgn_text(text, index); });
         return;

@@ -131,7 +131,7 @@ TEST_F(ExchangeTest, PastedGamesOpenThePickerAndWalkAsAFilesDo) {
     const QString games = QString::fromUtf8(file.readAll());
     picked = 1;
     paste(games);
-    EXPECT_TRUE(picker_heading.contains("Pasted text")) << picker_heading.toStdString();
+    EXPECT_TRUE(picker_heading.contains("in the pasted text")) << picker_heading.toStdString();
     EXPECT_EQ(controller().pgn_game_count(), 3);
     EXPECT_EQ(controller().pgn_game_index(), 1);
     EXPECT_EQ(controller()._pgn_game_header(), "Carl vs ? | Club Night | Game 2 of 3");
