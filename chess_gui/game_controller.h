@@ -78,9 +78,14 @@ public:
     Crosstable tournament_crosstable() const { return match_.tournament_crosstable(); }
 
     // --- PGN files and the game tree -----------------------------------------------------
-    // Writes the loaded tree, or a game built from the played record; saved over
-    // the open file, the file's index is renewed. Errors reach the caller in `error`.
-    bool save_pgn(const QString& path, QString* error = nullptr);
+    // What `path` holds that a save onto it would change.
+    PgnSaveTarget pgn_save_target(const QString& path) const;
+    // Writes the loaded tree, or a game built from the played record, into `path` as `mode`
+    // says, through a file beside it that then takes its place, so a failed save leaves the
+    // old file whole. A replace or an add that would not read back with the file's other
+    // games in place writes nothing. After a save the game is game N of that file, its index
+    // renewed. Errors reach the caller in `error`.
+    bool save_pgn(const QString& path, QString* error = nullptr, PgnSaveMode mode = PgnSaveMode::WholeFile);
     // The question to put before save_pgn when the loaded tree was read with an error after
     // which the reading skipped text (see pgn_texts::skipped_text_question); the read errors stay
     // with the tree through the user's edits. None for a game the reading lost nothing of, and
@@ -264,6 +269,12 @@ private:
     void _start_engine_game(const EngineGameSetup& setup);
     void _set_engine_thinking(bool thinking) { engine_thinking_ = thinking; }
     chess::Game _record_as_game(rules::RecordComments comments) const;
+    // The PGN text Save writes for the game shown: the loaded tree, else the played record.
+    std::string _game_pgn_text() const;
+    // Where the game shown stands in `text`, the bytes of file `path` with scan() index
+    // `index`, as it was read from that file or saved into it; none when it does not.
+    std::optional<std::size_t> _shown_game_in(const QString& path, const std::string& text,
+                                              const std::vector<chess::pgn::IndexEntry>& index) const;
 
     // The flat record: cleared to start at `start`, extended by one move, rebuilt.
     void _reset_record(const chess::Board& start);

@@ -40,6 +40,11 @@ public:
 
 }  // namespace
 
+QString UiPrompts::save_file_unconfirmed(QWidget* parent, const QString& title, const QString& proposed,
+                                         const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
 QString UiPrompts::choose_folder(QWidget* parent, const QString& title, const QString& folder) {
     return QFileDialog::getExistingDirectory(parent, title, folder);
 }
@@ -54,8 +59,11 @@ std::optional<int> UiPrompts::get_int(QWidget* parent, const QString& title, con
 
 std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
                                              const QStringList& buttons, const QString& default_button,
-                                             const QString& escape_button) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+                                             const QString& escape_button, const QString& icon) {
+    const QMessageBox::Icon shown = icon == QLatin1String("warning")    ? QMessageBox::Warning
+                                    : icon == QLatin1String("question") ? QMessageBox::Question
+                                                                        : QMessageBox::Information;
+    auto box = std::make_unique<QMessageBox>(shown, title, text, QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     for (const QString& label : buttons) {
         QPushButton* button =
@@ -67,8 +75,9 @@ std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& tit
 }
 
 QString UiPrompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
-                         const QString& default_button, const QString& escape_button) {
-    const std::unique_ptr<QMessageBox> box = make_choice_box(parent, title, text, buttons, default_button, escape_button);
+                         const QString& default_button, const QString& escape_button, const QString& icon) {
+    const std::unique_ptr<QMessageBox> box =
+        make_choice_box(parent, title, text, buttons, default_button, escape_button, icon);
     box->exec();
     QAbstractButton* pressed = box->clickedButton();
     return pressed ? pressed->text() : escape_button;

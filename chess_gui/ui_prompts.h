@@ -23,6 +23,10 @@ public:
                               const QString& filter) = 0;
     virtual QString save_file(QWidget* parent, const QString& title, const QString& proposed,
                               const QString& filter) = 0;
+    // As save_file, but the chooser never asks whether to replace a file that exists: the
+    // caller asks what to do with it.
+    virtual QString save_file_unconfirmed(QWidget* parent, const QString& title, const QString& proposed,
+                                          const QString& filter);
     // The chosen folder, or empty when cancelled. Qt's folder chooser unless overridden.
     virtual QString choose_folder(QWidget* parent, const QString& title, const QString& folder);
     // A whole number from `minimum` to `maximum`, starting at `value`; nothing
@@ -31,8 +35,10 @@ public:
                                        int minimum, int maximum);
     // A notice with buttons of the given texts, `default_button` the default; the
     // text of the button pressed, `escape_button` when the box is closed otherwise.
+    // `icon` is "information", "warning" or "question".
     virtual QString choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
-                           const QString& default_button, const QString& escape_button);
+                           const QString& default_button, const QString& escape_button,
+                           const QString& icon = QStringLiteral("information"));
     // An error notice. Qt's critical box unless overridden.
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
     // A Yes/No question whose default (Enter, Escape) is No; true for Yes.
@@ -53,4 +59,5 @@ UiPrompts& standard_prompts();
 // closing the box presses.
 std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
                                              const QStringList& buttons, const QString& default_button,
-                                             const QString& escape_button);
+                                             const QString& escape_button,
+                                             const QString& icon = QStringLiteral("information"));
