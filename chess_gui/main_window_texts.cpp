@@ -20,11 +20,14 @@ QString row_eval(const EngineInfo& info) {
 
 }  // namespace
 
-QString move_label(const QList<MoveRecord>& record) {
-    if (record.isEmpty()) return QStringLiteral("MOVE: --");
-    const int plies = record.size();
-    const int number = (plies + 1) / 2;
-    return QStringLiteral("MOVE: %1%2%3").arg(number).arg(plies % 2 == 1 ? "." : "...").arg(record.last().san);
+QString move_label(const chess::Board& shown) {
+    if (shown.move_stack().empty()) return QStringLiteral("MOVE: --");
+    chess::Board before = shown;
+    const chess::Move move = before.pop();
+    return QStringLiteral("MOVE: %1%2%3")
+        .arg(before.fullmove_number())
+        .arg(before.turn() == chess::Color::White ? "." : "...")
+        .arg(qs(before.san(move)));
 }
 
 QString pawns(qint64 centipawns) { return QString::asprintf("%+.2f", static_cast<double>(centipawns) / 100.0); }

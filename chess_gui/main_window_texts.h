@@ -15,8 +15,9 @@
 
 namespace window_texts {
 
-// "MOVE: 12.Nf3" after a White move, "MOVE: 12...Nf6" after a Black one, "MOVE: --" with no moves.
-QString move_label(const QList<MoveRecord>& record);
+// The move that led to the position shown: "MOVE: 12.Nf3" after a White move, "MOVE: 12...Nf6"
+// after a Black one, "MOVE: --" where the board has no move behind it.
+QString move_label(const chess::Board& shown);
 
 // The status labels an engine line sets; none for a value the line lacks or, for
 // the evaluation, for a line other than the first.

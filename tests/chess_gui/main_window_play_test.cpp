@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
@@ -571,6 +572,44 @@ TEST_F(WindowFixture, SavingOntoAFileOfGamesAsksOnceWhatToKeep) {
     EXPECT_TRUE(prompts.last_box().startsWith("Save PGN|Could not save PGN:\n")) << prompts.last_box().toStdString();
     EXPECT_TRUE(prompts.last_box().endsWith(QString::fromUtf8("\u201Ctwelve.pgn\u201D is as it was before.")));
     EXPECT_EQ(file_bytes(), changed);
+}
+
+// Stepping through a long game: the status bar names the move shown, and the notation panel
+// keeps it in view; a click on a move in view leaves the panel where it is.
+TEST_F(WindowFixture, SteppingThroughALongGameShowsTheCurrentMove) {
+    QByteArray pgn = "[Event \"Long\"]\n\n";
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int ply = 0; ply < 140; ++ply) {
+        if (ply % 2 == 0) pgn += QByteArray::number(ply / 2 + 1) + ". ";
+        pgn += QByteArray(shuffle[ply % 4]) + " ";
+    }
+    pgn += "*\n";
+    const QString path = scratch("long.pgn");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pgn);
+    file.close();
+    ASSERT_TRUE(controller().load_pgn(path));
+    QScrollBar* bar = window->move_list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "an opened game shows its last move";
+    EXPECT_EQ(window->move_label->text(), "Loaded: ? vs ?");
+
+    window->navigate_to_ply(0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(window->move_label->text(), "MOVE: --");
+    for (int ply = 1; ply <= 29; ++ply) window->navigate_step(1);
+    EXPECT_EQ(window->move_label->text(), "MOVE: 15.Nf3");
+    EXPECT_GT(bar->value(), 0) << "the panel followed the moves";
+    window->navigate_step(-1);
+    EXPECT_EQ(window->move_label->text(), "MOVE: 14...Ng8");
+
+    // A click on a move in view: the panel stays where it is.
+    const int shown = bar->value();
+    chess::GameNode* clicked = controller().mainline_node_at_ply(27);
+    ASSERT_TRUE(controller().goto_node(clicked));
+    EXPECT_EQ(bar->value(), shown);
+    EXPECT_EQ(window->move_label->text(), "MOVE: 14.Ng1");
 }
 
 TEST_F(WindowFixture, NewGameSettingsRoundTripThroughTheSettingsFile) {
