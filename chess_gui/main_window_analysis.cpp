@@ -106,14 +106,19 @@ void MainWindow::on_analysed_game_ready(const Measurement& m, const std::optiona
     open_game_view(m, id);
 }
 
-// Both players' standing in the current database; a failure gives neither.
-// A database that does not exist yet is not made by looking into it.
+// Both players' standing in the current database; a failure gives neither, and a side
+// without a player's name has none. A database that does not exist yet is not made by
+// looking into it.
 static std::pair<std::optional<analysis::PlayerStats>, std::optional<analysis::PlayerStats>> players_stats(
     const Measurement& m) {
     if (!QFileInfo(current_database()).isFile()) return {};
     try {
         AnalysisDatabase db(current_database());
-        return {db.player_aggregation(m.white), db.player_aggregation(m.black)};
+        auto standing = [&db](const std::string& name) -> std::optional<analysis::PlayerStats> {
+            if (!analysis::names_a_player(name)) return std::nullopt;
+            return db.player_aggregation(name);
+        };
+        return {standing(m.white), standing(m.black)};
     } catch (const std::exception&) {
         return {};
     }
