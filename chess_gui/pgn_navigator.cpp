@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "chess_gui/paths.h"
 #include "chesslib/pgn.h"
 #include "chesslib/pgn_file_edit.h"
 #include "chesslib/pgn_skipped_text.h"
@@ -86,8 +85,8 @@ SaveOntoQuestion save_onto_question(const QString& file_name, const PgnSaveTarge
                          : QStringLiteral("%1: this game in its place; the other %2 stay as they are.")
                                .arg(replace, games(n - 1)));
     } else if (target.read_from_it) {
-        lines << QStringLiteral("The file has changed since this game was read from it: the game no longer "
-                                "stands in it as it was read, so it cannot be replaced in its place.");
+        lines << QStringLiteral("The file has changed since this game was read from it or saved into it: the "
+                                "game no longer stands in it as it was, so it cannot be replaced in its place.");
     }
     if (!target.this_game) lines << QString();
     lines << QStringLiteral("%1: the file keeps %2 and gets this game as game %3.")
