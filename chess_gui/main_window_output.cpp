@@ -20,7 +20,9 @@ void MainWindow::on_board_updated() {
     // The move that led to the shown position: none at the start, wherever the record ends.
     if (!c.board().move_stack().empty()) board_widget->set_last_move(c.board().move_stack().back());
     else board_widget->set_last_move(std::nullopt);
-    move_label->setText(window_texts::move_label(c.board()));
+    const int ply = c.record_ply();
+    const bool in_record = !c.has_game_tree() && ply > 0 && ply <= c.move_history().size();
+    move_label->setText(window_texts::move_label(c.board(), in_record ? c.move_history()[ply - 1].san : QString()));
     analyse_button->setChecked(c.analysing());
 
     update_board_input();

@@ -669,3 +669,40 @@ TEST(SaveOnto, AFailedWriteLeavesTheOldFileWhole) {
             EXPECT_EQ(c.pgn_game_count(), 12);
         }
 }
+
+// The question names what the file holds and what each answer keeps, for any count of games.
+TEST(SaveOnto, TheQuestionFitsWhatTheFileHolds) {
+    struct Case {
+        const char* what;
+        PgnSaveTarget target;
+        QStringList buttons;
+        QString default_button;
+        QStringList said;
+    };
+    PgnSaveTarget prose;
+    prose.holds_text = true;
+    PgnSaveTarget one = prose;
+    one.games = 1;
+    one.read_from_it = true;
+    one.this_game = 0;
+    PgnSaveTarget unreadable = prose;
+    unreadable.error = "Permission denied";
+    const Case cases[] = {
+        {"text without games", prose, {"Add at the end", "Replace whole file", "Cancel"}, "Add at the end",
+         {"holds text but no game that can be read", "keeps its text and gets this game as game 1",
+          "the text in it now is lost"}},
+        {"this game alone", one, {"Replace game 1", "Add at the end", "Replace whole file", "Cancel"}, "Add at the end",
+         {"holds 1 game. This game is game 1 of them.", "the file holds no other", "the 1 game in it now is lost"}},
+        {"a file that cannot be read", unreadable, {"Replace whole file", "Cancel"}, "Cancel",
+         {"could not be read (Permission denied)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pgn_texts::SaveOntoQuestion q = pgn_texts::save_onto_question("games.pgn", c.target);
+        QStringList buttons;
+        for (const auto& choice : q.choices) buttons << choice.button;
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_EQ(q.default_button, c.default_button);
+        for (const QString& words : c.said) EXPECT_TRUE(q.text.contains(words)) << q.text.toStdString();
+    }
+}

@@ -45,6 +45,10 @@ TEST(WindowTexts, MoveLabelNamesTheMoveThatLedToTheBoard) {
         {after("4k3/8/8/8/8/8/4P3/4K3 b - - 0 40", {"e8d7"}), "MOVE: 40...Kd7"},
     };
     for (const Case& c : cases) EXPECT_EQ(move_label(c.board), c.label);
+    // A board set up where a record goes on (play from here) names the record's last move.
+    EXPECT_EQ(move_label(after("4k3/8/8/8/4P3/8/8/4K3 b - - 0 40", {}), "e4"), "MOVE: 40.e4");
+    EXPECT_EQ(move_label(after("3k4/8/8/8/4P3/8/8/4K3 w - - 0 41", {}), "Kd8"), "MOVE: 40...Kd8");
+    EXPECT_EQ(move_label(after("3k4/8/8/8/4P3/8/8/4K3 w - - 0 41", {"e1e2"}), "Kd8"), "MOVE: 41.Ke2");
 }
 
 TEST(WindowTexts, StatusLabelsOfAnEngineLine) {
