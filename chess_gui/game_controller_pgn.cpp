@@ -6,8 +6,8 @@
 #include <QSaveFile>
 
 #include "chess_gui/game_controller.h"
-#include "chess_gui/uci_engine.h"
 #include "chess_gui/paths.h"
+#include "chess_gui/uci_engine.h"
 #include "chesslib/pgn.h"
 #include "chesslib/pgn_file_edit.h"
 
@@ -26,9 +26,10 @@ bool write_file_safely(const QString& path, const QByteArray& bytes, QString* er
     }
     if (const qint64 written = file.write(bytes); written != bytes.size()) {
         if (error)
-            *error = file.error() != QFileDevice::NoError
-                         ? file.errorString()
-                         : QStringLiteral("the disk took %1 of the %2 bytes").arg(std::max<qint64>(written, 0)).arg(bytes.size());
+            *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : QStringLiteral("the disk took %1 of the %2 bytes")
+                                                                .arg(std::max<qint64>(written, 0))
+                                                                .arg(bytes.size());
         return false;  // the file beside the target goes with `file`
     }
     if (!file.commit()) {
@@ -217,8 +218,8 @@ bool GameController::save_pgn(const QString& path, QString* error, PgnSaveMode m
             at = text.size() - added.size();
         }
     }
-    // What is written must read back with the game where it was put and the other games as
-    // they were (a comment left open at the file's end would take an added game into it).
+    // What is written must read back with the game where it was put and the file's other games
+    // as they were: where the joined text would read otherwise, nothing is written.
     const std::vector<chess::pgn::IndexEntry> index = chess::pgn::scan(text);
     if (mode != PgnSaveMode::WholeFile &&
         (index.size() != expected_games || number >= index.size() || index[number].offset != at)) {

@@ -8,6 +8,12 @@
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The bytes of the game a reader read last, in its text.
+std::string bytes_read(const chess::pgn::Reader& reader) {
+    const chess::pgn::GameSpan span = chess::pgn::game_span(reader.text(), reader.game_offset(), reader.tell());
+    return reader.text().substr(span.begin, span.end - span.begin);
+}
 }  // namespace
 
 namespace pgn_texts {
@@ -140,9 +146,7 @@ void PgnNavigator::open(const QString& path, const QList<PgnIndexEntry>& games) 
 std::string PgnNavigator::game_bytes(const std::string& text, std::uint64_t offset) {
     chess::pgn::Reader reader{text};
     reader.seek(offset);
-    if (!reader.read_game()) return {};
-    const chess::pgn::GameSpan span = chess::pgn::game_span(text, reader.game_offset(), reader.tell());
-    return text.substr(span.begin, span.end - span.begin);
+    return reader.read_game() ? bytes_read(reader) : std::string();
 }
 
 std::optional<chess::Game> PgnNavigator::read_game(int index, std::string* bytes) {
@@ -152,11 +156,7 @@ std::optional<chess::Game> PgnNavigator::read_game(int index, std::string* bytes
     if (auto reader = chess::pgn::Reader::open_file(path_.toStdString())) {
         reader->seek(static_cast<std::uint64_t>(games_[index].offset));
         game = reader->read_game();
-        if (game && bytes) {
-            const chess::pgn::GameSpan span =
-                chess::pgn::game_span(reader->text(), reader->game_offset(), reader->tell());
-            *bytes = reader->text().substr(span.begin, span.end - span.begin);
-        }
+        if (game && bytes) *bytes = bytes_read(*reader);
     }
     if (!game) return game;
     index_ = index;

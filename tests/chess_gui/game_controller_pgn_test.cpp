@@ -474,7 +474,9 @@ QByteArray twelve_games() {
         if (k != 9) out += QStringLiteral("[Event \"G%1\"]\n[White \"W%1\"]\n[Black \"B%1\"]\n\n").arg(k).toUtf8();
         out += moves[k % 4];
         if (k == 11) out.chop(2);  // no result
-        out += k % 3 == 0 ? " {after the result}\n\n\nA line of prose between games.\n\n" : k % 3 == 1 ? "\n\n" : "\n\n\n";
+        out += k % 3 == 0   ? " {after the result}\n\n\nA line of prose between games.\n\n"
+               : k % 3 == 1 ? "\n\n"
+                            : "\n\n\n";
     }
     return out;
 }
@@ -507,7 +509,8 @@ TEST(SaveOnto, EachChoiceKeepsWhatItPromisesByteForByte) {
         PgnSaveMode mode;
         int games_after, index_after;
     };
-    const Case cases[] = {{PgnSaveMode::ReplaceGame, 12, 3}, {PgnSaveMode::AddGame, 13, 12}, {PgnSaveMode::WholeFile, 1, 0}};
+    const Case cases[] = {
+        {PgnSaveMode::ReplaceGame, 12, 3}, {PgnSaveMode::AddGame, 13, 12}, {PgnSaveMode::WholeFile, 1, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.mode));
         ControllerHarness h;
@@ -546,8 +549,8 @@ TEST(SaveOnto, EachChoiceKeepsWhatItPromisesByteForByte) {
         // The window's "Game N of M" and the game's link follow the file as it now is.
         EXPECT_EQ(c.pgn_game_index(), k.index_after);
         EXPECT_EQ(c.pgn_game_count(), k.games_after);
-        EXPECT_EQ(c._pgn_game_header().contains(QStringLiteral("Game %1 of %2").arg(k.index_after + 1).arg(k.games_after)),
-                  k.games_after > 1)
+        const QString counted = QStringLiteral("Game %1 of %2").arg(k.index_after + 1).arg(k.games_after);
+        EXPECT_EQ(c._pgn_game_header().contains(counted), k.games_after > 1)
             << c._pgn_game_header().toStdString();
         EXPECT_EQ(c.pgn_save_target(path).this_game, k.index_after) << "a second save finds the game again";
         ASSERT_TRUE(c.load_pgn_game(k.index_after));

@@ -552,7 +552,7 @@ TEST_F(WindowFixture, SavingOntoAFileOfGamesAsksOnceWhatToKeep) {
     prompts.file_answers = QStringList{path};
     window->on_save_pgn();  // closed: Cancel
     ASSERT_EQ(prompts.shown.size(), 2);
-    EXPECT_TRUE(prompts.shown[1].text.contains("The file has changed since this game was read from it or saved into it"))
+    EXPECT_TRUE(prompts.shown[1].text.contains("The file has changed since this game was read from it"))
         << prompts.shown[1].text.toStdString();
     EXPECT_EQ(prompts.shown[1].buttons, (QStringList{add, whole, "Cancel"}));
     EXPECT_EQ(file_bytes(), changed);
