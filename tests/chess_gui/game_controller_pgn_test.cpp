@@ -593,6 +593,34 @@ TEST(SaveOnto, AFileChangedSinceTheGameWasReadIsNeverEditedInTheWrongPlace) {
     EXPECT_EQ(c.pgn_save_target(copy).this_game, std::nullopt);
 }
 
+// A file whose lines end in CR LF gets the game with CR LF line ends, every other byte kept.
+TEST(SaveOnto, TheGameTakesTheFilesLineEnds) {
+    using namespace save_onto;
+    for (const PgnSaveMode mode : {PgnSaveMode::ReplaceGame, PgnSaveMode::AddGame}) {
+        ControllerHarness h;
+        GameController& c = *h.controller;
+        QByteArray before = twelve_games();
+        before.replace("\n", "\r\n");
+        const QString path = scratch_file(h, "twelve.pgn", before);
+        open_and_edit_game_4(h, path);
+        ASSERT_TRUE(c.save_pgn(path, nullptr, mode));
+        const QByteArray after = read_all(path);
+        const int k = mode == PgnSaveMode::ReplaceGame ? 3 : 12;
+        const auto index = chess::pgn::scan(after.toStdString());
+        ASSERT_EQ(index.size(), mode == PgnSaveMode::ReplaceGame ? 12u : 13u);
+        const QByteArray game =
+            QByteArray::fromStdString(PgnNavigator::game_bytes(after.toStdString(), index[k].offset));
+        EXPECT_TRUE(game.contains("edited"));
+        EXPECT_EQ(game.count("\n"), game.count("\r\n")) << game.constData();
+        if (mode == PgnSaveMode::ReplaceGame) {
+            EXPECT_EQ(around(after, 3).before, around(before, 3).before);
+            EXPECT_EQ(around(after, 3).after, around(before, 3).after);
+        } else {
+            EXPECT_EQ(after.left(before.size()), before);
+        }
+    }
+}
+
 TEST(SaveOnto, APlayedGameSavedTwiceIsReplacedTheSecondTime) {
     using namespace save_onto;
     ControllerHarness h;
