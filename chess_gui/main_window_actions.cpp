@@ -139,27 +139,51 @@ void MainWindow::on_save_pgn() {
     // file: the user decides, before choosing where.
     if (const std::optional<QString> question = controller->save_pgn_question()) {
         const QString save = QStringLiteral("Save"), cancel = QStringLiteral("Cancel");
-        if (prompts().choose(this, QStringLiteral("Save PGN"), *question, {save, cancel}, cancel, cancel) != save)
+        if (prompts().choose(this, QStringLiteral("Save PGN"), *question, {save, cancel}, cancel, cancel,
+                             QStringLiteral("warning")) != save)
             return;
     }
+    // The chooser asks nothing about a file that exists: what is in it is asked below, once.
     const QString path = save_file_of_kind(prompts(), this, QStringLiteral("Save PGN File"), dialog_folders::kPgn,
-                                           save_pgn_proposal(), QString::fromLatin1(PGN_FILTER));
+                                           save_pgn_proposal(), QString::fromLatin1(PGN_FILTER),
+                                           SaveChooser::Unconfirmed);
     if (path.isEmpty()) return;
+    const QString file_name = QFileInfo(path).fileName();
+    const PgnSaveTarget target = controller->pgn_save_target(path);
+    PgnSaveMode mode = PgnSaveMode::WholeFile;
+    if (target.holds_text) {
+        const pgn_texts::SaveOntoQuestion question = pgn_texts::save_onto_question(file_name, target);
+        QStringList buttons;
+        for (const pgn_texts::SaveChoice& choice : question.choices) buttons << choice.button;
+        const QString cancel = buttons.last();
+        const QString answer = prompts().choose(this, QStringLiteral("Save PGN"), question.text, buttons,
+                                                question.default_button, cancel, QStringLiteral("question"));
+        if (answer == cancel) return;
+        for (const pgn_texts::SaveChoice& choice : question.choices)
+            if (choice.button == answer) mode = choice.mode;
+    }
     QString error;
-    if (!controller->save_pgn(path, &error)) {
-        prompts().warning(this, QStringLiteral("Save PGN"), QStringLiteral("Could not save PGN:\n") + error);
+    if (!controller->save_pgn(path, &error, mode)) {
+        QString text = QStringLiteral("Could not save PGN:\n") + error;
+        if (target.holds_text)
+            text += QStringLiteral("\n\n\u201C%1\u201D is as it was before.").arg(file_name);
+        prompts().warning(this, QStringLiteral("Save PGN"), text);
         return;
     }
-    move_label->setText(QStringLiteral("Saved: ") + QFileInfo(path).fileName());
+    const int count = controller->pgn_game_count();
+    move_label->setText(count > 1 ? QStringLiteral("Saved: %1, game %2 of %3")
+                                        .arg(file_name)
+                                        .arg(controller->pgn_game_index() + 1)
+                                        .arg(count)
+                                  : QStringLiteral("Saved: ") + file_name);
     remember_pgn_file(path);
-    update_game_navigation();  // a save over the open file renewed its index
+    update_game_navigation();  // the game is now game N of the file it was saved into
 }
 
 QString MainWindow::save_pgn_proposal() const {
     // A game read from a file proposes that file; a pasted or played one has none of its own.
     const auto& tree = controller->pgn_game();
-    return tree ? pgn_file_name::proposal(controller->_pgn_path(), tree->headers)
-                : pgn_file_name::for_game(controller->game_to_save().headers);
+    return pgn_file_name::proposal(tree ? controller->_pgn_path() : QString(), controller->save_headers());
 }
 
 // --- Game menu -------------------------------------------------------------------------

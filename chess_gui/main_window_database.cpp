@@ -88,16 +88,15 @@ void MainWindow::on_browse_pgn_file() {
         return;
     }
     progress.reset();
-    const QString loaded =
-        QString("Loaded %1 game(s); %2 skipped.").arg(scratch.import.new_ids.size()).arg(scratch.import.skipped);
     if (scratch.import.cancelled) {
         // The games read so far went with the scratch database.
         prompts().information(this, "Browse PGN",
-                              analysis::marked_cancelled(true, loaded) +
+                              analysis::import_report(scratch.import) +
                                   "\nNothing was kept: browsing the file again reads all of it.");
         return;
     }
-    if (scratch.imported && scratch.import.skipped > 0) prompts().information(this, "Browse PGN", loaded);
+    if (scratch.imported && analysis::import_has_news(scratch.import))
+        prompts().information(this, "Browse PGN", analysis::import_report(scratch.import));
     db_manager::instance().set_current(scratch.path);
     on_browse_database();
 }

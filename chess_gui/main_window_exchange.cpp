@@ -40,7 +40,7 @@ void MainWindow::on_paste() {
 }
 
 void MainWindow::on_copy_game() {
-    QApplication::clipboard()->setText(QString::fromUtf8(controller->pgn_text()));
+    QApplication::clipboard()->setText(QString::fromStdString(controller->pgn_text()));
     statusBar()->showMessage(QStringLiteral("Game copied as PGN"), 5000);
 }
 

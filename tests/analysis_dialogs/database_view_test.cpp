@@ -460,7 +460,7 @@ TEST_F(DatabaseViewTest, ImportExportAndAnUnreadableDatabase) {
     prompts.file_answers = QStringList{write("more.pgn", game_pgn(7) + "[White \"X\"]\n\n1. e5 *\n")};
     view.import_pgn();
     EXPECT_EQ(prompts.shown.last().title, "Import complete");
-    EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported 1 game(s).\nSkipped: 1\n\nFirst few skip reasons:\n"))
+    EXPECT_EQ(prompts.shown.last().text, QString::fromUtf8("Stored 1; skipped 1.\n\nSkipped:\n  \u2022 game 2: 1. e5: illegal move"))
         << prompts.shown.last().text.toStdString();
     EXPECT_EQ(view.model()->rowCount(), 3);
 
@@ -507,7 +507,7 @@ TEST_F(DatabaseViewTest, AnImportShowsItsProgressAndACancelKeepsTheGamesBeforeIt
     prompts.file_answers = QStringList{write("more.pgn", game_pgn(7) + game_pgn(8) + game_pgn(9))};
     view.import_pgn();
     EXPECT_EQ(label, QString::fromUtf8("Importing games\u2026"));
-    EXPECT_EQ(prompts.last_box(), "Import complete|Cancelled. Imported 1 game(s).");
+    EXPECT_EQ(prompts.last_box(), "Import complete|Cancelled. Stored 1; skipped 0.");
     EXPECT_EQ(view.model()->rowCount(), 3);
 }
 

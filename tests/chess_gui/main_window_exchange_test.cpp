@@ -107,22 +107,21 @@ TEST_F(ExchangeTest, APastedGameLoadsAndItsSaveAsksForAFileAsANewGames) {
     EXPECT_TRUE(controller()._pgn_path().isEmpty());
 
     // The game has no file of its own: Save proposes a name from its tags in the PGN folder,
-    // and saving it leaves the pasted text what the games are read from.
+    // and only a file it was saved into is then its own.
     const QString folder = scratch("club");
     QDir().mkpath(folder);
     dialog_folders::remember(dialog_folders::kPgn, folder);
     paste(kTaggedGame);
-    prompts.file_answers = QStringList{QDir(folder).filePath("kasparov.pgn")};
+    const QString saved = QDir(folder).filePath("kasparov.pgn");
+    prompts.file_answers = QStringList{saved};
     window->on_save_pgn();
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].kind, "save");
+    EXPECT_EQ(prompts.shown[0].kind, "save unconfirmed");
     EXPECT_EQ(prompts.shown[0].text, QDir(folder).filePath("Kasparov-Topalov-1999.pgn"));
-    EXPECT_EQ(read_all(QDir(folder).filePath("kasparov.pgn")), controller().pgn_text());
-    EXPECT_TRUE(controller()._pgn_path().isEmpty());
+    EXPECT_EQ(read_all(saved), QByteArray::fromStdString(controller().pgn_text()));
     prompts.shown.clear();
-    prompts.file_answers.clear();
     window->on_save_pgn();
-    EXPECT_EQ(prompts.shown[0].text, QDir(folder).filePath("Kasparov-Topalov-1999.pgn"));
+    EXPECT_EQ(prompts.shown[0].text, saved);
 }
 
 TEST_F(ExchangeTest, PastedGamesOpenThePickerAndWalkAsAFilesDo) {
@@ -189,6 +188,7 @@ TEST_F(ExchangeTest, WhatIsCopiedPastesBackToTheSameGameAndPosition) {
     // Exactly what Save PGN writes.
     ASSERT_TRUE(controller().save_pgn(scratch("saved.pgn")));
     EXPECT_EQ(copied.toUtf8(), read_all(scratch("saved.pgn")));
+    ASSERT_TRUE(controller().load_pgn(kFixture));
     paste(copied);
     window->copy_game_action->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), copied);

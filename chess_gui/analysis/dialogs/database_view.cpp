@@ -293,7 +293,7 @@ QWidget* DatabaseView::build_bottom_row() {
     layout->addWidget(lock_box);
     layout->addStretch(1);
     open_selected_button = new QPushButton("Open selected");
-    analyze_button = new QPushButton("Analyze / Re-analyze...");
+    analyze_button = new QPushButton(ANALYZE_BUTTON);
     view_moves_button = new QPushButton("View moves...");
     edit_metadata_button = new QPushButton("Edit metadata...");
     export_pgn_button = new QPushButton("Export to PGN...");
