@@ -1,6 +1,7 @@
 // The Analysis menu: analysing a game into the current analysis database, the
 // database files (open, new, rename, import, merge, duplicates, main database,
 // position index) and the demo game.
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/main_window.h"
 
 #include <QDialog>
@@ -95,14 +96,19 @@ void MainWindow::on_analysed_game_ready(const Measurement& m, const std::optiona
     open_game_view(m, id);
 }
 
-// Both players' standing in the current database; a failure gives neither.
-// A database that does not exist yet is not made by looking into it.
+// Both players' standing in the current database; a failure gives neither, and a side
+// without a player's name has none. A database that does not exist yet is not made by
+// looking into it.
 static std::pair<std::optional<analysis::PlayerStats>, std::optional<analysis::PlayerStats>> players_stats(
     const Measurement& m) {
     if (!QFileInfo(current_database()).isFile()) return {};
     try {
         AnalysisDatabase db(current_database());
-        return {db.player_aggregation(m.white), db.player_aggregation(m.black)};
+        auto standing = [&db](const std::string& name) -> std::optional<analysis::PlayerStats> {
+            if (!analysis::names_a_player(name)) return std::nullopt;
+            return db.player_aggregation(name);
+        };
+        return {standing(m.white), standing(m.black)};
     } catch (const std::exception&) {
         return {};
     }
@@ -189,7 +195,7 @@ void MainWindow::on_analyse_position_from_view(const QString& fen, QWidget* view
 }
 
 void MainWindow::on_import_pgn_to_database() {
-    const QString path = prompts().open_file(this, "Import PGN to database", QString(), PGN_FILTER);
+    const QString path = open_file_of_kind(prompts(), this, "Import PGN to database", dialog_folders::kPgn, PGN_FILTER);
     if (path.isEmpty()) return;
     analysis::PgnImportResult result;
     WorkProgress progress(this, QString::fromUtf8("Importing games\u2026"), WorkProgress::Unit::kib);

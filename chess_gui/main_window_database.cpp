@@ -1,6 +1,7 @@
 // The database browser from the Analysis menu: browsing the current database
 // or a PGN file (through its scratch database), and the browser's requests to
 // open a stored game, to analyse one or several and to show a game's moves.
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/main_window.h"
 
 #include <QDialog>
@@ -68,7 +69,8 @@ void MainWindow::run_database_view(DatabaseView& view) {
 }
 
 void MainWindow::on_browse_pgn_file() {
-    const QString pgn = prompts().open_file(this, "Browse PGN", QString(), "PGN files (*.pgn);;All files (*)");
+    const QString pgn = open_file_of_kind(prompts(), this, "Browse PGN", dialog_folders::kPgn,
+                                          "PGN files (*.pgn);;All files (*)");
     if (pgn.isEmpty()) return;
     analysis::ScratchDatabase scratch;
     // Only a first browse imports, so the window comes with the first report:

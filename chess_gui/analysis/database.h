@@ -86,6 +86,10 @@ struct StoredGameHeader {
     std::string result = "*";
 };
 
+// False for the names a game without player tags gives its sides ("?", or none): such games
+// are no one player's, however many there are.
+bool names_a_player(const std::string& name);
+
 struct PlayerSummary {
     std::string canonical_name;
     int n_games = 0;

@@ -24,6 +24,7 @@
 #include "chess_gui/analysis/arena_log_importer.h"
 #include "chess_gui/analysis/database_browse.h"
 #include "chess_gui/analysis/dialogs/analysis_worker.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/ui_prompts.h"
 #include "chess_gui/widget_utils.h"
 
@@ -363,24 +364,24 @@ void AnalyzeDialog::on_advanced_toggled() {
 }
 
 void AnalyzeDialog::browse_log() {
-    const QString path =
-        prompts().open_file(this, "Choose Arena .log", QString(), "Arena logs (*.log);;All files (*)");
+    const QString path = open_file_of_kind(prompts(), this, "Choose Arena .log", dialog_folders::kLog,
+                                           "Arena logs (*.log);;All files (*)", log_path->text().trimmed());
     if (path.isEmpty()) return;
     log_path->setText(path);
     log_radio->setChecked(true);
 }
 
 void AnalyzeDialog::browse_pgn() {
-    const QString path = prompts().open_file(this, "Choose PGN", QString(), "PGN games (*.pgn);;All files (*)");
+    const QString path = open_file_of_kind(prompts(), this, "Choose PGN", dialog_folders::kPgn,
+                                           "PGN games (*.pgn);;All files (*)", pgn_path->text().trimmed());
     if (path.isEmpty()) return;
     pgn_path->setText(path);
     pgn_radio->setChecked(true);
 }
 
 void AnalyzeDialog::browse_engine() {
-    const QString folder = QFileInfo(engine_path_edit->text().trimmed()).absolutePath();
-    const QString path = prompts().open_file(this, "Choose engine executable",
-                                             QDir(folder).exists() ? folder : QString(), "All files (*)");
+    const QString path = open_file_of_kind(prompts(), this, "Choose engine executable", dialog_folders::kEngine,
+                                           "All files (*)", engine_path_edit->text().trimmed());
     if (!path.isEmpty()) engine_path_edit->setText(path);
 }
 
