@@ -47,8 +47,8 @@ bool opens_tag_pair(std::string_view text, std::uint64_t p);
 bool move_shaped(std::string_view word);
 
 // The commonest moves at a glance: a square last, perhaps check marks after it, and before the
-// square at most a piece letter, a file, a rank and a capture mark, in that order ("e4", "Nf3",
-// "exd5", "Nbd7", "R1e2", "Qh4xe1+"). Each such word is move_shaped; castling, promotions and
+// square at most a piece letter, a file, a rank and a capture mark, in that order, the first of
+// them a piece or a file ("e4", "Nf3", "exd5", "Nbd7", "R1e2", "Qh4xe1+"). Each such word is move_shaped; castling, promotions and
 // words that are no move are left to the tests that tell them. Every move of a game passes here.
 inline bool plain_move(std::string_view word) {
     const auto is_file = [](char c) { return static_cast<unsigned char>(c - 'a') < 8; };
@@ -68,6 +68,8 @@ inline bool plain_move(std::string_view word) {
     if (!is_file(word[n - 2])) return false;
     const std::size_t before_square = n - 2;
     if (before_square == 0) return true;
+    // As move_shaped reads them, moves begin with their piece or their file.
+    if (!is_piece(word[0]) && !is_file(word[0])) return false;
     std::size_t i = 0;
     if (i < before_square && is_piece(word[i])) ++i;
     if (i < before_square && is_file(word[i])) ++i;
