@@ -2,6 +2,7 @@
 
 #include "chesslib/pgn_game_builder.h"
 #include "chesslib/pgn_lexer.h"
+#include "chesslib/pgn_markup.h"
 #include "chesslib/pgn_paragraphs.h"
 #include "chesslib/text_utils.h"
 
@@ -197,11 +198,13 @@ private:
     // kept, and the disagreement named.
     void take_result_from_marker() {
         if (r_.result_text.empty()) return;
+        // As PGN writes it, whatever dash or "½" the marker was typed with.
+        const std::string_view marker = markup::result_of(r_.result_text);
         const std::string tagged = headers_.value("Result", "*");
         if (tagged == "*")
-            headers_.set("Result", r_.result_text);
-        else if (tagged != r_.result_text && is_result_token(tagged))
-            builder_.header_error("result tag " + tagged + ", movetext ends " + std::string(r_.result_text));
+            headers_.set("Result", marker);
+        else if (tagged != marker && is_result_token(tagged))
+            builder_.header_error("result tag " + tagged + ", movetext ends " + std::string(marker));
     }
 
     void begin_movetext() {

@@ -164,7 +164,11 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
     text.remove_suffix(2);
 
     std::optional<PieceType> letter;
-    if (!text.empty() && std::isupper(static_cast<unsigned char>(text.front()))) {
+    if (const std::size_t width = figurine_width(text)) {
+        // A figurine of either colour for the piece ("♘f3", "♞c6"); the pawn's stands for none.
+        if (const PieceType piece = figurine_piece(text); piece != PieceType::Pawn) letter = piece;
+        text.remove_prefix(width);
+    } else if (!text.empty() && std::isupper(static_cast<unsigned char>(text.front()))) {
         letter = piece_type_from_letter(text.front());
         if (!letter) return fail("unreadable move");
         text.remove_prefix(1);

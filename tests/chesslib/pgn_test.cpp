@@ -537,7 +537,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"prose holding a result between games", "1. e4 *\n\nWhite won 1-0 in the end.\n\n" + b, {"?: e4", b_read}},
         {"'*' glued to what follows", "*1. e4 e5 1-0 1. e4 *\n", {"?: ", "?: e4 e5", "?: e4"}, std::nullopt,
          {"? - ? *", "? - ? 1-0", "? - ? *"}},
-        {"'*' four times", "****\n", {"?: ", "?: ", "?: ", "?: "}},
+        {"a run of stars is a rule, no results", "****\n", {}},
         {"a quote closed on a '%' line right before the result, then a game without tags that quotes",
          "[Event \"T\"]\n\n1. e4 {\n[Event \"Q\"]\n% x } 1-0\n\n1. d4 {\n[Event \"R\"]\n} 1-0\n", {"T: e4", "?: d4"},
          std::nullopt, {"? - ? 1-0", "? - ? 1-0"}},
