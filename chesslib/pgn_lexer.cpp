@@ -82,53 +82,21 @@ bool ends_in_en_passant_mark(std::string_view word) {
     return (n >= 4 && word.substr(n - 4) == "e.p.") || (n >= 2 && word[n - 1] == 'p' && word[n - 2] == 'e');
 }
 
-// Mate written as a word, glued to the move or apart ("Qh4mate", "Qxf7 mate"): the move alone, or
-// nothing of the word alone. A word of prose that ends so ("ultimate") is left as it is.
-std::string_view without_mate_word(std::string_view word) {
-    for (std::string_view mate : {std::string_view("checkmate"), std::string_view("mate")}) {
-        if (word.size() < mate.size() || word.substr(word.size() - mate.size()) != mate) continue;
-        const std::string_view move = word.substr(0, word.size() - mate.size());
-        const char last = move.empty() ? '1' : move.back();
-        if ((last >= '1' && last <= '8') || std::strchr("O0QRBN+#", last)) return move;
-    }
-    return word;
-}
-
-// The last letters of the marks a move may carry: "e.p.", "ep", "mate".
-constexpr std::array<bool, 256> MARK_ENDS = [] {
-    std::array<bool, 256> table{};
-    for (const char c : std::string_view("p.e")) table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
 // Some writers mark en-passant captures: "exd6 e.p.", "exd6e.p.", "exd6 ep" or "exd6ep", and a
 // check mark may follow the mark ("exd6e.p.+"). The word without such a mark at its end, nor the
 // check marks after it: "exd6" of "exd6e.p." and of "exd6ep+", nothing of "ep" and of "e.p.+".
 std::string_view without_en_passant_mark(std::string_view word) {
     const std::string_view marked = without_check_marks(word);
     // Every word passes here; most end in a square or a piece letter, and no mark.
-    if (marked.empty() || !MARK_ENDS[static_cast<unsigned char>(marked.back())]) return word;
-    if (marked.back() == 'e') {
-        const std::string_view move = without_mate_word(marked);
-        return move.size() < marked.size() ? move : word;
-    }
-    if (!ends_in_en_passant_mark(marked)) return word;
+    if (marked.empty() || (marked.back() != 'p' && marked.back() != '.') || !ends_in_en_passant_mark(marked))
+        return word;
     return marked.substr(0, marked.size() - (marked.back() == '.' ? 4 : 2));
 }
 
-// What may stand after a move and is no part of it: punctuation, and the underscores of emphasis.
-constexpr std::array<bool, 256> TRAILERS = [] {
-    std::array<bool, 256> table{};
-    for (const char c : std::string_view(",._")) table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
 // A comma or a full stop after a move, as web pages put them ("1. f3, e5", "4. Qxf7#."), is
-// punctuation and no part of the move, and so are underscores ending emphasis ("__Nf3__"); the
-// full stop that ends an "e.p." mark is the mark's.
+// punctuation and no part of the move; the full stop that ends an "e.p." mark is the mark's.
 std::string_view without_punctuation(std::string_view word) {
-    while (!word.empty() && TRAILERS[static_cast<unsigned char>(word.back())] &&
-           (word.back() != '.' || !ends_in_en_passant_mark(word)))
+    while (!word.empty() && (word.back() == ',' || (word.back() == '.' && !ends_in_en_passant_mark(word))))
         word.remove_suffix(1);
     return word;
 }
@@ -189,6 +157,14 @@ constexpr std::array<bool, 256> DELIMITERS = [] {
 }();
 
 bool is_delimiter(char c) { return DELIMITERS[static_cast<unsigned char>(c)]; }
+
+// What ends a word of the moves: a delimiter, and the underscores of emphasis ("__Nf3__"), which
+// a tag's name may hold.
+constexpr std::array<bool, 256> WORD_DELIMITERS = [] {
+    std::array<bool, 256> table = DELIMITERS;
+    table['_'] = true;
+    return table;
+}();
 
 bool is_symbol(std::string_view name) {
     if (name.empty() || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
@@ -275,14 +251,16 @@ bool move_shaped(std::string_view word) {
     if (word.empty()) return false;
     // The texts of castling and null moves, and figurines, are looked at only where the word
     // begins as they do.
-    const std::size_t figurine = is_a(word[0], MoveChar(PIECE_LETTER | FILE_LETTER)) ? 0 : figurine_width(word);
-    if (!figurine && !is_a(word[0], MoveChar(PIECE_LETTER | FILE_LETTER))) {
+    std::size_t i = 0;
+    if (is_a(word[0], PIECE_LETTER)) {
+        i = 1;
+    } else if (!is_a(word[0], FILE_LETTER)) {
+        i = figurine_width(word);
         bool long_side = false;
-        return is_null_move_text(word) || is_castling_text(word, long_side);
+        if (!i) return is_null_move_text(word) || is_castling_text(word, long_side);
     }
     // [piece] [file] [rank] [x : -] square [[=] promotion]
     const std::size_t n = word.size();
-    std::size_t i = figurine ? figurine : is_a(word[0], PIECE_LETTER) ? 1 : 0;
     const std::size_t from = i;
     if (i < n && is_a(word[i], FILE_LETTER)) ++i;
     if (i < n && is_a(word[i], RANK_DIGIT)) ++i;
@@ -355,12 +333,26 @@ std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch
 
 bool Lexer::at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
 
+bool Lexer::name_then_quote(std::uint64_t p) const {
+    std::uint64_t at = p + 1;
+    auto name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    while (at < text.size() && name_char(text[at])) ++at;
+    return at > p + 1 && at + 1 < text.size() && text[at] == ' ' && text[at + 1] == '"';
+}
+
 bool Lexer::bracket_text_line(std::uint64_t p) const {
     // Closed on its line, with no quote in it: "[Figure 2]", "[club-list] Re: last night's game".
-    for (std::uint64_t at = p + 1; at < text.size() && !is_line_end(text[at]); ++at) {
-        if (text[at] == ']') return true;
-        if (text[at] == '"' || text[at] == '[' || curly_quote_width(text, at, OPENING) || curly_quote_width(text, at, CLOSING))
-            return false;
+    for (std::uint64_t at = p + 1; at < text.size(); ++at) {
+        switch (text[at]) {
+        case ']': return true;
+        case '"': case '[': case '\n': case '\r': return false;
+        case '\xE2':
+            if (curly_quote_width(text, at, OPENING) || curly_quote_width(text, at, CLOSING)) return false;
+            break;
+        default: break;
+        }
     }
     return false;
 }
@@ -510,8 +502,6 @@ void Lexer::skip_space() {
             (text[pos] == '\n' ? lf : cr)++;
             ++pos;
             if (lf >= 2 || (lf == 0 && cr >= 2)) blank_line_passed = true;
-            // E-mail quote marks are no text: a line of them alone is a blank line.
-            if (pos < text.size() && text[pos] == '>') pos = markup::past_quote_marks(text, pos);
         } else if (is_space(text[pos])) {
             ++pos;
         } else if (const std::size_t blank = line_blank_width(text, pos)) { // a BOM, a no-break space
@@ -734,21 +724,24 @@ Token Lexer::next() {
         char c = text[pos];
         switch (c) {
         case '[':
-            if (const std::uint64_t end = markup::markup_end(text, pos, false); end > pos) {
-                pos = end; // a forum's tag: "[game]", "[/b]"
-                continue;
-            }
-            if ((in_movetext || bracket_text_line(pos)) && !opens_tag_pair(text, pos)) {
-                // Text in brackets among the moves, to its "]" or its line's end, or to a tag pair
-                // (a file cut there and the next one joined on).
-                const std::uint64_t begin = pos;
-                while (pos < text.size() && text[pos] != ']' && !is_line_end(text[pos]) &&
-                       !(text[pos] == '[' && pos > begin && opens_tag_pair(text, pos)))
-                    ++pos;
-                if (pos < text.size() && text[pos] == ']') ++pos;
-                t.type = Tok::Comment;
-                t.value = read_comment_body(begin, pos);
-                return t;
+            // Most "[" open a tag pair ("[Event \"...") and are neither markup nor text.
+            if (const bool tag_shaped = !in_movetext && name_then_quote(pos); !tag_shaped) {
+                if (const std::uint64_t end = markup::markup_end(text, pos, false); end > pos) {
+                    pos = end; // a forum's tag: "[game]", "[/b]"
+                    continue;
+                }
+                if ((in_movetext || bracket_text_line(pos)) && !opens_tag_pair(text, pos)) {
+                    // Text in brackets among the moves, to its "]" or its line's end, or to a tag pair
+                    // (a file cut there and the next one joined on).
+                    const std::uint64_t begin = pos;
+                    while (pos < text.size() && text[pos] != ']' && !is_line_end(text[pos]) &&
+                           !(text[pos] == '[' && pos > begin && opens_tag_pair(text, pos)))
+                        ++pos;
+                    if (pos < text.size() && text[pos] == ']') ++pos;
+                    t.type = Tok::Comment;
+                    t.value = read_comment_body(begin, pos);
+                    return t;
+                }
             }
             t.type = Tok::Tag;
             pos = tag_end(pos, t);
@@ -805,9 +798,10 @@ Token Lexer::next() {
             if (pos == quote_close) passed_quote_close = true;
             ++pos; // stray closers and quotes carry nothing
             continue;
-        case '>': // quote marks at a line's start (the first line's, or after blanks)
+        case '>': // e-mail quote marks at a line's start; a line of them alone is a blank line
             if (only_blanks_before(pos)) {
                 pos = markup::past_quote_marks(text, pos);
+                paragraph_start |= pos >= text.size() || is_line_end(text[pos]);
                 continue;
             }
             break;
@@ -815,6 +809,13 @@ Token Lexer::next() {
             // Markup ("<b>", "&nbsp;", "```"), or a stray mark that carries nothing.
             const std::uint64_t end = markup::markup_end(text, pos, c == '`' && only_blanks_before(pos));
             pos = std::max(end, pos + 1);
+            continue;
+        }
+        case 'm': { // mate written as a word after its move ("Qxf7 mate"): the move says it
+            const std::uint64_t end = word_end(text, pos);
+            const std::string_view word = text.substr(pos, end - pos);
+            if (word != "mate" && word != "mate." && word != "mate,") break;
+            pos = end;
             continue;
         }
         case '_': case '-': case '+': {
@@ -825,7 +826,8 @@ Token Lexer::next() {
             }
             if (pos + 1 >= text.size() || text[pos + 1] < '0' || text[pos + 1] > '9') break;
             const std::uint64_t end = word_end(text, pos);
-            const std::string_view word = without_punctuation(text.substr(pos, end - pos));
+            std::string_view word = text.substr(pos, end - pos);
+            if (word.back() == ',' || word.back() == '.') word.remove_suffix(1);
             if (!markup::clock_or_evaluation(word)) break;
             pos = end;
             t.type = Tok::Comment;
@@ -837,7 +839,7 @@ Token Lexer::next() {
         std::uint64_t b = pos;
         // A word ends at a BOM too (a file joined on after it), and at a no-break space.
         auto ends_word = [&](char c) {
-            return is_delimiter(c) || (is_lead_byte(c) && line_blank_width(text, pos));
+            return WORD_DELIMITERS[static_cast<unsigned char>(c)] || (is_lead_byte(c) && line_blank_width(text, pos));
         };
         while (pos < text.size() && !ends_word(text[pos])) ++pos;
         // A word at a line's start followed by a quoted value may be a tag line that lost its "[".
@@ -861,14 +863,17 @@ Token Lexer::next() {
         std::size_t i = 0;
         while (i < sym.size() && sym[i] >= '0' && sym[i] <= '9') ++i;
         const std::size_t digits = i;
-        // A clock time among the moves ("0:45", "1:02:33") is a comment on the move before it.
-        if (digits > 0 && i < sym.size() && sym[i] == ':' && markup::clock_or_evaluation(sym)) {
-            t.type = Tok::Comment;
-            t.value = std::string(sym);
-            return t;
+        while (i < sym.size() && sym[i] == '.') ++i;
+        if (i > 0 && i < sym.size()) { // more after the number: "12.e4", "5…Nbd7", "0:45"
+            if (sym[i] == '\xE2') i = past_number_dots(sym, i);
+            // A clock time among the moves ("0:45", "1:02:33") is a comment on the move before it.
+            if (i == digits && sym[i] == ':' && markup::clock_or_evaluation(sym)) {
+                t.type = Tok::Comment;
+                t.value = std::string(sym);
+                return t;
+            }
         }
-        if (digits == 4 && sym.compare(0, 4, "0000") == 0) i = 0;
-        else i = past_number_dots(sym, i);
+        if (digits == 4 && sym.compare(0, 4, "0000") == 0) i = 0; // "0000", "0000."
         // Dots before digits (".0000.") make no move number and no move.
         if (digits == 0 && i > 0 && i < sym.size() && sym[i] >= '0' && sym[i] <= '9') continue;
         if (i == sym.size() && i > 0) { // "12", "12.", "..."

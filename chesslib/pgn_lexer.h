@@ -120,6 +120,8 @@ private:
     // its "]" ("[Figure 2]", "[club-list] Re: ..."). Such a line is a caption or a subject line,
     // kept as a comment, and the games below it read.
     bool bracket_text_line(std::uint64_t p) const;
+    // The "[" at `p` is followed at once by a name, a blank and a quote, as a tag pair is written.
+    bool name_then_quote(std::uint64_t p) const;
     // `t` becomes the first of the pending glyphs, as its NAG.
     void pending_nag(Token& t);
     bool at_line_start(std::uint64_t p) const;

@@ -12,7 +12,7 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The end of the line `at` stands on.
 std::uint64_t line_end(std::string_view text, std::uint64_t at) {
@@ -72,7 +72,8 @@ std::uint64_t forum_tag_end(std::string_view text, std::uint64_t at) {
     if (closing) ++p;
     const std::uint64_t name = p;
     while (p < text.size() && p < name + 16 && is_letter(text[p])) ++p;
-    if (p == name || p >= text.size()) return at;
+    // A tag pair's name is followed by a blank: that is most "[" a reader meets.
+    if (p == name || p >= text.size() || (text[p] != ']' && text[p] != '=')) return at;
     bool known = closing;
     for (std::string_view tag : FORUM_TAGS) {
         if (tag.size() != p - name) continue;

@@ -135,6 +135,11 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
     // Annotation suffixes and check marks carry no information about the move itself.
     while (!text.empty() && (text.back() == '+' || text.back() == '#' || text.back() == '!' || text.back() == '?'))
         text.remove_suffix(1);
+    // Mate written as a word glued to the move ("Qh4mate", "Qh4checkmate").
+    if (!text.empty() && text.back() == 'e' && text.size() > 4 && text.substr(text.size() - 4) == "mate") {
+        text.remove_suffix(4);
+        if (text.size() > 5 && text.substr(text.size() - 5) == "check") text.remove_suffix(5);
+    }
     while (!text.empty() && (text.front() == ' ')) text.remove_prefix(1);
     if (text.empty()) return fail("unreadable move");
     if (is_null_move_text(text)) return Move::null();

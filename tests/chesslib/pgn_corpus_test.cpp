@@ -2048,7 +2048,9 @@ TEST(PgnCorpus, GamesWithTheMarkupACopyLeavesReadWhole) {
         ASSERT_EQ(read.size(), 3u) << text;
         for (std::size_t i = 0; i < 3; ++i) {
             const Game& want = games[first + i];
-            if (tagged[i]) EXPECT_EQ(read[i].headers, want.headers) << text;
+            if (tagged[i]) {
+                EXPECT_EQ(read[i].headers, want.headers) << text;
+            }
             EXPECT_EQ(read[i].headers.value("Result"), want.headers.value("Result", "*")) << text;
             EXPECT_EQ(pgn_checks::line_san(&read[i]), pgn_checks::line_san(&want)) << text;
             EXPECT_TRUE(read[i].errors.empty()) << read[i].errors.front() << "\n" << text;
