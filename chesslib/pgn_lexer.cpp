@@ -519,6 +519,10 @@ std::string Lexer::read_comment_body(std::uint64_t begin, std::uint64_t end) con
     return normalize_newlines(trim(text.substr(begin, end - begin)));
 }
 
+std::string Lexer::read_prose(std::uint64_t begin, std::uint64_t end) const {
+    return markup::readable_text(read_comment_body(begin, end));
+}
+
 // The "{" comment whose text begins at `begin`: up to its "}", unless a line that opens a
 // tag pair comes first; then `t` says so and the parser decides (see decide_comment).
 void Lexer::comment(std::uint64_t begin, Token& t) {

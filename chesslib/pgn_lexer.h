@@ -97,6 +97,8 @@ struct Lexer {
     void skip_space();
     bool blank_line_passed = false;
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const;
+    // Prose between `begin` and `end` as a comment keeps it: without the markup around its words.
+    std::string read_prose(std::uint64_t begin, std::uint64_t end) const;
     // A "{" comment's text from `begin` was cut, and another file joined on: in its first
     // paragraph (before a blank line, "{" or "}"), a line ends in a whole tag pair after other
     // text, and a line opening a tag pair follows it. Where that pair begins (npos for none).

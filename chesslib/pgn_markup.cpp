@@ -160,6 +160,13 @@ std::uint64_t markup_end(std::string_view text, std::uint64_t at, bool line_star
     }
 }
 
+bool ends_entity(std::string_view text, std::uint64_t at) {
+    for (std::uint64_t amp = at; amp > 0 && at - amp < LONGEST_ENTITY;) {
+        if (text[--amp] == '&') return entity_end(text, amp) == at + 1;
+    }
+    return false;
+}
+
 std::uint64_t star_markup_end(std::string_view text, std::uint64_t at, bool line_start) {
     std::uint64_t run = at;
     while (run < text.size() && text[run] == '*') ++run;
@@ -190,6 +197,91 @@ std::uint64_t star_markup_end(std::string_view text, std::uint64_t at, bool line
         return p < end && word_char(text[p - 1]) ? run : at;
     }
     return at;
+}
+
+namespace {
+
+// The character an entity stands for, as UTF-8: the usual named ones and numeric ones.
+std::string entity_text(std::string_view entity) {
+    const std::string_view name = entity.substr(1, entity.size() - 2);
+    if (!name.empty() && name[0] == '#') {
+        const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        unsigned long cp = 0;
+        for (char c : name.substr(hex ? 2 : 1)) {
+            cp = cp * (hex ? 16 : 10) + (is_digit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10));
+            if (cp > 0x10FFFF) return " ";
+        }
+        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return " ";
+        std::string out;
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+        return out;
+    }
+    constexpr std::pair<std::string_view, std::string_view> NAMED[] = {
+        {"nbsp", " "}, {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"},
+        {"hellip", "\u2026"}, {"ndash", "\u2013"}, {"mdash", "\u2014"}, {"frac12", "\u00BD"},
+    };
+    for (const auto& [n, text] : NAMED)
+        if (n == name) return std::string(text);
+    return " ";
+}
+
+} // namespace
+
+std::string readable_text(std::string_view prose) {
+    std::string out;
+    out.reserve(prose.size());
+    for (std::uint64_t at = 0; at < prose.size();) {
+        const bool line_start = at == 0 || prose[at - 1] == '\n';
+        if (line_start && prose[at] == '>') {
+            at = past_quote_marks(prose, at);
+            continue;
+        }
+        const char c = prose[at];
+        if (c == '*' || c == '_') { // emphasis: "**brilliant**", "__the__"
+            std::uint64_t run = at;
+            while (run < prose.size() && prose[run] == c) ++run;
+            const bool glued_left = at > 0 && word_char(prose[at - 1]) && prose[at - 1] != '_';
+            const bool glued_right = run < prose.size() && word_char(prose[run]) && prose[run] != '_';
+            if (run - at >= 2 || glued_left != glued_right) {
+                at = run;
+                continue;
+            }
+        }
+        if (c == '<' || c == '&' || c == '`' || c == '[') {
+            const std::uint64_t end = markup_end(prose, at, false);
+            if (end > at) {
+                if (c == '&') out += entity_text(prose.substr(at, end - at));
+                else if (c == '<' && !out.empty() && out.back() != ' ' && out.back() != '\n') out += ' ';
+                at = end;
+                continue;
+            }
+        }
+        out += c;
+        ++at;
+    }
+    // What the markup stood between: no blanks at the ends, none doubled.
+    std::string tidy;
+    for (char c : out) {
+        if (c == ' ' && (tidy.empty() || tidy.back() == ' ' || tidy.back() == '\n')) continue;
+        if (c == '\n' && !tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+        tidy += c;
+    }
+    while (!tidy.empty() && (tidy.back() == ' ' || tidy.back() == '\n')) tidy.pop_back();
+    return tidy;
 }
 
 bool clock_or_evaluation(std::string_view w) {

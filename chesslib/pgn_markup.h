@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace chess::pgn::internal::markup {
@@ -27,12 +28,19 @@ bool only_quote_marks_before(std::string_view text, std::uint64_t p);
 // alone on its line, which `line_start` tells).
 std::uint64_t markup_end(std::string_view text, std::uint64_t at, bool line_start);
 
+// The ";" at `at` ends an HTML entity ("&amp;"): no comment begins there.
+bool ends_entity(std::string_view text, std::uint64_t at);
+
 // The "*" at `at` as markup: a run of stars, a line of stars ("* * *"), a list bullet ("* "
 // before text at a line's start), or emphasis ("*e4*", "*r n b q k b n r*", a star glued to a
 // word that is no move). Where it ends; `at` itself where the star stands as a result stands:
 // alone, or glued to the end of a move ("e6*"). `line_start`: only blanks and quote marks
 // stand before it on its line.
 std::uint64_t star_markup_end(std::string_view text, std::uint64_t at, bool line_start);
+
+// Prose read among or before the moves, as a comment keeps it: its words without the markup
+// around them ("<i>the usual</i>" is "the usual", "&amp;" is "&", a quoted line loses its ">").
+std::string readable_text(std::string_view prose);
 
 // A clock time ("9:58", "1:02:33", "0:45.2") or an evaluation ("+0.3", "-1.25", "+5"): text
 // that stands among the moves as a comment on the move before it.

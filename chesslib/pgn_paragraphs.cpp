@@ -1,6 +1,7 @@
 #include "chesslib/pgn_paragraphs.h"
 
 #include "chesslib/pgn.h"
+#include "chesslib/pgn_markup.h"
 #include "chesslib/text_utils.h"
 
 #include <cctype>
@@ -175,7 +176,8 @@ void strip_punctuation(std::string_view& word) {
 // line of prose any bracket or parenthesis.
 bool ends_prose_word(std::string_view text, std::uint64_t at, bool line_of_prose) {
     const char c = text[at];
-    if (is_blank(c) || is_line_end(c) || c == '{' || c == '}' || c == ';' || detail::line_blank_width(text, at) > 0)
+    if (c == ';') return !markup::ends_entity(text, at); // "&amp;" is the prose's text
+    if (is_blank(c) || is_line_end(c) || c == '{' || c == '}' || detail::line_blank_width(text, at) > 0)
         return true;
     if (c == '[') return !line_of_prose || opens_tag_pair(text, at);
     return !line_of_prose && (c == '(' || c == ')');

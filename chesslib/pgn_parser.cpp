@@ -219,7 +219,7 @@ void GameParser::look_for_game() {
     }
     if (start.comment_from != std::string_view::npos) {
         r_.offset = start.comment_from;
-        early_.push_back({lx_.read_comment_body(start.comment_from, start.at), false});
+        early_.push_back({lx_.read_prose(start.comment_from, start.at), false});
     }
     substantive_ = start.opens;
 }
@@ -241,7 +241,7 @@ bool GameParser::read_prose(const Token& t) {
     if (builder_.line_broken()) return true; // skipped with the rest of the line
     // A list mark or a table cell's bar stops nothing; a move after it is read as a move.
     if (list_mark(t.text) || prose_goes_on(prose.end, line_start))
-        builder_.comment(lx_.read_comment_body(begin, prose.end), false);
+        builder_.comment(lx_.read_prose(begin, prose.end), false);
     else
         builder_.move(t.text);
     return true;

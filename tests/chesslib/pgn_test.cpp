@@ -716,6 +716,12 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
                                                        "\u2658f6 *\n",
          {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6"}},
         {"a null move with a full stop, and one inside a number", "1. e4 0000. 2. d4 *\n\n.0000.\n", {"?: e4 -- d4"}},
+        {"prose among the moves keeps its words, not its markup",
+         "1. e4 e5 2. Nf3 Nc6 <i>the usual</i> &amp; **more** 3. Bb5 a6 1-0\n", {"?: " + spanish}, "the usual & more",
+         {"? - ? 1-0"}},
+        {"quoted prose above the moves is the game's first comment, without its quote marks",
+         "> Bob wrote:\n> Here is my game\n> 1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 0-1\n", {"?: " + spanish},
+         "Bob wrote:\nHere is my game", {"? - ? 0-1"}},
     };
     cases.insert(cases.end(), markup.begin(), markup.end());
 
