@@ -641,8 +641,9 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     at = word_end(text, at);
     const std::string_view name = text.substr(name_begin, at - name_begin);
     at = skip_space(at);
-    const std::size_t curly = curly_quote_width(text, at, OPENING);
-    const bool quoted = at < text.size() && (text[at] == '"' || curly);
+    const bool straight = at < text.size() && text[at] == '"';
+    const std::size_t curly = straight ? 0 : curly_quote_width(text, at, OPENING);
+    const bool quoted = straight || curly;
     const std::uint64_t value_begin = quoted ? at + (curly ? curly : 1) : at;
     t.text = name;
     t.quoted = quoted;
@@ -650,7 +651,9 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     if (quoted) {
         std::string value;
         at = value_begin;
-        while (!line_end(at) && text[at] != '"' && !(curly && curly_quote_width(text, at, CLOSING))) {
+        // A curly value ends at its closing quote, or at a straight one.
+        const char close = curly ? '\xE2' : '"';
+        while (!line_end(at) && text[at] != '"' && (text[at] != close || !curly_quote_width(text, at, CLOSING))) {
             if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) ++at;
             value += text[at];
             ++at;

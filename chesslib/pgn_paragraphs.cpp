@@ -176,8 +176,7 @@ void strip_punctuation(std::string_view& word) {
 // line of prose any bracket or parenthesis.
 bool ends_prose_word(std::string_view text, std::uint64_t at, bool line_of_prose) {
     const char c = text[at];
-    if (c == ';') return !markup::ends_entity(text, at); // "&amp;" is the prose's text
-    if (is_blank(c) || is_line_end(c) || c == '{' || c == '}' || detail::line_blank_width(text, at) > 0)
+    if (is_blank(c) || is_line_end(c) || c == '{' || c == '}' || c == ';' || detail::line_blank_width(text, at) > 0)
         return true;
     if (c == '[') return !line_of_prose || opens_tag_pair(text, at);
     return !line_of_prose && (c == '(' || c == ')');
@@ -361,7 +360,12 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
         // The word from `at`, to a blank, a line's end or a brace; in a line of prose brackets and
         // parentheses are its text ("Paris (1858)", "our source [two versions]").
         std::uint64_t end = at;
-        while (end < text.size() && !ends_prose_word(text, end, line_start)) ++end;
+        for (;;) {
+            while (end < text.size() && !ends_prose_word(text, end, line_start)) ++end;
+            // An entity's ";" ("&amp;") is the prose's text, and begins no comment.
+            if (end >= text.size() || text[end] != ';' || !markup::ends_entity(text, end)) break;
+            ++end;
+        }
         if (end == at) return {at, false}; // a BOM: a file joined on
         const std::string_view word = text.substr(at, end - at);
         std::uint64_t next = end;
