@@ -357,7 +357,7 @@ bool Lexer::bracket_text_line(std::uint64_t p) const {
     return false;
 }
 
-bool Lexer::only_blanks_before(std::uint64_t p) const { return markup::only_quote_marks_before(text, p); }
+bool Lexer::only_blanks_before(std::uint64_t p) const { return markup::only_markup_before(text, p); }
 
 namespace {
 
@@ -812,7 +812,15 @@ Token Lexer::next() {
                 continue;
             }
             break;
-        case '<': case '&': case '`': {
+        case '&':
+            if (const std::uint64_t end = markup::entity_dash_result_end(text, pos, pos); end > pos) {
+                t.type = Tok::Result; // "&frac12;&ndash;&frac12;"
+                t.text = text.substr(pos, end - pos);
+                pos = end;
+                return t;
+            }
+            [[fallthrough]];
+        case '<': case '`': {
             // Markup ("<b>", "&nbsp;", "```"), or a stray mark that carries nothing.
             const std::uint64_t end = markup::markup_end(text, pos, c == '`' && only_blanks_before(pos));
             pos = std::max(end, pos + 1);
@@ -884,6 +892,15 @@ Token Lexer::next() {
         // Dots before digits (".0000.") make no move number and no move.
         if (digits == 0 && i > 0 && i < sym.size() && sym[i] >= '0' && sym[i] <= '9') continue;
         if (i == sym.size() && i > 0) { // "12", "12.", "..."
+            // A result written with an entity for its dash ("1&ndash;0").
+            if (i == digits && pos < text.size() && text[pos] == '&') {
+                if (const std::uint64_t end = markup::entity_dash_result_end(text, b, pos); end > pos) {
+                    t.type = Tok::Result;
+                    t.text = text.substr(b, end - b);
+                    pos = end;
+                    return t;
+                }
+            }
             if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
             if (digits > 0) {
                 number_at = b;

@@ -133,14 +133,115 @@ std::uint64_t past_quote_marks(std::string_view text, std::uint64_t at) {
     return p;
 }
 
-bool only_quote_marks_before(std::string_view text, std::uint64_t p) {
+namespace {
+
+// The character an entity stands for, as UTF-8: the usual named ones and numeric ones.
+std::string entity_text(std::string_view entity) {
+    const std::string_view name = entity.substr(1, entity.size() - 2);
+    if (!name.empty() && name[0] == '#') {
+        const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        unsigned long cp = 0;
+        for (char c : name.substr(hex ? 2 : 1)) {
+            cp = cp * (hex ? 16 : 10) + (is_digit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10));
+            if (cp > 0x10FFFF) return " ";
+        }
+        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return " ";
+        std::string out;
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+        return out;
+    }
+    constexpr std::pair<std::string_view, std::string_view> NAMED[] = {
+        {"nbsp", " "}, {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"},
+        {"hellip", "\u2026"}, {"ndash", "\u2013"}, {"mdash", "\u2014"}, {"frac12", "\u00BD"},
+    };
+    for (const auto& [n, text] : NAMED)
+        if (n == name) return std::string(text);
+    return " ";
+}
+
+} // namespace
+
+namespace {
+
+// The markup that ends right before `p` and where it begins (`p` itself for none): an HTML tag,
+// an entity, a forum tag, backticks, stars or underscores. Each look back is bounded.
+std::uint64_t markup_begin_before(std::string_view text, std::uint64_t p) {
+    const char c = text[p - 1];
+    auto opening_before = [&](char open, std::uint64_t longest) {
+        for (std::uint64_t at = p - 1; at > 0 && p - at < longest;) {
+            const char b = text[--at];
+            if (b == open) return at;
+            if (is_line_end(b)) break;
+        }
+        return p;
+    };
+    switch (c) {
+    case '>': {
+        const std::uint64_t lt = opening_before('<', LONGEST_TAG);
+        return lt < p && html_tag_end(text, lt) == p ? lt : p - 1; // a tag, else a quote mark
+    }
+    case ';': {
+        const std::uint64_t amp = opening_before('&', LONGEST_ENTITY);
+        return amp < p && entity_end(text, amp) == p ? amp : p;
+    }
+    case ']': {
+        const std::uint64_t bracket = opening_before('[', LONGEST_TAG);
+        return bracket < p && forum_tag_end(text, bracket) == p ? bracket : p;
+    }
+    case '`': case '*': case '_': {
+        std::uint64_t at = p - 1;
+        while (at > 0 && text[at - 1] == c) --at;
+        return at;
+    }
+    default: return p;
+    }
+}
+
+} // namespace
+
+bool only_markup_before(std::string_view text, std::uint64_t p) {
     for (;;) {
         if (p == 0 || is_line_end(text[p - 1])) return true;
-        if (text[p - 1] == '>' || detail::line_blank_width(text, p - 1) == 1) --p;
+        if (detail::line_blank_width(text, p - 1) == 1) --p;
         else if (p >= 2 && detail::line_blank_width(text, p - 2) == 2) p -= 2;
         else if (p >= 3 && detail::line_blank_width(text, p - 3) == 3) p -= 3;
+        else if (const std::uint64_t begin = markup_begin_before(text, p); begin < p) p = begin;
         else return false;
     }
+}
+
+std::uint64_t entity_dash_result_end(std::string_view text, std::uint64_t from, std::uint64_t at) {
+    // "1&ndash;0", "&frac12;&ndash;&frac12;": the scores and the dash, written as entities or not.
+    std::string shown;
+    std::uint64_t p = from;
+    for (int parts = 0; p < text.size() && parts < 5 && shown.size() < 12; ++parts) {
+        if (text[p] == '&') {
+            const std::uint64_t end = entity_end(text, p);
+            if (end == p) break;
+            shown += entity_text(text.substr(p, end - p));
+            p = end;
+        } else {
+            const std::uint64_t begin = p;
+            while (p < text.size() && (is_digit(text[p]) || text[p] == '/' || text[p] == '-')) ++p;
+            if (p == begin) break;
+            shown += text.substr(begin, p - begin);
+        }
+    }
+    return p > at && !result_of(shown).empty() ? p : from;
 }
 
 std::uint64_t markup_end(std::string_view text, std::uint64_t at, bool line_start) {
@@ -199,47 +300,6 @@ std::uint64_t star_markup_end(std::string_view text, std::uint64_t at, bool line
     return at;
 }
 
-namespace {
-
-// The character an entity stands for, as UTF-8: the usual named ones and numeric ones.
-std::string entity_text(std::string_view entity) {
-    const std::string_view name = entity.substr(1, entity.size() - 2);
-    if (!name.empty() && name[0] == '#') {
-        const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-        unsigned long cp = 0;
-        for (char c : name.substr(hex ? 2 : 1)) {
-            cp = cp * (hex ? 16 : 10) + (is_digit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10));
-            if (cp > 0x10FFFF) return " ";
-        }
-        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return " ";
-        std::string out;
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-        return out;
-    }
-    constexpr std::pair<std::string_view, std::string_view> NAMED[] = {
-        {"nbsp", " "}, {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"},
-        {"hellip", "\u2026"}, {"ndash", "\u2013"}, {"mdash", "\u2014"}, {"frac12", "\u00BD"},
-    };
-    for (const auto& [n, text] : NAMED)
-        if (n == name) return std::string(text);
-    return " ";
-}
-
-} // namespace
 
 std::string readable_text(std::string_view prose) {
     std::string out;

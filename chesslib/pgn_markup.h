@@ -17,9 +17,13 @@ namespace chess::pgn::internal::markup {
 // ">>"). `at` itself where none stands.
 std::uint64_t past_quote_marks(std::string_view text, std::uint64_t at);
 
-// Only blanks (no-break spaces and BOMs too) and quote marks stand between the start of its line
-// and `p`.
-bool only_quote_marks_before(std::string_view text, std::uint64_t p);
+// Only blanks (no-break spaces and BOMs too) and markup stand between the start of its line and
+// `p` ("> ", "<p>", "[pgn]", "**"): a person sees the line begin at `p`.
+bool only_markup_before(std::string_view text, std::uint64_t p);
+
+// A result written with entities for its dash or halves ("1&ndash;0", "&frac12;-&frac12;") from
+// `from`, reaching past `at`: where it ends; `from` where there is none.
+std::uint64_t entity_dash_result_end(std::string_view text, std::uint64_t from, std::uint64_t at);
 
 // The markup that begins at `at` and where it ends (`at` itself where the text there is none):
 // an HTML tag ("<p>", "</b>", "<br/>", "<!-- -->"), an HTML entity ("&nbsp;", "&#8230;"), a

@@ -168,7 +168,9 @@ bool GameParser::line_ends_at(std::uint64_t at) const {
 void GameParser::take_result_from_marker() {
     if (r_.result_text.empty()) return;
     // As PGN writes it, whatever dash or "½" the marker was typed with.
-    const std::string_view marker = markup::result_of(r_.result_text);
+    const std::string_view marker = r_.result_text.find('&') == std::string_view::npos
+                                        ? markup::result_of(r_.result_text)
+                                        : markup::result_of(markup::readable_text(r_.result_text));
     const std::string tagged = headers_.value("Result", "*");
     if (tagged == "*")
         headers_.set("Result", marker);

@@ -716,6 +716,12 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
                                                        "\u2658f6 *\n",
          {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6"}},
         {"a null move with a full stop, and one inside a number", "1. e4 0000. 2. d4 *\n\n.0000.\n", {"?: e4 -- d4"}},
+        {"HTML paragraphs around a quiz: the game reads on past its question and a line of stars",
+         "<h2>Quiz</h2>\n<p>1. e4 e5 2. Nf3 d6 3. Bc4 Bg4 4. Nc3 g6 5. Nxe5 Bxd1</p>\n<p>What now?</p>\n\n*****\n\n"
+         "<p>6. Bxf7+ Ke7 7. Nd5#&nbsp;1&ndash;0</p>\n",
+         {"?: e4 e5 Nf3 d6 Bc4 Bg4 Nc3 g6 Nxe5 Bxd1 Bxf7+ Ke7 Nd5#"}, std::nullopt, {"? - ? 1-0"}},
+        {"results written with entities", "1. e4 e5 &frac12;&ndash;&frac12;\n\n1. d4 d5 0&#8212;1\n",
+         {"?: e4 e5", "?: d4 d5"}, std::nullopt, {"? - ? 1/2-1/2", "? - ? 0-1"}},
         {"prose among the moves keeps its words, not its markup",
          "1. e4 e5 2. Nf3 Nc6 <i>the usual</i> &amp; **more** 3. Bb5 a6 1-0\n", {"?: " + spanish}, "the usual & more",
          {"? - ? 1-0"}},
