@@ -287,11 +287,11 @@ bool begins_prose(std::string_view word, std::string_view text, std::uint64_t at
 
 GameStart next_game_start(const Lexer& lexer) {
     // Most games of a file begin with a tag pair where the game before ended: the parser reads it
-    // from here, as it does where the first token below begins a tag.
+    // from here, as it does where the first token below is a tag pair (one no markup begins).
     Lexer ahead = lexer;
     ahead.skip_space();
     if (const std::uint64_t p = ahead.pos; p < ahead.text.size() && ahead.text[p] == '[' &&
-        (ahead.only_blanks_before(p) || tag_like(ahead.text, p) || opens_tag_pair(ahead.text, p)))
+        markup::markup_end(ahead.text, p, false) == p && opens_tag_pair(ahead.text, p))
         return {lexer.pos};
     Lexer lx = lexer;
     lx.in_movetext = true; // a "[" that opens no tag pair is text, as in prose
