@@ -200,6 +200,23 @@ std::uint64_t word_end(std::string_view text, std::uint64_t at) {
     return at;
 }
 
+// What may end a word of the moves, in one look: a word delimiter, or the first byte of a
+// character of several bytes (a BOM, a file joined on after it, or a no-break space ends one).
+constexpr std::array<bool, 256> MAY_END_MOVE_WORD = [] {
+    std::array<bool, 256> table = WORD_DELIMITERS;
+    for (int c = 0xC0; c < 0x100; ++c) table[c] = true;
+    return table;
+}();
+
+// The end of the word of the moves at `at`. Every byte of the moves passes here.
+std::uint64_t move_word_end(std::string_view text, std::uint64_t at) {
+    for (; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (MAY_END_MOVE_WORD[c] && (WORD_DELIMITERS[c] || line_blank_width(text, at))) break;
+    }
+    return at;
+}
+
 } // namespace
 
 namespace {
@@ -876,12 +893,7 @@ Token Lexer::next() {
         default: break;
         }
         std::uint64_t b = pos;
-        // A word ends at a BOM too (a file joined on after it), and at a no-break space. (Through
-        // copies, as in skip_space.)
-        const std::string_view s = text;
-        std::uint64_t end = pos;
-        while (end < s.size() && !WORD_DELIMITERS[static_cast<unsigned char>(s[end])] && !(is_lead_byte(s[end]) && line_blank_width(s, end))) ++end;
-        pos = end;
+        pos = move_word_end(text, pos);
         // A word at a line's start followed by a quoted value may be a tag line that lost its "[".
         if (const std::uint64_t after = skip_blanks(text, pos);
             after < text.size() && text[after] == '"' && only_blanks_before(b)) {
