@@ -75,7 +75,7 @@ ParseResult GameParser::run() {
         case Tok::Move:
             if (!trial_ && !plain_move(t.text) && begins_prose(t.text, text_, t.offset) && read_prose(t)) break;
             if (depth_ == 0) first_word_ = false;
-            builder_.move(t.text);
+            if (build_ != Build::Tags) builder_.move(t.text); // the index replays no move
             break;
         case Tok::Comment: builder_.comment(std::move(t.value), t.unterminated); break;
         case Tok::Nag: builder_.nag(t.nag, t.nag_after_check); break;
