@@ -733,8 +733,9 @@ Token Lexer::next() {
         case '[':
             // Most "[" open a tag pair ("[Event \"...") and are neither markup nor text.
             if (const bool tag_shaped = !in_movetext && name_then_quote(pos); !tag_shaped) {
-                if (const std::uint64_t end = markup::markup_end(text, pos, false); end > pos) {
-                    pos = end; // a forum's tag: "[game]", "[/b]"
+                const bool time = pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9';
+                if (const std::uint64_t end = markup::markup_end(text, pos, time && only_blanks_before(pos)); end > pos) {
+                    pos = end; // a forum's tag ("[game]", "[/b]"), a chat line's time ("[19:02]")
                     continue;
                 }
                 if ((in_movetext || bracket_text_line(pos)) && !opens_tag_pair(text, pos)) {

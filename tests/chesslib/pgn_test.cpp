@@ -712,6 +712,10 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"clock times and evaluations among the moves",
          "1. e4 (9:58) e5 (9:51) 2. Nf3 0:45 Nc6 1:02:33 3. Bb5 +0.3 a6 -1.25 (+0.25) 1-0\n", {"?: " + spanish}, "9:58",
          {"? - ? 1-0"}},
+        {"a chat log: each line's time and nick, then moves with clock times",
+         "[19:02] <alice> here is the blitz\n[19:02] <alice> 1. e4 (2:58) e5 (2:59) 2. Nf3 (2:55) Nc6\n"
+         "[19:03] <alice> 3. Bb5 (2:51) a6 (2:55) 1/2-1/2\n",
+         {"?: " + spanish}, "2:58", {"? - ? 1/2-1/2"}},
         {"figurines of either colour for either side", "1. e4 e5 2. \u2658f3 \u265Ec6 3. \u2657b5 \u2659a6 4. \u265Da4 "
                                                        "\u2658f6 *\n",
          {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6"}},
