@@ -2,8 +2,8 @@
 
 #include "chesslib/text_utils.h"
 
-#include <array>
 #include <cctype>
+#include <utility>
 
 namespace chess::pgn::internal::markup {
 
