@@ -61,7 +61,13 @@ enum class NextParagraph {
     NewGame,     // "1." and a move-shaped word after comments alone: the next game's first move
     OpensGame,   // a game opens there otherwise; it ends the game before only once that broke
 };
-NextParagraph classify_paragraph(std::string_view text, std::uint64_t at);
+// The paragraphs from `from` up to `to` hold only comments, and the first paragraph after them is
+// of this kind: a run of paragraphs of comments among a game's moves is looked through once.
+struct ParagraphLook {
+    std::uint64_t from = std::string_view::npos, to = 0;
+    NextParagraph kind = NextParagraph::GoesOn;
+};
+NextParagraph classify_paragraph(std::string_view text, std::uint64_t at, ParagraphLook* look = nullptr);
 
 // Prose among a game's moves from its first word at `begin`, to the next move number that goes on
 // with the game, a result, a "[", ";", "(" or ")", or the line's end. A stretch that begins its

@@ -69,6 +69,10 @@ ParseResult GameParser::run() {
         }
         if (t.type == Tok::Move && pass_over_comment_tail(t)) continue;
         if (!movetext_) begin_movetext();
+        if (t.type == Tok::Move && ends_in_words(t)) {
+            r_.end = lx_.shown_offset(t);
+            break;
+        }
         switch (t.type) {
         case Tok::Move:
             if (!trial_ && begins_prose(t.text, text_, t.offset) && read_prose(t)) break;
@@ -187,7 +191,7 @@ void GameParser::begin_movetext() {
 // The index replays the game to know whether it broke.
 bool GameParser::next_game_begins(const Token& t) {
     if (t.type == Tok::Tag || t.type == Tok::End) return false;
-    switch (classify_paragraph(text_, lx_.shown_offset(t))) {
+    switch (classify_paragraph(text_, lx_.shown_offset(t), &paragraph_look_)) {
     case NextParagraph::GoesOn: return false;
     case NextParagraph::NewGame:
         if (!first_word_) return true;
@@ -221,6 +225,14 @@ void GameParser::look_for_game() {
     substantive_ = start.opens;
 }
 
+// Words after a mate end the game ("4. Qxf7# and that was that."): no move can follow them. The
+// index replays the game to see the mate (see read_prose).
+bool GameParser::ends_in_words(const Token& t) const {
+    if (trial_ || depth_ != 0 || build_ == Build::Tags || !begins_prose(t.text, text_, t.offset)) return false;
+    const Board* board = builder_.board();
+    return board && !builder_.line_broken() && board->is_checkmate();
+}
+
 // Prose among the moves from the word `t` (see prose_stretch): kept as a comment where the
 // moves read on after it, else its first word is the unreadable move it looks like. Text that
 // holds a brace is left to the brace rules (false). The index replays a game that holds prose.
@@ -230,7 +242,9 @@ bool GameParser::read_prose(const Token& t) {
         return true;
     }
     const std::uint64_t begin = lx_.shown_offset(t);
-    const bool line_start = lx_.only_blanks_before(begin);
+    // Words after the game's first move number stand where its first move should: no line of prose
+    // ("1. the pawn goes to d4 *").
+    const bool line_start = !(t.numbered && first_word_) && lx_.only_blanks_before(begin);
     const ProseStretch prose = prose_stretch(text_, t.offset, line_start, builder_.board());
     if (prose.holds_brace) return false;
     lx_.pos = prose.end;
@@ -253,7 +267,7 @@ bool GameParser::prose_goes_on(std::uint64_t end, bool line_of_prose) const {
     const Token u = ahead.next();
     const std::uint64_t shown = ahead.shown_offset(u);
     if (u.paragraph_start && u.type != Tok::End && u.type != Tok::Tag &&
-        classify_paragraph(text_, shown) == NextParagraph::NewGame && !first_word_)
+        classify_paragraph(text_, shown, &paragraph_look_) == NextParagraph::NewGame && !first_word_)
         return line_of_prose;
     switch (u.type) {
     case Tok::End: case Tok::Tag: case Tok::Result: return line_of_prose;
@@ -267,19 +281,30 @@ bool GameParser::prose_goes_on(std::uint64_t end, bool line_of_prose) const {
     }
 }
 
-// Among a game's tags, a line that opens with a word and ends in a "}" that no "{" on it opens,
-// with a tag line after it, is the tail of a comment whose "{" stands above the header (left
+// Among a game's tags, lines that open with a word, the last ending in a "}" that no "{" opens,
+// with a tag line after them, are the tail of a comment whose "{" stands above the header (left
 // open in the game before, or lost): a damage of the header, which goes on after it. Read as a
-// comment left open, the quote's "}" there would cut this header in two.
+// comment left open, the quote's "}" there would cut this header in two. The lines end at a
+// blank line, a "{" or a line opening with "[": the first word among tags is looked at once, as
+// movetext begins there otherwise.
 bool GameParser::pass_over_comment_tail(const Token& t) {
     if (!seen_tag_ || movetext_ || depth_ != 0 || !lx_.only_blanks_before(t.offset)) return false;
-    const std::uint64_t line_end = std::min(text_.find_first_of("\r\n", t.offset), text_.size());
-    const std::string_view line = trim(text_.substr(t.offset, line_end - t.offset));
-    if (line.back() != '}' || line.find('{') != std::string_view::npos) return false;
+    std::uint64_t line_end = t.offset;
+    std::string_view line;
+    for (std::uint64_t from = t.offset;;) {
+        line_end = std::min(text_.find_first_of("\r\n", from), text_.size());
+        line = trim(text_.substr(from, line_end - from));
+        if (line.empty() || line.find('{') != std::string_view::npos || (from > t.offset && line[0] == '['))
+            return false;
+        if (line.back() == '}') break;
+        from = line_end + (text_.compare(line_end, 2, "\r\n") == 0 ? 2 : 1);
+        if (from >= text_.size()) return false;
+    }
     Lexer after(text_, line_end);
     after.skip_space();
     if (!opens_tag_pair(text_, after.pos)) return false;
-    tag_errors_.push_back("comment tail among tags: " + excerpt(line));
+    const std::string_view tail = trim(text_.substr(t.offset, line_end - t.offset));
+    tag_errors_.push_back("comment tail among tags: " + excerpt(shown_tag_text(tail)));
     if (trial_ && lx_.quote_close < line_end && !trial_->past_quote_close) {
         trial_->past_quote_close = true;
         trial_->at_quote_close = builder_.counts();

@@ -7,6 +7,7 @@
 #include "chesslib/pgn_comment_weighing.h"
 #include "chesslib/pgn_game_builder.h"
 #include "chesslib/pgn_lexer.h"
+#include "chesslib/pgn_paragraphs.h"
 
 #include <cstdint>
 #include <optional>
@@ -74,6 +75,7 @@ private:
     void begin_movetext();
     bool next_game_begins(const Token& t);
     // Moves.
+    bool ends_in_words(const Token& t) const;
     bool read_prose(const Token& t);
     bool prose_goes_on(std::uint64_t end, bool line_of_prose) const;
     bool opens_nothing(const Token& t);
@@ -100,6 +102,7 @@ private:
     int stray_opens_ = 0;       // "(" to come that open nothing (opens_nothing)
     std::uint64_t looked_past_ = 0;
     int depth_ = 0;
+    mutable ParagraphLook paragraph_look_; // paragraphs of comments among the moves, looked through once
     // Set in a trial reading of CommentWeighing: what it notes for the weighing.
     std::optional<TrialNotes> trial_;
 };

@@ -194,6 +194,23 @@ TEST(PgnRead, TheFirstErrorAfterWhichTheReadingSkippedTextAndWhatItSkipped) {
     EXPECT_EQ(chess::pgn::skipped_after("a kind of damage met for the first time"), "the text after it");
 }
 
+// The index finds the games a full read found, with the same tags, at offsets a read starts from
+// and reads each of them as the row gives it (`described`).
+template <class Describe>
+void expect_index_finds(const std::string& text, const std::vector<Game>& games, const std::vector<std::string>& rows,
+                        Describe described, const std::string& what) {
+    const auto index = chess::pgn::scan(text);
+    ASSERT_EQ(index.size(), games.size()) << what;
+    chess::pgn::Reader reader(text);
+    for (std::size_t i = 0; i < index.size() && i < rows.size(); ++i) {
+        EXPECT_EQ(index[i].headers, games[i].headers) << what;
+        reader.seek(index[i].offset);
+        const auto again = reader.read_game();
+        ASSERT_TRUE(again) << what;
+        EXPECT_EQ(described(*again), rows[i]) << what << ", game " << i + 1;
+    }
+}
+
 // Where a game begins and ends. A "{" comment that reaches a line opening a tag pair before its
 // "}" is read both ways, as a quote running to its "}" and as a comment left open before that
 // line, and the reading whose moves replay is kept. Tag sections end only at moves or a second
@@ -675,17 +692,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
             EXPECT_EQ(h.value("White") + " - " + h.value("Black") + " " + h.value("Result"), c.rosters[i]) << c.what;
         }
         for (const Game& g : games) EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c.what;
-        // The index finds the same games, at offsets a full read starts from.
-        const auto index = chess::pgn::scan(c.text);
-        ASSERT_EQ(index.size(), games.size()) << c.what;
-        chess::pgn::Reader reader(c.text);
-        for (std::size_t i = 0; i < index.size(); ++i) {
-            EXPECT_EQ(index[i].headers, games[i].headers) << c.what;
-            reader.seek(index[i].offset);
-            const auto again = reader.read_game();
-            ASSERT_TRUE(again) << c.what;
-            EXPECT_EQ(pgn_checks::outline(*again), c.games[i]) << c.what;
-        }
+        expect_index_finds(c.text, games, c.games, pgn_checks::outline, c.what);
     }
 }
 
@@ -921,6 +928,63 @@ TEST(PgnRead, GamesAsPeopleWriteThemOnWebPages) {
             const auto again = reader.read_game();
             EXPECT_TRUE(again && chess::pgn::write(*again) == chess::pgn::write(games[i])) << c.what << ", game " << i + 1;
         }
+    }
+}
+
+// Games in lines and sentences of prose: where a numbered run of moves is a game and where it is a
+// line cited in prose, and the shapes around a game's first move and its end. Each row gives every
+// game read: its tags outside the roster, its main line, its errors and its result. The index finds
+// the same games at offsets a full read starts from, and each game reads back the same.
+TEST(PgnRead, GamesInLinesAndSentences) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::vector<std::string> games; // "Event (tags): main line [errors] result"
+    };
+    const auto read_as = [](const Game& g) { return pgn_checks::outline(g) + " " + g.headers.value("Result"); };
+    const std::vector<Case> cases = {
+        // A first move number other than a plain "1.": Black's first move, or a position not given.
+        {"Black's move number on White's first move", "1... e4 e5 1-0\n", {"?: e4 e5 1-0"}},
+        {"two dots, no result", "1.. c4 c5\n", {"?: c4 c5 *"}},
+        {"a later move number, the position not given", "14. Qh5 g6 *\n", {"?:  [1. Qh5: illegal move] *"}},
+        {"a puzzle's solution", "31. Rxh7+ Kxh7 0-1\n", {"?:  [1. Rxh7+: illegal move] 0-1"}},
+        {"a later move number after another game", "1. e4 e5 *\n\n14. Qh5 g6 *\n",
+         {"?: e4 e5 *", "?:  [1. Qh5: illegal move] *"}},
+        {"a numbered sentence with a later number is prose", "1. e4 e5 *\n\n12. Nf3 was the key move.\n",
+         {"?: e4 e5 *"}},
+        // A result or "*" opening a wrapped line of prose makes no game.
+        {"a score on a wrapped line", "The final score was\n1-0 to the home side.\n", {}},
+        {"a star on a wrapped line", "Games marked with a\n* were played online.\n", {}},
+        {"a result on a line of its own is an empty game", "Adjourned, then scored\n1-0\n", {"?:  1-0"}},
+        // Prose that opens with moves is prose, or a game that names what it could not read.
+        {"a sentence wrapped after its first move", "1. Nf3 is a quiet start that\nkeeps options open.\n", {}},
+        {"five plies inside a wrapped sentence",
+         "In the opening the players followed theory. After\n1. d4 d5 2. c4 e6 3. Nc3 we reach the main line. "
+         "White\ncould also play 3. Nf3.\n",
+         {}},
+        {"a first move told in words, then a result", "1. the pawn goes to d4 *\n",
+         {"?:  [1. the: unreadable move] *"}},
+        // A comment's tail among the tags over two lines is one damage of the header.
+        {"a comment's tail over two lines among the tags",
+         "[Event \"A\"]\nand more notes\n}\n[Annotator \"B\"]\n\n1. e4 e5 *\n",
+         {"A (Annotator \"B\"): e4 e5 [comment tail among tags: and more notes\u23CE}] *"}},
+        // A line of prose right before the result leaves the result to the game.
+        {"a line of prose, then the result at its end", "1. e4 e5 2. Nf3 Nf6\nwe agreed a draw here 1/2-1/2\n",
+         {"?: e4 e5 Nf3 Nf6 1/2-1/2"}},
+        {"a result inside a line of prose stays its text", "1. e4 e5 2. Nf3 Nf6\nhe won 1-0 in the end\n",
+         {"?: e4 e5 Nf3 Nf6 *"}},
+        // Lines of marks and paragraphs of comments around games.
+        {"lines of marks with no game after them", "1. e4 e5 *\n\n(\n$1\n----\n(\n", {"?: e4 e5 *"}},
+        {"paragraphs of comments among the moves", "1. e4 e5\n\n{one}\n\n{two}\n\n2. Nf3 Nc6 *\n",
+         {"?: e4 e5 Nf3 Nc6 *"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Game> games = chess::pgn::read_games(c.text);
+        std::vector<std::string> read;
+        for (const Game& g : games) read.push_back(read_as(g));
+        EXPECT_EQ(read, c.games) << c.what;
+        for (const Game& g : games) EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c.what;
+        expect_index_finds(c.text, games, c.games, read_as, c.what);
     }
 }
 
