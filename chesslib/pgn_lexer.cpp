@@ -180,6 +180,16 @@ std::uint64_t word_end(std::string_view text, std::uint64_t at) {
 
 } // namespace
 
+int move_number_value(std::string_view number) {
+    int n = 0;
+    for (char c : number) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        if (n > 100000) return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
 bool is_move_number(std::string_view word) {
     std::size_t i = 0;
     while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;

@@ -48,6 +48,8 @@ bool move_shaped(std::string_view word);
 
 // A move number: digits, then dots ("12.", "12...").
 bool is_move_number(std::string_view word);
+// The value of the digits a move number begins with ("12." is 12), or -1 past any game's length.
+int move_number_value(std::string_view number);
 
 // The first "}" of `text` at or after `from` (the text's size when there is none). A search
 // covers only text that no search before it covered, so however many comments ask, and in

@@ -22,7 +22,6 @@ const Board& start_position() {
     return board;
 }
 
-bool legal_first_move(std::string_view word) { return start_position().parse_san(word).has_value(); }
 
 // "1." or "1" before White's first move ("1..." is Black's, after a FEN tag).
 bool first_move_number(std::string_view number) { return number == "1." || number == "1"; }
@@ -63,7 +62,7 @@ Token next_in_paragraph(Lexer& lx) {
 }
 
 bool moves_follow_prose(std::string_view text, std::uint64_t at, const Board& board);
-bool goes_on_after_prose(std::string_view text, std::uint64_t at, bool line_start, const Board& board);
+std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool line_start, const Board& board);
 
 // Moves longer than this are a game even where they stop at words inside a sentence: a line
 // cited in prose is shorter (ten moves).
@@ -114,7 +113,15 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
                 // Length tells a game from a line cited in prose, and so do moves over more lines.
                 if (plies > CITED_LINE_PLIES || last_move_end > first_line_end || board.is_checkmate()) return false;
                 if (line_of_its_own && moves_follow_prose(lx.text, stop, board)) return false;
-                if (goes_on_after_prose(lx.text, stop, line_of_its_own, board)) return false;
+                // The moves go on past words with their next number: the run reads on from there.
+                if (const std::uint64_t resumes = goes_on_after_prose(lx.text, stop, line_of_its_own, board);
+                    resumes != NONE) {
+                    lx.pos = resumes;
+                    lx.pending_suffix = {};
+                    before = lx.pos;
+                    t = lx.next();
+                    continue;
+                }
                 const Token after = next_in_paragraph(lx);
                 if (plies <= SENTENCE_PLIES)
                     return after.type == Tok::End ||
@@ -296,13 +303,22 @@ bool printable_text(std::string_view word) {
 // prose ("3. Bb5 a6", not "3. Bb5 we reach the Spanish").
 bool goes_on(const Board* board, std::string_view number, std::string_view move, std::string_view then) {
     if (!board || move.empty() || prose_word(then)) return false;
-    int n = 0;
-    for (char c : number) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) break;
-        if (n > 100000) return false;
-        n = n * 10 + (c - '0');
-    }
-    return n == board->fullmove_number() && board->parse_san(move).has_value();
+    return move_number_value(number) == board->fullmove_number() && board->parse_san(move).has_value();
+}
+
+// The move number a word begins with ("12." of "12.Nf3"), or the word.
+std::string_view number_part(std::string_view word) {
+    const std::size_t dot = word.find_last_of('.');
+    return dot == std::string_view::npos ? word : word.substr(0, dot + 1);
+}
+
+// `word` is Black's legal reply on `board`, and `then`, the word after it, the next move's number.
+bool replies_before_next_number(const Board* board, std::string_view word, std::string_view then) {
+    // `then` lost its full stop with the punctuation of a sentence ("2." is "2").
+    const bool number = is_move_number(number_part(then)) ||
+                        (!then.empty() && then.find_first_not_of("0123456789") == std::string_view::npos);
+    if (!board || board->turn() != Color::Black || !move_shaped(word) || !number) return false;
+    return move_number_value(number_part(then)) == board->fullmove_number() + 1 && board->parse_san(word).has_value();
 }
 
 // The line of prose from the word at `at`, a line's start, is followed by a line that goes on
@@ -318,25 +334,37 @@ bool moves_follow_prose(std::string_view text, std::uint64_t at, const Board& bo
     return goes_on(&board, move.number, move.text, then);
 }
 
-// The prose from the word at `at` (a line's start where `line_start`) ends on its line at a move
-// number that goes on from `board`: moves go on past it ("1. d4 d5 the usual reply 2. c4 e6").
-bool goes_on_after_prose(std::string_view text, std::uint64_t at, bool line_start, const Board& board) {
+// The prose from the word at `at` (a line's start where `line_start`) is followed by the game's
+// next move: on its line, at a move number that goes on from `board` ("1. d4 d5 the usual reply
+// 2. c4 e6") or at Black's reply right before the next number, or at the start of the next line
+// ("3. Bc4?! Better is 3. Bb5 a6 4. Ba4" ⏎ "3... Nf6"). Prose that cites moves of another line,
+// numbered before the game's next ("were played. After 1. e4 e5 2. Nf3"), is no comment between a
+// game's moves, though a number in it goes on from there.
+std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool line_start, const Board& board) {
     const ProseStretch prose = prose_stretch(text, at, line_start, &board);
-    if (prose.holds_brace || prose.end >= text.size() || is_line_end(text[prose.end])) return false;
-    // Prose that cites moves of its own ("were played. After 1. e4 e5 2. Nf3") is no comment
-    // between a game's moves, though a number in it goes on from there.
+    if (prose.holds_brace || prose.end >= text.size()) return NONE;
     for (std::uint64_t word = at; word < prose.end;) {
         const std::uint64_t end = word_end(text, word);
-        const std::string_view w = text.substr(word, end - word);
-        if (std::isdigit(static_cast<unsigned char>(w[0])) && w.find('.') != std::string_view::npos) return false;
+        const std::string_view number = number_part(text.substr(word, end - word));
+        if (is_move_number(number) && move_number_value(number) >= 0 && move_number_value(number) < board.fullmove_number())
+            return NONE;
         word = skip_blanks(text, end);
     }
     Lexer ahead = movetext_lexer(text, prose.end);
     const Token move = ahead.next();
-    return move.type == Tok::Move && move.numbered && ahead.number_at == prose.end;
+    if (move.type != Tok::Move || move.paragraph_start) return NONE;
+    if (!is_line_end(text[prose.end]))
+        return (move.numbered ? ahead.number_at : move.offset) == prose.end ? prose.end : NONE;
+    const std::uint64_t number_at = ahead.number_at;
+    if (!move.numbered || !ahead.only_blanks_before(number_at)) return NONE;
+    const Token after = ahead.next();
+    const std::string_view then = after.type == Tok::Move && !after.numbered ? after.text : std::string_view();
+    return goes_on(&board, move.number, move.text, then) ? number_at : NONE;
 }
 
 } // namespace
+
+bool legal_first_move(std::string_view word) { return start_position().parse_san(word).has_value(); }
 
 bool list_mark(std::string_view word) {
     for (char c : word) {
@@ -435,7 +463,9 @@ GameStart next_game_start(const Lexer& lexer) {
         // A reading of a comment as left open meets the quote's "}" there: the parser looks at it.
         if (lexer.quote_close != NONE && before <= lexer.quote_close && lx.pos > lexer.quote_close) return out;
         // A tag pair, whole or damaged, is the parser's to read: a header, or a damage of one.
-        if (begins_tag(lx, t) || brace_or_line_comment(lx.text, t)) return out;
+        // A ";" inside a line of prose passed over is its punctuation ("We talked; then ...").
+        const bool semicolon_in_prose = !first && lx.text[t.offset] == ';' && !lx.only_blanks_before(t.offset);
+        if (begins_tag(lx, t) || (brace_or_line_comment(lx.text, t) && !semicolon_in_prose)) return out;
         const std::uint64_t shown = lx.shown_offset(t);
         // The text itself tells whether the first token begins a paragraph: a reading that starts
         // at a game's offset starts past the blank line above it, one that starts where the game
@@ -445,11 +475,17 @@ GameStart next_game_start(const Lexer& lexer) {
         // its word, or text the lexer passes over (a stray "}") before the token, its prose is
         // no game's comment: a reading from there would read the token otherwise.
         if (t.paragraph_start) paragraph = lx.blank_line_before(shown) ? shown : NONE;
+        // A reading that starts at a line's start after a game (a game ended by the next one's
+        // lines): the lines from there are the next game's, as a paragraph's are.
+        else if (first && lx.only_blanks_before(shown)) paragraph = shown;
         const bool line_start = lx.only_blanks_before(shown);
         // Lines of "(", NAGs or list marks with no game after them are looked through once.
         if ((first || t.paragraph_start || line_start) && before >= looked_to &&
-            opens_game(lx.text, before, true, &looked_to))
+            opens_game(lx.text, before, true, &looked_to)) {
+            // At the move number: the words before it on the line above stay whole ("London 1900").
+            if (t.numbered) out.at = shown;
             return opens_below_prose();
+        }
         first = false;
         out.passed_prose = true;
         if (candidate_first_move(t)) {
@@ -487,21 +523,23 @@ NextParagraph classify_paragraph(std::string_view text, std::uint64_t at, Paragr
 
 ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board) {
     std::uint64_t at = begin;
+    bool moves = false, numbers = false; // words with a move's shape, move numbers, in the stretch
+    const auto ends_at = [&](std::uint64_t end, bool brace = false) { return ProseStretch{end, brace, moves}; };
     // A list mark or a table cell's bar stands alone.
     const std::uint64_t mark_end = word_end(text, begin);
-    if (list_mark(text.substr(begin, mark_end - begin))) return {mark_end, false};
+    if (list_mark(text.substr(begin, mark_end - begin))) return ends_at(mark_end);
     for (;;) {
         while (at < text.size() && is_blank(text[at])) ++at;
-        if (at >= text.size() || is_line_end(text[at])) return {at, false};
+        if (at >= text.size() || is_line_end(text[at])) return ends_at(at);
         const char c = text[at];
-        if (c == '{' || c == '}') return {at, true};
-        if (c == ';' || (c == '[' && (!line_start || opens_tag_pair(text, at)))) return {at, false};
-        if ((c == '(' || c == ')') && !line_start) return {at, false};
+        if (c == '{' || c == '}') return ends_at(at, true);
+        if (c == ';' || (c == '[' && (!line_start || opens_tag_pair(text, at)))) return ends_at(at);
+        if ((c == '(' || c == ')') && !line_start) return ends_at(at);
         // The word from `at`, to a blank, a line's end or a brace; in a line of prose brackets and
         // parentheses are its text ("Paris (1858)", "our source [two versions]").
         std::uint64_t end = at;
         while (end < text.size() && !ends_prose_word(text, end, line_start)) ++end;
-        if (end == at) return {at, false}; // a BOM: a file joined on
+        if (end == at) return ends_at(at); // a BOM: a file joined on
         const std::string_view word = text.substr(at, end - at);
         std::uint64_t next = end;
         while (next < text.size() && is_blank(text[next])) ++next;
@@ -510,9 +548,9 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
             // In a line of prose a result is text ("White won 1-0 in the end."), unless it ends the
             // line ("we agreed a draw here 1/2-1/2"): a game's result stands among its moves or
             // there.
-            if (!line_start || last_on_line) return {at, false};
+            if (!line_start || last_on_line) return ends_at(at);
         } else if (word.find_first_not_of('*') == std::string_view::npos) {
-            if (!line_start) return {at, false}; // "* * *" among the moves: results of their own
+            if (!line_start) return ends_at(at); // "* * *" among the moves: results of their own
         } else if (at > begin) {
             // A move number whose move goes on with the game ends the stretch.
             std::string_view number = word, move;
@@ -530,8 +568,21 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
             strip_punctuation(move);
             std::string_view then = text.substr(after_move, word_end(text, after_move) - after_move);
             strip_punctuation(then);
-            if (is_move_number(number) && goes_on(board, number, move, then)) return {at, false};
+            if (is_move_number(number) && goes_on(board, number, move, then)) return ends_at(at);
+            // Black's reply without its number, the next number right after it ("1. d4 the queen's
+            // pawn d5 2. c4"): no other line's move, as none was cited before it.
+            if (!numbers && replies_before_next_number(board, word, then)) return ends_at(at);
+            // Black's move number after words, its move legal: the moves resume ("2. c4 after some
+            // thought 2... e6 without hesitation"), unless the words cited other moves before it.
+            if (!numbers && number.size() > 2 && number.substr(number.size() - 3) == "..." &&
+                board && board->turn() == Color::Black && move_number_value(number) == board->fullmove_number() &&
+                board->parse_san(move).has_value())
+                return ends_at(at);
         }
+        std::string_view bare = word;
+        strip_punctuation(bare);
+        numbers |= is_move_number(number_part(word));
+        moves |= move_shaped(bare) || is_move_number(number_part(word));
         at = end;
     }
 }

@@ -36,6 +36,9 @@ bool prose_word(std::string_view word);
 // cut short with a word of prose after it, on its line or the next ("a reader").
 bool begins_prose(std::string_view word, std::string_view text, std::uint64_t at);
 
+// The word is a legal first move from the standard start.
+bool legal_first_move(std::string_view word);
+
 // A printable word without a letter or digit that is no move ("-", "|", "/", "•"): the mark of a
 // list or a table cell.
 bool list_mark(std::string_view word);
@@ -76,6 +79,7 @@ NextParagraph classify_paragraph(std::string_view text, std::uint64_t at, Paragr
 struct ProseStretch {
     std::uint64_t end = 0;
     bool holds_brace = false; // a "{" or "}" comes first: the brace rules read it
+    bool holds_move = false;  // a word with a move's shape or a move number stands in it
 };
 // `board` is the position the moves go on from (nullptr when none is read), for the move number
 // that ends the stretch: its number is the position's, and its move legal there.

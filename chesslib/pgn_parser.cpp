@@ -69,13 +69,14 @@ ParseResult GameParser::run() {
         }
         if (t.type == Tok::Move && pass_over_comment_tail(t)) continue;
         if (!movetext_) begin_movetext();
-        if (t.type == Tok::Move && ends_in_words(t)) {
+        if (t.type == Tok::Move && (restarts(t, lx_) || ends_before_words(t))) {
             r_.end = lx_.shown_offset(t);
             break;
         }
         switch (t.type) {
         case Tok::Move:
             if (!trial_ && begins_prose(t.text, text_, t.offset) && read_prose(t)) break;
+            if (t.numbered && out_of_turn(t)) break;
             if (depth_ == 0) first_word_ = false;
             builder_.move(t.text);
             break;
@@ -225,12 +226,77 @@ void GameParser::look_for_game() {
     substantive_ = start.opens;
 }
 
-// Words after a mate end the game ("4. Qxf7# and that was that."): no move can follow them. The
-// index replays the game to see the mate (see read_prose).
-bool GameParser::ends_in_words(const Token& t) const {
-    if (trial_ || depth_ != 0 || build_ == Build::Tags || !begins_prose(t.text, text_, t.offset)) return false;
+// A move number going back to 1 at a line's start with a legal first move, after the game's first
+// move, begins the next game ("1. e4 e5 2. Nf3 Nc6" ⏎ "1. d4 d5"): no game's moves start again.
+// `lx` is the lexer that read `t`.
+bool GameParser::restarts(const Token& t, const Lexer& lx) const {
+    return t.numbered && depth_ == 0 && !first_word_ && (t.number == "1." || t.number == "1") &&
+           lx.only_blanks_before(lx.number_at) && legal_first_move(t.text);
+}
+
+// A numbered move of the main line whose number is not the game's next, counted as its first
+// numbered move counts (a position's move number may be other than its tag's): a page that left
+// moves out ("19. Ke2 Bxg1" ⏎ "21. Nxg7"), or a move of another line. It is named and not played.
+// Trial readings leave numbers to the moves' legality, as they always have.
+bool GameParser::out_of_turn(const Token& t) {
     const Board* board = builder_.board();
-    return board && !builder_.line_broken() && board->is_checkmate();
+    const int written = move_number_value(t.number);
+    if (trial_ || depth_ != 0 || !board || builder_.line_broken() || written < 0) return false;
+    if (number_shift_ == NO_SHIFT) {
+        number_shift_ = written - board->fullmove_number();
+        return false;
+    }
+    const int expected = board->fullmove_number() + number_shift_;
+    if (written == expected) return false;
+    builder_.out_of_turn(t.number, t.text,
+                         written > expected ? "move " + std::to_string(expected) + " missing before it"
+                                            : "numbered before the game's move " + std::to_string(expected));
+    return true;
+}
+
+// After the paragraph of prose from `at` the game's moves go on: the next paragraph opens with a
+// comment, a NAG, a side line, or the game's next move (numbered as the game is, or unnumbered).
+// Otherwise that paragraph of prose stands between games ("That was the first game.").
+bool GameParser::moves_go_on_below(std::uint64_t at) const {
+    std::uint64_t line = at;
+    for (;;) {
+        const std::uint64_t end = text_.find_first_of("\r\n", line);
+        if (end == std::string_view::npos) return false;
+        line = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        const std::uint64_t content = text_.find_first_not_of(" \t\f\v", line);
+        if (content == std::string_view::npos) return false;
+        if (text_[content] == '\n' || text_[content] == '\r') break; // a blank line
+    }
+    Lexer below(text_, line);
+    below.in_movetext = true;
+    const Token u = below.next();
+    switch (u.type) {
+    case Tok::Comment: case Tok::Nag: case Tok::Open: return true;
+    case Tok::Move: {
+        const Board* board = builder_.board();
+        if (!board || !board->parse_san(u.text)) return false;
+        return !u.numbered || move_number_value(u.number) == board->fullmove_number() + number_shift_ ||
+               number_shift_ == NO_SHIFT;
+    }
+    default: return false;
+    }
+}
+
+// Words end the game before them: after a mate ("4. Qxf7# and that was that."), as no move can
+// follow them, and a line of prose right above the next game's first move ("Here is the second
+// game." ⏎ "1. d4"), which is that game's. The index replays the game to see them (see read_prose).
+bool GameParser::ends_before_words(const Token& t) const {
+    if (trial_ || depth_ != 0 || first_word_ || build_ == Build::Tags || !begins_prose(t.text, text_, t.offset))
+        return false;
+    const Board* board = builder_.board();
+    if (builder_.line_broken() || !board) return false;
+    if (board->is_checkmate()) return true;
+    if (t.numbered || !lx_.only_blanks_before(t.offset)) return false;
+    if (t.paragraph_start && !moves_go_on_below(t.offset)) return true;
+    Lexer below(text_, std::min(text_.find_first_of("\r\n", t.offset), text_.size()));
+    below.in_movetext = true;
+    const Token next = below.next();
+    return !next.paragraph_start && next.type == Tok::Move && restarts(next, below);
 }
 
 // Prose among the moves from the word `t` (see prose_stretch): kept as a comment where the
@@ -251,26 +317,30 @@ bool GameParser::read_prose(const Token& t) {
     lx_.pending_suffix = {};
     if (builder_.line_broken()) return true; // skipped with the rest of the line
     // A list mark or a table cell's bar stops nothing; a move after it is read as a move.
-    if (list_mark(t.text) || prose_goes_on(prose.end, line_start))
+    if (list_mark(t.text) || prose_goes_on(prose, line_start))
         builder_.comment(lx_.read_comment_body(begin, prose.end), false);
     else
         builder_.move(t.text);
     return true;
 }
 
-// After prose ending at `end`, the moves read on: a legal move, a comment, a NAG or a side line
+// After `prose`, the moves read on: a legal move, a comment, a NAG or a side line
 // follows, or the side line it stands in closes. A line of prose may also end the game: its
 // result, the next game or the text's end may follow.
-bool GameParser::prose_goes_on(std::uint64_t end, bool line_of_prose) const {
-    Lexer ahead(text_, end);
+bool GameParser::prose_goes_on(const ProseStretch& prose, bool line_of_prose) const {
+    Lexer ahead(text_, prose.end);
     ahead.in_movetext = true;
     const Token u = ahead.next();
     const std::uint64_t shown = ahead.shown_offset(u);
+    // Words that end the game's text, with no move's shape among them, end it as prose does
+    // ("11. Nbd2 Bb7 and White resigned").
+    const bool words_at_end = line_of_prose || (!prose.holds_move && !first_word_);
     if (u.paragraph_start && u.type != Tok::End && u.type != Tok::Tag &&
         classify_paragraph(text_, shown, &paragraph_look_) == NextParagraph::NewGame && !first_word_)
-        return line_of_prose;
+        return words_at_end;
     switch (u.type) {
-    case Tok::End: case Tok::Tag: case Tok::Result: return line_of_prose;
+    case Tok::End: case Tok::Tag: return words_at_end;
+    case Tok::Result: return line_of_prose;
     case Tok::Close: return depth_ > 0 || line_of_prose;
     case Tok::Move: {
         if (begins_prose(u.text, text_, u.offset)) return line_of_prose || ahead.only_blanks_before(shown);
