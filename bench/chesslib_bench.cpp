@@ -292,6 +292,15 @@ void BM_PgnCommentParagraphsAmongMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnCommentParagraphsAmongMoves)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
+// One line of prose citing N short lines of moves, each stopping at words: each run and the words
+// after it are looked at once, so the time grows linearly in N.
+void BM_PgnCitedLinesInOneLine(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) text += "After 1. e4 e5 2. Nf3 Nc6 3. Bb5 we reach the Spanish, and ";
+    read_every_game(state, text + "so on.\n");
+}
+BENCHMARK(BM_PgnCitedLinesInOneLine)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 // The same file through pgn-extract (reading and checking every game, writing nothing), timed
 // by the wall clock around the child process.
 void BM_PgnExtractReadsSameFile(benchmark::State& state) {

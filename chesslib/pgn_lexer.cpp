@@ -183,9 +183,10 @@ std::uint64_t word_end(std::string_view text, std::uint64_t at) {
 int move_number_value(std::string_view number) {
     int n = 0;
     for (char c : number) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
+        if (digit > 9) break;
         if (n > 100000) return -1;
-        n = n * 10 + (c - '0');
+        n = n * 10 + static_cast<int>(digit);
     }
     return n;
 }

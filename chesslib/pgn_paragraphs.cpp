@@ -67,9 +67,14 @@ std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool 
 // Moves longer than this are a game even where they stop at words inside a sentence: a line
 // cited in prose is shorter (ten moves).
 constexpr int CITED_LINE_PLIES = 20;
+// The words a game's moves go on past, before their next number, where the text shows whether a
+// game begins ("the usual reply", "after some thought"): a longer stretch of prose is no aside
+// between moves there, and each look at a line stays short.
+constexpr int WORDS_BETWEEN_MOVES = 12;
 
-std::uint64_t line_end_after(std::string_view text, std::uint64_t at) {
-    return std::min<std::uint64_t>(text.find_first_of("\r\n", at), text.size());
+// No line ends between `from` and `to`.
+bool same_line(std::string_view text, std::uint64_t from, std::uint64_t to) {
+    return to <= from || text.substr(from, to - from).find_first_of("\r\n") == std::string_view::npos;
 }
 
 // The word at `at` begins with a lower-case letter: a sentence carried on ("we reach ...").
@@ -100,7 +105,7 @@ bool inside_sentence_before(const Lexer& lx, std::uint64_t at) {
 bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume = nullptr) {
     Board board = start_position();
     int plies = 0, depth = 0;
-    const std::uint64_t first_line_end = line_end_after(lx.text, t.offset);
+    bool over_lines = false; // the moves stand on more than one line
     std::uint64_t last_move_end = t.offset, before = lx.pos;
     const std::uint64_t first_shown = lx.shown_offset(t);
     for (;;) {
@@ -111,7 +116,7 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
                 if (resume) *resume = std::max(*resume, before);
                 const bool line_of_its_own = lx.only_blanks_before(lx.shown_offset(t));
                 // Length tells a game from a line cited in prose, and so do moves over more lines.
-                if (plies > CITED_LINE_PLIES || last_move_end > first_line_end || board.is_checkmate()) return false;
+                if (plies > CITED_LINE_PLIES || over_lines || board.is_checkmate()) return false;
                 if (line_of_its_own && moves_follow_prose(lx.text, stop, board)) return false;
                 // The moves go on past words with their next number: the run reads on from there.
                 if (const std::uint64_t resumes = goes_on_after_prose(lx.text, stop, line_of_its_own, board);
@@ -134,9 +139,10 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
                            lx.text[last_move_end - 1] != '.';
                 if (after.type != Tok::Move || after.numbered || !begins_prose(after.text, lx.text, after.offset))
                     return false;
-                return line_end_after(lx.text, stop) > after.offset || lower_case_word(lx.text, after.offset);
+                return same_line(lx.text, stop, after.offset) || lower_case_word(lx.text, after.offset);
             }
             board.push_unchecked(*m);
+            over_lines |= plies > 0 && !same_line(lx.text, last_move_end, t.offset);
             ++plies;
             last_move_end = lx.pos;
         } else if (t.type == Tok::Open) {
@@ -187,15 +193,14 @@ bool runs_as_moves(Lexer& lx, Token t) {
 bool prose_follows_on_line(Lexer lx, const Token& t) {
     const Token after = lx.next();
     return after.type == Tok::Move && !after.numbered && begins_prose(after.text, lx.text, after.offset) &&
-           line_end_after(lx.text, t.offset) > after.offset;
+           same_line(lx.text, t.offset, after.offset);
 }
 
 // The line from the numbered word `t` ends in a result: "1. the pawn goes to d4 *", a game told in
 // words, which names its first word as the move it cannot read.
 bool line_ends_in_result(Lexer lx, const Token& t) {
-    const std::uint64_t end = line_end_after(lx.text, t.offset);
     Token last = t;
-    for (Token u = lx.next(); u.type != Tok::End && u.offset < end; u = lx.next()) last = u;
+    for (Token u = lx.next(); u.type != Tok::End && same_line(lx.text, last.offset, u.offset); u = lx.next()) last = u;
     return last.type == Tok::Result;
 }
 
@@ -341,7 +346,7 @@ bool moves_follow_prose(std::string_view text, std::uint64_t at, const Board& bo
 // numbered before the game's next ("were played. After 1. e4 e5 2. Nf3"), is no comment between a
 // game's moves, though a number in it goes on from there.
 std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool line_start, const Board& board) {
-    const ProseStretch prose = prose_stretch(text, at, line_start, &board);
+    const ProseStretch prose = prose_stretch(text, at, line_start, &board, WORDS_BETWEEN_MOVES);
     if (prose.holds_brace || prose.end >= text.size()) return NONE;
     for (std::uint64_t word = at; word < prose.end;) {
         const std::uint64_t end = word_end(text, word);
@@ -521,7 +526,8 @@ NextParagraph classify_paragraph(std::string_view text, std::uint64_t at, Paragr
     return kind;
 }
 
-ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board) {
+ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board,
+                           int max_words) {
     std::uint64_t at = begin;
     bool moves = false, numbers = false; // words with a move's shape, move numbers, in the stretch
     const auto ends_at = [&](std::uint64_t end, bool brace = false) { return ProseStretch{end, brace, moves}; };
@@ -540,6 +546,7 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
         std::uint64_t end = at;
         while (end < text.size() && !ends_prose_word(text, end, line_start)) ++end;
         if (end == at) return ends_at(at); // a BOM: a file joined on
+        if (max_words-- == 0) return ends_at(at, true);
         const std::string_view word = text.substr(at, end - at);
         std::uint64_t next = end;
         while (next < text.size() && is_blank(text[next])) ++next;

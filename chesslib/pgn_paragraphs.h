@@ -82,7 +82,9 @@ struct ProseStretch {
     bool holds_move = false;  // a word with a move's shape or a move number stands in it
 };
 // `board` is the position the moves go on from (nullptr when none is read), for the move number
-// that ends the stretch: its number is the position's, and its move legal there.
-ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board);
+// that ends the stretch: its number is the position's, and its move legal there. A stretch of more
+// than `max_words` words ends before the next as one holding a brace does (left to another rule).
+ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board,
+                           int max_words = -1);
 
 } // namespace chess::pgn::internal

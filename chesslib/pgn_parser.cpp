@@ -21,7 +21,7 @@ GameParser::GameParser(std::string_view text, std::uint64_t pos, Build build, Ga
 
 ParseResult GameParser::run() {
     for (;;) {
-        if (trial_ && lx_.pos == trial_->tail_at && CommentWeighing::read_tail_from_memo(*this)) break;
+        if (lx_.pos == tail_at_ && CommentWeighing::read_tail_from_memo(*this)) break;
         if (between_games()) look_for_game();
         Token t = lx_.next();
         if (lx_.quote_close < lx_.pos && CommentWeighing::ends_at_quote_close(*this, t)) break;
@@ -67,16 +67,19 @@ ParseResult GameParser::run() {
             early_.push_back({std::move(t.value), t.unterminated});
             continue;
         }
-        if (t.type == Tok::Move && pass_over_comment_tail(t)) continue;
+        if (t.type == Tok::Move && !movetext_ && pass_over_comment_tail(t)) continue;
         if (!movetext_) begin_movetext();
-        if (t.type == Tok::Move && (restarts(t, lx_) || ends_before_words(t))) {
+        // Most words are moves: one test settles them, and tells prose from them.
+        const bool prose = t.type == Tok::Move && !trial_ && begins_prose(t.text, text_, t.offset);
+        const bool number_one = t.numbered && t.number.size() <= 2 && t.number[0] == '1';
+        if (t.type == Tok::Move && ((number_one && restarts(t, lx_)) || (prose && ends_before_words(t)))) {
             r_.end = lx_.shown_offset(t);
             break;
         }
         switch (t.type) {
         case Tok::Move:
-            if (!trial_ && begins_prose(t.text, text_, t.offset) && read_prose(t)) break;
-            if (t.numbered && out_of_turn(t)) break;
+            if (prose && read_prose(t)) break;
+            if (t.numbered && depth_ == 0 && build_ != Build::Tags && !trial_ && out_of_turn(t)) break;
             if (depth_ == 0) first_word_ = false;
             builder_.move(t.text);
             break;
@@ -230,8 +233,8 @@ void GameParser::look_for_game() {
 // move, begins the next game ("1. e4 e5 2. Nf3 Nc6" ⏎ "1. d4 d5"): no game's moves start again.
 // `lx` is the lexer that read `t`.
 bool GameParser::restarts(const Token& t, const Lexer& lx) const {
-    return t.numbered && depth_ == 0 && !first_word_ && (t.number == "1." || t.number == "1") &&
-           lx.only_blanks_before(lx.number_at) && legal_first_move(t.text);
+    return t.numbered && t.number.size() <= 2 && (t.number == "1" || t.number == "1.") &&
+           depth_ == 0 && !first_word_ && lx.only_blanks_before(lx.number_at) && legal_first_move(t.text);
 }
 
 // A numbered move of the main line whose number is not the game's next, counted as its first
@@ -240,8 +243,9 @@ bool GameParser::restarts(const Token& t, const Lexer& lx) const {
 // Trial readings leave numbers to the moves' legality, as they always have.
 bool GameParser::out_of_turn(const Token& t) {
     const Board* board = builder_.board();
+    if (!board) return false;
     const int written = move_number_value(t.number);
-    if (trial_ || depth_ != 0 || !board || builder_.line_broken() || written < 0) return false;
+    if (written < 0 || builder_.line_broken()) return false;
     if (number_shift_ == NO_SHIFT) {
         number_shift_ = written - board->fullmove_number();
         return false;
@@ -282,12 +286,12 @@ bool GameParser::moves_go_on_below(std::uint64_t at) const {
     }
 }
 
-// Words end the game before them: after a mate ("4. Qxf7# and that was that."), as no move can
-// follow them, and a line of prose right above the next game's first move ("Here is the second
-// game." ⏎ "1. d4"), which is that game's. The index replays the game to see them (see read_prose).
+// Words (`t` begins prose) end the game before them: after a mate ("4. Qxf7# and that was
+// that."), as no move can follow them, a line of prose right above the next game's first move
+// ("Here is the second game." ⏎ "1. d4"), which is that game's, and a paragraph of prose after
+// which the moves do not go on. The index replays the game to see them (see read_prose).
 bool GameParser::ends_before_words(const Token& t) const {
-    if (trial_ || depth_ != 0 || first_word_ || build_ == Build::Tags || !begins_prose(t.text, text_, t.offset))
-        return false;
+    if (depth_ != 0 || first_word_ || build_ == Build::Tags) return false;
     const Board* board = builder_.board();
     if (builder_.line_broken() || !board) return false;
     if (board->is_checkmate()) return true;
@@ -359,6 +363,8 @@ bool GameParser::prose_goes_on(const ProseStretch& prose, bool line_of_prose) co
 // movetext begins there otherwise.
 bool GameParser::pass_over_comment_tail(const Token& t) {
     if (!seen_tag_ || movetext_ || depth_ != 0 || !lx_.only_blanks_before(t.offset)) return false;
+    // Moves begin a game's movetext: a tail over lines opens with words of prose.
+    const bool over_lines = !t.numbered && !move_shaped(t.text);
     std::uint64_t line_end = t.offset;
     std::string_view line;
     for (std::uint64_t from = t.offset;;) {
@@ -367,6 +373,7 @@ bool GameParser::pass_over_comment_tail(const Token& t) {
         if (line.empty() || line.find('{') != std::string_view::npos || (from > t.offset && line[0] == '['))
             return false;
         if (line.back() == '}') break;
+        if (!over_lines) return false;
         from = line_end + (text_.compare(line_end, 2, "\r\n") == 0 ? 2 : 1);
         if (from >= text_.size()) return false;
     }

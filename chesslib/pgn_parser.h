@@ -109,8 +109,10 @@ private:
     static constexpr int NO_SHIFT = -1000000;
     int number_shift_ = NO_SHIFT;
     mutable ParagraphLook paragraph_look_; // paragraphs of comments among the moves, looked through once
-    // Set in a trial reading of CommentWeighing: what it notes for the weighing.
+    // Set in a trial reading of CommentWeighing: what it notes for the weighing, and where it reads
+    // on past the quote's "}" (see CommentWeighing::read_tail_from_memo), looked at before each token.
     std::optional<TrialNotes> trial_;
+    std::uint64_t tail_at_ = std::string_view::npos;
 };
 
 } // namespace chess::pgn::internal
