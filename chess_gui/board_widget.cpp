@@ -2,6 +2,7 @@
 
 #include "chess_gui/paths.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -386,6 +387,13 @@ void BoardWidget::mouseReleaseEvent(QMouseEvent* event) {
         try_move(*origin, *target);
     else
         update();
+}
+
+void BoardWidget::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse && square_at(event->pos())) return;
+    emit menu_requested(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                   : mapToGlobal(rect().center()));
 }
 
 void BoardWidget::try_move(Square from, Square to) {

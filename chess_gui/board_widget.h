@@ -119,6 +119,9 @@ public:
 signals:
     void move_made(chess::Move move);
     void annotations_changed(QList<SquareMark> squares, QList<ArrowMark> arrows);
+    // The board's menu was asked for at `global` (a global position): by a right-click
+    // beside the squares (one on a square marks it) or from the keyboard.
+    void menu_requested(QPoint global);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,6 +129,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QPoint board_origin() const;

@@ -3,6 +3,8 @@
 #include "chess_gui/json_table.h"
 #include "chess_gui/paths.h"
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,9 +16,15 @@ struct Entry {
     QString code;
     QString name;
 };
-using Table = std::unordered_map<std::string, Entry>;
+struct Table {
+    std::unordered_map<std::string, Entry> lines;
+    std::size_t longest = 0;  // moves of the longest line: no longer prefix can match
+};
 
+// Imports and database upgrades classify games too, on whichever thread opened
+// the database.
 struct State {
+    std::mutex mutex;
     std::optional<Table> table;
     QString error;
 };
@@ -37,8 +45,9 @@ std::optional<Table> parse(const nlohmann::json& json, QString& error) {
             error = QStringLiteral("the ECO table's entry \"%1\" is not a pair of texts").arg(QString::fromStdString(moves));
             return std::nullopt;
         }
-        table[moves] = {QString::fromStdString(value[0].get<std::string>()),
-                        QString::fromStdString(value[1].get<std::string>())};
+        table.lines[moves] = {QString::fromStdString(value[0].get<std::string>()),
+                              QString::fromStdString(value[1].get<std::string>())};
+        table.longest = std::max(table.longest, static_cast<std::size_t>(std::count(moves.begin(), moves.end(), ' ')) + 1);
     }
     return table;
 }
@@ -57,28 +66,42 @@ const Table* loaded_table() {
 }  // namespace
 
 QPair<QString, QString> classify(const chess::Board& board) {
-    const std::vector<chess::Move>& moves = board.move_stack();
-    if (moves.empty() || !board.root_is_standard())
+    if (!board.root_is_standard())
         return {};
+    return classify_moves(board.move_stack());
+}
+
+QPair<QString, QString> classify_moves(const std::vector<chess::Move>& moves) {
+    if (moves.empty())
+        return {};
+    std::lock_guard<std::mutex> lock(state().mutex);
     const Table* table = loaded_table();
     if (!table)
         return {};
+    // Only as many moves as the longest line holds, so a long game costs no more.
+    const std::size_t n = std::min(moves.size(), table->longest);
     std::vector<std::string> prefixes;
-    prefixes.reserve(moves.size());
+    prefixes.reserve(n);
     std::string text;
-    for (const chess::Move& move : moves) {
-        text += (text.empty() ? "" : " ") + move.uci();
+    for (std::size_t i = 0; i < n; ++i) {
+        text += (text.empty() ? "" : " ") + moves[i].uci();
         prefixes.push_back(text);
     }
     for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
-        const auto hit = table->find(*it);
-        if (hit != table->end())
+        const auto hit = table->lines.find(*it);
+        if (hit != table->lines.end())
             return {hit->second.code, hit->second.name};
     }
     return {};
 }
 
+bool table_ready() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return loaded_table() != nullptr;
+}
+
 QString load_error() {
+    std::lock_guard<std::mutex> lock(state().mutex);
     return state().error;
 }
 
@@ -87,7 +110,10 @@ QString table_path() {
 }
 
 void forget_table() {
-    state() = State{};
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.table.reset();
+    s.error.clear();
 }
 
 }  // namespace eco

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <vector>
+
 namespace eco {
 
 // (code, name) of the longest listed prefix of the board's moves; two empty
@@ -13,6 +15,12 @@ namespace eco {
 // not start from the standard position (its moves would name some other
 // opening) and when the table cannot be read.
 QPair<QString, QString> classify(const chess::Board& board);
+// The same for moves played from the standard position (a game's main line).
+QPair<QString, QString> classify_moves(const std::vector<chess::Move>& moves);
+
+// Reads the table when it is not read yet; false when it cannot be read, so a
+// caller that classifies many games for good can wait for a readable table.
+bool table_ready();
 
 // Why the table could not be read on the last attempt; empty once it is
 // loaded. A failed load is tried again on the next classification.

@@ -78,9 +78,18 @@ public:
     Crosstable tournament_crosstable() const { return match_.tournament_crosstable(); }
 
     // --- PGN files and the game tree -----------------------------------------------------
-    // Writes the loaded tree, or a game built from the played record; saved over
-    // the open file, the file's index is renewed. Errors reach the caller in `error`.
-    bool save_pgn(const QString& path, QString* error = nullptr);
+    // What `path` holds that a save onto it would change.
+    PgnSaveTarget pgn_save_target(const QString& path) const;
+    // Writes the loaded tree, or a game built from the played record, into `path` as `mode`
+    // says, through a file beside it that then takes its place, so a failed save leaves the
+    // old file whole. A replace or an add that would not read back with the file's other
+    // games in place writes nothing. After a save the game is game N of that file, its index
+    // renewed. Errors reach the caller in `error`.
+    bool save_pgn(const QString& path, QString* error = nullptr, PgnSaveMode mode = PgnSaveMode::WholeFile);
+    // The text Save PGN writes for the game into a file of its own, byte for byte (Copy game
+    // puts it on the clipboard), and the tags it writes.
+    std::string pgn_text() const;
+    chess::Headers save_headers() const;
     // The question to put before save_pgn when the loaded tree was read with an error after
     // which the reading skipped text (see pgn_texts::skipped_text_question); the read errors stay
     // with the tree through the user's edits. None for a game the reading lost nothing of, and
@@ -90,6 +99,9 @@ public:
     int pgn_game_count() const { return pgn_.count(); }
     int pgn_game_index() const { return pgn_.index(); }
     bool load_pgn(const QString& path, int index = 0);
+    // Games from a text (pasted or dropped) as from a file without a name: _pgn_path() stays
+    // empty until a save puts the game into a file, so Save asks for one as for a new game.
+    bool load_pgn_text(const QString& text, int index = 0);
     bool load_pgn_game(int index);
     bool next_pgn_game();
     bool prev_pgn_game();
@@ -264,6 +276,14 @@ private:
     void _start_engine_game(const EngineGameSetup& setup);
     void _set_engine_thinking(bool thinking) { engine_thinking_ = thinking; }
     chess::Game _record_as_game(rules::RecordComments comments) const;
+    // The PGN text Save writes for the game shown: the loaded tree, else the played record
+    // as _played_game tags it.
+    std::string _game_pgn_text() const;
+    chess::Game _played_game() const;
+    // Where the game shown stands in `text`, the bytes of file `path` with scan() index
+    // `index`, as it was read from that file or saved into it; none when it does not.
+    std::optional<std::size_t> _shown_game_in(const QString& path, const std::string& text,
+                                              const std::vector<chess::pgn::IndexEntry>& index) const;
 
     // The flat record: cleared to start at `start`, extended by one move, rebuilt.
     void _reset_record(const chess::Board& start);

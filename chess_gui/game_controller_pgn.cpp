@@ -1,24 +1,68 @@
 // Game controller: the flat record, PGN files, the loaded game tree and the
 // positions put on the board (opening lines, set-ups, analysis positions).
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "chess_gui/game_controller.h"
+#include "chess_gui/paths.h"
 #include "chess_gui/uci_engine.h"
 #include "chesslib/pgn.h"
+#include "chesslib/pgn_file_edit.h"
 
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// Writes the whole text beside the target first, so a failed save keeps the old file.
+// Writes the whole text beside the target first, so a failed save keeps the old file. Written
+// unbuffered, so that a disk that takes only part of the text (full, or past a size limit) shows
+// in the count written: a buffered write reports such a short write as none.
 bool write_file_safely(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    if (const qint64 written = file.write(bytes); written != bytes.size()) {
+        if (error)
+            *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : QStringLiteral("the disk took %1 of the %2 bytes")
+                                                                .arg(std::max<qint64>(written, 0))
+                                                                .arg(bytes.size());
+        return false;  // the file beside the target goes with `file`
+    }
+    if (!file.commit()) {
         if (error) *error = file.errorString();
         return false;
     }
     return true;
+}
+
+// A file's bytes; none (and the reason) when it cannot be read.
+std::optional<std::string> read_bytes(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error) *error = file.errorString();
+        return std::nullopt;
+    }
+    return bytes.toStdString();
+}
+
+bool is_blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
+std::vector<std::uint64_t> offsets_of(const std::vector<chess::pgn::IndexEntry>& index) {
+    std::vector<std::uint64_t> out;
+    out.reserve(index.size());
+    for (const auto& e : index) out.push_back(e.offset);
+    return out;
 }
 
 }  // namespace
@@ -89,39 +133,120 @@ void GameController::navigate_to_ply(int ply) {
 
 // --- PGN files ---------------------------------------------------------------------------
 
-bool GameController::save_pgn(const QString& path, QString* error) {
-    bool written = false;
-    if (pgn_.tree()) {
-        written = write_file_safely(path, QByteArray::fromStdString(chess::pgn::write(*pgn_.tree())), error);
-    } else {
-        chess::Game game = _record_as_game(rules::RecordComments::EvalAndComment);
-        game.headers.set("Event", "Chess GUI Game");
-        game.headers.set("Date", QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString());
-        QString white, black;
-        if (engine_vs_engine_) {
-            white = QStringLiteral("Engine 1");
-            black = QStringLiteral("Engine 2");
-        } else {
-            const QString engine_name = engine_ ? engine_->name : QStringLiteral("Engine");
-            white = player_color_ == chess::Color::White ? QStringLiteral("Human") : engine_name;
-            black = player_color_ == chess::Color::White ? engine_name : QStringLiteral("Human");
-        }
-        game.headers.set("White", white.toStdString());
-        game.headers.set("Black", black.toStdString());
-        // The result the game ended with (a resignation or a flag fall included), else
-        // the one its final position shows.
-        QString result = game_result_;
-        if (result == QLatin1String("*")) {
-            chess::Board final_position = game.start_board();
-            for (const chess::Move& m : game.mainline_moves()) final_position.push(m);
-            if (const auto end = rules::game_end(final_position)) result = rules::pgn_result(end->result);
-        }
-        game.headers.set("Result", result.toStdString());
-        written = write_file_safely(path, QByteArray::fromStdString(chess::pgn::write(game)) + "\n", error);
+PgnSaveTarget GameController::pgn_save_target(const QString& path) const {
+    PgnSaveTarget target;
+    if (!QFileInfo::exists(path)) return target;
+    const std::optional<std::string> text = read_bytes(path, &target.error);
+    if (!text) {
+        target.holds_text = true;
+        return target;
     }
-    // Saved over the open file: its index must describe what the file holds now.
-    if (written) pgn_.refresh_after_save(path);
-    return written;
+    if (is_blank(*text)) return target;
+    target.holds_text = true;
+    const std::vector<chess::pgn::IndexEntry> index = chess::pgn::scan(*text);
+    target.games = static_cast<int>(index.size());
+    target.read_from_it = !pgn_.shown_bytes().empty() && paths::absolute(path) == paths::absolute(pgn_.path());
+    if (const auto k = _shown_game_in(path, *text, index)) target.this_game = static_cast<int>(*k);
+    return target;
+}
+
+std::optional<std::size_t> GameController::_shown_game_in(const QString& path, const std::string& text,
+                                                          const std::vector<chess::pgn::IndexEntry>& index) const {
+    if (pgn_.shown_bytes().empty() || paths::absolute(path) != paths::absolute(pgn_.path())) return std::nullopt;
+    return chess::pgn::find_game(text, offsets_of(index), pgn_.shown_bytes(), static_cast<std::size_t>(pgn_.index()));
+}
+
+std::string GameController::_game_pgn_text() const {
+    return pgn_.tree() ? chess::pgn::write(*pgn_.tree()) : chess::pgn::write(_played_game());
+}
+
+std::string GameController::pgn_text() const {
+    // A played record stands alone with a blank line after it, as it always was written.
+    return pgn_.tree() ? _game_pgn_text() : _game_pgn_text() + "\n";
+}
+
+chess::Headers GameController::save_headers() const {
+    return pgn_.tree() ? pgn_.tree()->headers : _played_game().headers;
+}
+
+chess::Game GameController::_played_game() const {
+    chess::Game game = _record_as_game(rules::RecordComments::EvalAndComment);
+    game.headers.set("Event", "Chess GUI Game");
+    game.headers.set("Date", QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toStdString());
+    QString white, black;
+    if (engine_vs_engine_) {
+        white = QStringLiteral("Engine 1");
+        black = QStringLiteral("Engine 2");
+    } else {
+        const QString engine_name = engine_ ? engine_->name : QStringLiteral("Engine");
+        white = player_color_ == chess::Color::White ? QStringLiteral("Human") : engine_name;
+        black = player_color_ == chess::Color::White ? engine_name : QStringLiteral("Human");
+    }
+    game.headers.set("White", white.toStdString());
+    game.headers.set("Black", black.toStdString());
+    // The result the game ended with (a resignation or a flag fall included), else
+    // the one its final position shows.
+    QString result = game_result_;
+    if (result == QLatin1String("*")) {
+        chess::Board final_position = game.start_board();
+        for (const chess::Move& m : game.mainline_moves()) final_position.push(m);
+        if (const auto end = rules::game_end(final_position)) result = rules::pgn_result(end->result);
+    }
+    game.headers.set("Result", result.toStdString());
+    return game;
+}
+
+bool GameController::save_pgn(const QString& path, QString* error, PgnSaveMode mode) {
+    std::string text;
+    std::uint64_t at = 0;  // where the game begins in the new text
+    std::size_t number = 0;  // its place among the file's games
+    std::size_t expected_games = 1;
+    if (mode == PgnSaveMode::WholeFile) {
+        text = pgn_text();
+    } else {
+        const std::string game = _game_pgn_text();
+        const std::optional<std::string> old = read_bytes(path, error);
+        if (!old) return false;
+        const std::vector<chess::pgn::IndexEntry> index = chess::pgn::scan(*old);
+        const std::string added = chess::pgn::with_line_breaks_of(*old, game);
+        expected_games = index.size() + 1;
+        if (mode == PgnSaveMode::ReplaceGame) {
+            const std::optional<std::size_t> found = _shown_game_in(path, *old, index);
+            if (!found) {
+                if (error)
+                    *error = QStringLiteral("The game no longer stands in the file as it was read: the file has "
+                                            "changed since. Nothing was written.");
+                return false;
+            }
+            number = *found;
+            at = index[number].offset;
+            const chess::pgn::GameSpan span{at, at + pgn_.shown_bytes().size()};
+            text = chess::pgn::replaced_game(*old, span, added);
+            expected_games = index.size();
+        } else {
+            text = chess::pgn::appended_game(*old, added);
+            number = index.size();
+            at = text.size() - added.size();
+        }
+    }
+    // What is written must read back with the game where it was put and the file's other games
+    // as they were: where the joined text would read otherwise, nothing is written.
+    const std::vector<chess::pgn::IndexEntry> index = chess::pgn::scan(text);
+    if (mode != PgnSaveMode::WholeFile &&
+        (index.size() != expected_games || number >= index.size() || index[number].offset != at)) {
+        if (error)
+            *error = QStringLiteral("The file would not read back with this game in place of its own. Nothing was "
+                                    "written.");
+        return false;
+    }
+    if (!write_file_safely(path, QByteArray::fromStdString(text), error)) return false;
+    pgn_.saved_as(path, PgnNavigator::entries(index), static_cast<int>(number),
+                  PgnNavigator::game_bytes(text, index.empty() ? 0 : index[number].offset));
+    if (pgn_.tree()) {
+        pgn_game_header_ = pgn_texts::game_header(pgn_.tree()->headers, pgn_.index(), pgn_.count());
+        _emit_board_updated();
+    }
+    return true;
 }
 
 std::optional<QString> GameController::save_pgn_question() const {
@@ -144,14 +269,27 @@ bool GameController::load_pgn(const QString& path, int index) {
     return load_pgn_game(index);
 }
 
+bool GameController::load_pgn_text(const QString& text, int index) {
+    std::string bytes = text.toStdString();
+    const QList<PgnIndexEntry> entries = PgnNavigator::scan_text(bytes);
+    if (entries.isEmpty()) {
+        emit status_message(QStringLiteral("No games found in that text."));
+        return false;
+    }
+    pgn_.open_text(std::move(bytes), entries);
+    return load_pgn_game(index);
+}
+
 bool GameController::load_pgn_game(int index) {
     if (pgn_.count() == 0) return false;
-    std::optional<chess::Game> game = pgn_.read_game(index);
+    std::string bytes;
+    std::optional<chess::Game> game = pgn_.read_game(index, &bytes);
     if (!game) {
         emit status_message(QStringLiteral("Could not read that game from the PGN"));
         return false;
     }
     _apply_pgn_game(std::move(*game));
+    pgn_.set_shown_bytes(std::move(bytes));
     return true;
 }
 

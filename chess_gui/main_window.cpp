@@ -50,6 +50,7 @@ QString col(const char* key) { return theme::get(key); }
 MainWindow::MainWindow(const QString& path, QWidget* parent) : QMainWindow(parent), engine_path(path) {
     setWindowTitle("MAROVANT");
     setMinimumSize(800, 550);
+    setAcceptDrops(true);
     setStyleSheet(QString("QMainWindow { background: %1; }").arg(col("bg")));
 
     controller = new GameController(this);
@@ -120,6 +121,10 @@ void MainWindow::build_widgets() {
 
     book_widget = new BookWidget(this);
     match_table = new MatchTableWidget(this);
+    // Ctrl+C is Copy game, but text selected in these boxes is what the user means to copy.
+    for (QWidget* box : {static_cast<QWidget*>(engine_info_box), static_cast<QWidget*>(engine2_info_box),
+                         static_cast<QWidget*>(move_list)})
+        copy_selection_first(box);
 }
 
 QAction* MainWindow::add_action(QMenu* menu, const QString& key, const QString& english,
@@ -159,6 +164,8 @@ void MainWindow::build_menus() {
     add_action(menu_file_, "new_game", "New Game...", QKeySequence("Ctrl+N"), &MainWindow::on_new_game);
     menu_file_->addSeparator();
     add_action(menu_file_, "open_pgn", "Open PGN...", QKeySequence("Ctrl+O"), &MainWindow::on_open_pgn);
+    recent_menu = menu_file_->addMenu(QStringLiteral("Recent files"));
+    rebuild_recent_menu();
     prev_game_action = add_action(menu_file_, "", "Previous game in PGN", QKeySequence("Ctrl+PgUp"),
                                   &MainWindow::on_prev_game);
     next_game_action = add_action(menu_file_, "", "Next game in PGN", QKeySequence("Ctrl+PgDown"),
@@ -173,6 +180,14 @@ void MainWindow::build_menus() {
     QAction* quit = add_action(menu_file_, "quit", "Quit", QKeySequence("Ctrl+Q"), nullptr);
     quit->setEnabled(true);
     connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    // Edit. Ctrl+C stays a text box's own copy where it has a selection (see build_widgets).
+    menu_edit_ = bar->addMenu(i18n::tr("menu_edit"));
+    paste_action = add_action(menu_edit_, "", "Paste game or FEN", QKeySequence::Paste, &MainWindow::on_paste);
+    menu_edit_->addSeparator();
+    copy_game_action = add_action(menu_edit_, "", "Copy game (PGN)", QKeySequence::Copy, &MainWindow::on_copy_game);
+    copy_position_action = add_action(menu_edit_, "", "Copy position (FEN)", QKeySequence("Ctrl+Shift+C"),
+                                      &MainWindow::on_copy_position);
 
     // Game
     menu_game_ = bar->addMenu(i18n::tr("menu_game"));
@@ -498,6 +513,7 @@ void MainWindow::build_status_bar() {
 
 void MainWindow::connect_signals() {
     connect(board_widget, &BoardWidget::move_made, controller, &GameController::human_move);
+    connect(board_widget, &BoardWidget::menu_requested, this, &MainWindow::show_board_menu);
     connect(controller, &GameController::board_updated, this, &MainWindow::on_board_updated);
     connect(controller, &GameController::game_over, this, &MainWindow::on_game_over);
     connect(controller, &GameController::engine_failed, this, &MainWindow::on_engine_failed);
@@ -726,6 +742,7 @@ void MainWindow::set_board_background(const QString& colour) {
 
 void MainWindow::retranslate() {
     menu_file_->setTitle(i18n::tr("menu_file"));
+    menu_edit_->setTitle(i18n::tr("menu_edit"));
     menu_game_->setTitle(i18n::tr("menu_game"));
     menu_view_->setTitle(i18n::tr("menu_view"));
     menu_engine_->setTitle(i18n::tr("menu_engine"));

@@ -7,6 +7,8 @@
 //   main_window_output.cpp  reactions to the controller: board, clocks,
 //                           game over, engine output and analysis display
 //   main_window_actions.cpp game, file, engine and training actions
+//   main_window_exchange.cpp games from outside and back: paste, copy, drops,
+//                           the board's menu and the recent files
 //   main_window_match.cpp   engine matches and tournaments: their set-up, the
 //                           Match panel, the engine captions, the saved games
 //   main_window_setup.cpp   position set-up and the opening reference
@@ -45,6 +47,9 @@
 
 class BoardWidget;
 class QDialog;
+class QDragEnterEvent;
+class QDropEvent;
+class QMenu;
 class BookWidget;
 class ClockWidget;
 class DesktopShell;
@@ -56,6 +61,9 @@ class UiPrompts;
 
 namespace chess {
 class GameNode;
+}
+namespace pasted_text {
+struct Reading;
 }
 namespace analysis {
 struct Measurement;
@@ -122,6 +130,10 @@ public:
     QAction* prev_game_action = nullptr;      // File menu
     QAction* next_game_action = nullptr;
     QAction* pick_game_action = nullptr;
+    QMenu* recent_menu = nullptr;              // File → Recent files
+    QAction* paste_action = nullptr;           // Edit menu and the board's menu
+    QAction* copy_game_action = nullptr;
+    QAction* copy_position_action = nullptr;
     QAction* prev_game_button = nullptr;      // toolbar
     QAction* game_counter_button = nullptr;
     QAction* next_game_button = nullptr;
@@ -169,6 +181,11 @@ public:
     void on_next_game();
     void on_pick_game();
     void on_save_pgn();
+    // What Save PGN proposes: the file the game was read from, else a name from its tags.
+    QString save_pgn_proposal() const;
+    // Opens a chosen PGN file (Open PGN's answer, a drop, a recent file): one game
+    // loads, several open the game picker first.
+    void open_pgn_file(const QString& path);
     void on_play_from_here();
     void on_takeback();
     void on_resign();
@@ -192,6 +209,27 @@ public:
     void reset_engine_figures();
     // After a game of the open file was loaded: the engine display and the navigation.
     void after_game_loaded();
+
+    // ---- games from outside and back (main_window_exchange.cpp) ----
+    void on_paste();
+    void on_copy_game();
+    void on_copy_position();
+    // A pasted or dropped text, as Open PGN reads a file: its games load (several through
+    // the picker), a FEN is set up as the set-up dialog sets it; text that holds neither
+    // changes nothing, which the box under `title` says of `source` ("The clipboard").
+    void take_text(const QString& text, const QString& title, const QString& source);
+    void set_up_fen(const pasted_text::Reading& reading, const QString& title);
+    // One game of `games` loaded by `load`: several open the picker, headed `source_name`,
+    // first; a game that does not load is `failure` in a box under `title`.
+    void load_picked_game(const QList<PgnIndexEntry>& games, const QString& source_name, const QString& title,
+                          const QString& failure, const std::function<bool(int)>& load);
+    // The board's menu (paste and the copies) at a global position.
+    void show_board_menu(const QPoint& at);
+    // A file opened or saved goes to the front of the recent files.
+    void remember_pgn_file(const QString& path);
+    void rebuild_recent_menu();
+    // A recent file: opened as Open PGN opens it; one that is gone is named and taken off the list.
+    void open_recent_file(const QString& path);
 
     // ---- engine matches and tournaments (main_window_match.cpp) ----
     void on_engine_match();
@@ -300,6 +338,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A dropped file opens as Open PGN opens it, a dropped text as a paste.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void build_widgets();
@@ -330,6 +371,7 @@ private:
     QString splitter_style() const;
 
     QMenu* menu_file_ = nullptr;
+    QMenu* menu_edit_ = nullptr;
     QMenu* menu_game_ = nullptr;
     QMenu* menu_view_ = nullptr;
     QMenu* menu_engine_ = nullptr;

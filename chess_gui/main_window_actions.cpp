@@ -9,6 +9,7 @@
 #include "chess_gui/board_widget.h"
 #include "chess_gui/book_widget.h"
 #include "chess_gui/controller_rules.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/dialogs/engines_dialog.h"
 #include "chess_gui/dialogs/new_game_dialog.h"
 #include "chess_gui/dialogs/pgn_game_picker.h"
@@ -17,6 +18,7 @@
 #include "chess_gui/i18n.h"
 #include "chess_gui/main_window_texts.h"
 #include "chess_gui/move_list_widget.h"
+#include "chess_gui/pgn_file_name.h"
 #include "chess_gui/ui_prompts.h"
 
 namespace {
@@ -73,31 +75,29 @@ bool MainWindow::refused_during_play(const QString& title) {
 void MainWindow::on_open_pgn() {
     // Loading a game ends whatever is played, unsaved: the user ends it first.
     if (refused_during_play(QStringLiteral("Open PGN"))) return;
-    const QString path =
-        prompts().open_file(this, QStringLiteral("Open PGN File"), QDir::currentPath(), QString::fromLatin1(PGN_FILTER));
-    if (path.isEmpty()) return;
+    const QString path = open_file_of_kind(prompts(), this, QStringLiteral("Open PGN File"), dialog_folders::kPgn,
+                                           QString::fromLatin1(PGN_FILTER));
+    if (!path.isEmpty()) open_pgn_file(path);
+}
+
+void MainWindow::open_pgn_file(const QString& path) {
+    const QString title = QStringLiteral("Open PGN");
+    if (refused_during_play(title)) return;
     QString error;
     const QList<PgnIndexEntry> games = controller->scan_pgn_games(path, &error);
     if (games.isEmpty()) {
         if (!error.isEmpty())
-            prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("Could not read the PGN file:\n") + error);
+            prompts().warning(this, title, QStringLiteral("Could not read the PGN file:\n") + error);
         else
-            prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("No games found in that PGN file."));
+            prompts().warning(this, title, QStringLiteral("No games found in that PGN file."));
         return;
     }
-    int index = 0;
-    if (games.size() > 1) {
-        PgnGamePicker picker(games, QFileInfo(path).fileName(), 0, this);
-        if (run_modal_dialog(picker) != QDialog::Accepted) return;
-        index = picker.selected_index;
-    }
-    end_match_state();
-    if (controller->load_pgn(path, index)) {
-        after_game_loaded();
-        return;
-    }
-    prompts().warning(this, QStringLiteral("Open PGN"), QStringLiteral("Could not read that game from the PGN file."));
-    update_game_navigation();
+    load_picked_game(games, QFileInfo(path).fileName(), title,
+                     QStringLiteral("Could not read that game from the PGN file."), [this, &path](int index) {
+                         if (!controller->load_pgn(path, index)) return false;
+                         remember_pgn_file(path);
+                         return true;
+                     });
 }
 
 void MainWindow::on_prev_game() {
@@ -139,19 +139,51 @@ void MainWindow::on_save_pgn() {
     // file: the user decides, before choosing where.
     if (const std::optional<QString> question = controller->save_pgn_question()) {
         const QString save = QStringLiteral("Save"), cancel = QStringLiteral("Cancel");
-        if (prompts().choose(this, QStringLiteral("Save PGN"), *question, {save, cancel}, cancel, cancel) != save)
+        if (prompts().choose(this, QStringLiteral("Save PGN"), *question, {save, cancel}, cancel, cancel,
+                             QStringLiteral("warning")) != save)
             return;
     }
-    const QString path = prompts().save_file(this, QStringLiteral("Save PGN File"), QStringLiteral("game.pgn"),
-                                             QString::fromLatin1(PGN_FILTER));
+    // The chooser asks nothing about a file that exists: what is in it is asked below, once.
+    const QString path = save_file_of_kind(prompts(), this, QStringLiteral("Save PGN File"), dialog_folders::kPgn,
+                                           save_pgn_proposal(), QString::fromLatin1(PGN_FILTER),
+                                           SaveChooser::Unconfirmed);
     if (path.isEmpty()) return;
+    const QString file_name = QFileInfo(path).fileName();
+    const PgnSaveTarget target = controller->pgn_save_target(path);
+    PgnSaveMode mode = PgnSaveMode::WholeFile;
+    if (target.holds_text) {
+        const pgn_texts::SaveOntoQuestion question = pgn_texts::save_onto_question(file_name, target);
+        QStringList buttons;
+        for (const pgn_texts::SaveChoice& choice : question.choices) buttons << choice.button;
+        const QString cancel = buttons.last();
+        const QString answer = prompts().choose(this, QStringLiteral("Save PGN"), question.text, buttons,
+                                                question.default_button, cancel, QStringLiteral("question"));
+        if (answer == cancel) return;
+        for (const pgn_texts::SaveChoice& choice : question.choices)
+            if (choice.button == answer) mode = choice.mode;
+    }
     QString error;
-    if (!controller->save_pgn(path, &error)) {
-        prompts().warning(this, QStringLiteral("Save PGN"), QStringLiteral("Could not save PGN:\n") + error);
+    if (!controller->save_pgn(path, &error, mode)) {
+        QString text = QStringLiteral("Could not save PGN:\n") + error;
+        if (target.holds_text)
+            text += QStringLiteral("\n\n\u201C%1\u201D is as it was before.").arg(file_name);
+        prompts().warning(this, QStringLiteral("Save PGN"), text);
         return;
     }
-    move_label->setText(QStringLiteral("Saved: ") + QFileInfo(path).fileName());
-    update_game_navigation();  // a save over the open file renewed its index
+    const int count = controller->pgn_game_count();
+    move_label->setText(count > 1 ? QStringLiteral("Saved: %1, game %2 of %3")
+                                        .arg(file_name)
+                                        .arg(controller->pgn_game_index() + 1)
+                                        .arg(count)
+                                  : QStringLiteral("Saved: ") + file_name);
+    remember_pgn_file(path);
+    update_game_navigation();  // the game is now game N of the file it was saved into
+}
+
+QString MainWindow::save_pgn_proposal() const {
+    // A game read from a file proposes that file; a pasted or played one has none of its own.
+    const auto& tree = controller->pgn_game();
+    return pgn_file_name::proposal(tree ? controller->_pgn_path() : QString(), controller->save_headers());
 }
 
 // --- Game menu -------------------------------------------------------------------------
@@ -267,9 +299,9 @@ void MainWindow::on_stop_match() {
 }
 
 void MainWindow::on_select_engine() {
-    const QString folder = engine_path.isEmpty() ? QDir::currentPath() : QFileInfo(engine_path).absolutePath();
     // Engine programs carry no file extension here, so every file is offered.
-    const QString path = prompts().open_file(this, i18n::tr("select_engine"), folder, QStringLiteral("All Files (*)"));
+    const QString path = open_file_of_kind(prompts(), this, i18n::tr("select_engine"), dialog_folders::kEngine,
+                                           QStringLiteral("All Files (*)"), engine_path);
     if (path.isEmpty()) return;
     engine_path = path;
     controller->set_engine_path(path);

@@ -1,6 +1,7 @@
 // The Analysis menu: analysing a game into the current analysis database, the
 // database files (open, new, rename, import, merge, duplicates, main database,
 // position index) and the demo game.
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/main_window.h"
 
 #include <QDialog>
@@ -41,19 +42,8 @@ namespace {
 const char* const DB_FILTER = "MAROVANT database (*.db);;All files (*)";
 const char* const PGN_FILTER = "PGN games (*.pgn);;All files (*)";
 constexpr int MERGE_LIST_LIMIT = 1000000;
-constexpr std::size_t LISTED_MESSAGES = 5;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// A paragraph of the import box: the heading and the first few messages, one bullet a line;
-// nothing without messages.
-QString bulleted(const QString& heading, const std::vector<std::string>& messages) {
-    if (messages.empty()) return {};
-    QString text = "\n\n" + heading;
-    for (std::size_t i = 0; i < messages.size() && i < LISTED_MESSAGES; ++i)
-        text += QString::fromUtf8("\n  \u2022 ") + q(messages[i]);
-    return text;
-}
 
 QString current_database() { return db_manager::instance().current(); }
 
@@ -106,14 +96,19 @@ void MainWindow::on_analysed_game_ready(const Measurement& m, const std::optiona
     open_game_view(m, id);
 }
 
-// Both players' standing in the current database; a failure gives neither.
-// A database that does not exist yet is not made by looking into it.
+// Both players' standing in the current database; a failure gives neither, and a side
+// without a player's name has none. A database that does not exist yet is not made by
+// looking into it.
 static std::pair<std::optional<analysis::PlayerStats>, std::optional<analysis::PlayerStats>> players_stats(
     const Measurement& m) {
     if (!QFileInfo(current_database()).isFile()) return {};
     try {
         AnalysisDatabase db(current_database());
-        return {db.player_aggregation(m.white), db.player_aggregation(m.black)};
+        auto standing = [&db](const std::string& name) -> std::optional<analysis::PlayerStats> {
+            if (!analysis::names_a_player(name)) return std::nullopt;
+            return db.player_aggregation(name);
+        };
+        return {standing(m.white), standing(m.black)};
     } catch (const std::exception&) {
         return {};
     }
@@ -200,7 +195,7 @@ void MainWindow::on_analyse_position_from_view(const QString& fen, QWidget* view
 }
 
 void MainWindow::on_import_pgn_to_database() {
-    const QString path = prompts().open_file(this, "Import PGN to database", QString(), PGN_FILTER);
+    const QString path = open_file_of_kind(prompts(), this, "Import PGN to database", dialog_folders::kPgn, PGN_FILTER);
     if (path.isEmpty()) return;
     analysis::PgnImportResult result;
     WorkProgress progress(this, QString::fromUtf8("Importing games\u2026"), WorkProgress::Unit::kib);
@@ -213,18 +208,12 @@ void MainWindow::on_import_pgn_to_database() {
         return;
     }
     progress.close();
-    QString text = QString("Imported %1 game(s) into the database.\nSkipped %2 game(s).")
-                       .arg(result.new_ids.size())
-                       .arg(result.skipped);
-    if (result.stored_short > 0)
-        text += QString("\nStored %1 game(s) in part, without the text their reading skipped.")
-                    .arg(result.stored_short);
-    text += "\n\nSuccessful imports appear in Analysis \u2192 Browse database... with status "
-            "\"Imported\". Select one and click Analyze... to run.";
-    text += bulleted("First few skip reasons:", result.errors);
-    text += bulleted("Stored in part:", result.stored_short_notes);
-    text += bulleted("Imported with errors:", result.imported_with_errors);
-    prompts().information(this, "Import complete", analysis::marked_cancelled(result.cancelled, text));
+    QString text = analysis::import_report(result);
+    if (!result.new_ids.empty())
+        text += QString("\n\nThe stored games appear in Analysis \u2192 Browse database... with status \"Imported\". "
+                        "Select one and click %1 to run.")
+                    .arg(analysis::ANALYZE_BUTTON);
+    prompts().information(this, "Import complete", text);
 }
 
 void MainWindow::on_open_database() {

@@ -1,6 +1,7 @@
 // The database browser from the Analysis menu: browsing the current database
 // or a PGN file (through its scratch database), and the browser's requests to
 // open a stored game, to analyse one or several and to show a game's moves.
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/main_window.h"
 
 #include <QDialog>
@@ -68,7 +69,8 @@ void MainWindow::run_database_view(DatabaseView& view) {
 }
 
 void MainWindow::on_browse_pgn_file() {
-    const QString pgn = prompts().open_file(this, "Browse PGN", QString(), "PGN files (*.pgn);;All files (*)");
+    const QString pgn = open_file_of_kind(prompts(), this, "Browse PGN", dialog_folders::kPgn,
+                                          "PGN files (*.pgn);;All files (*)");
     if (pgn.isEmpty()) return;
     analysis::ScratchDatabase scratch;
     // Only a first browse imports, so the window comes with the first report:
@@ -86,16 +88,15 @@ void MainWindow::on_browse_pgn_file() {
         return;
     }
     progress.reset();
-    const QString loaded =
-        QString("Loaded %1 game(s); %2 skipped.").arg(scratch.import.new_ids.size()).arg(scratch.import.skipped);
     if (scratch.import.cancelled) {
         // The games read so far went with the scratch database.
         prompts().information(this, "Browse PGN",
-                              analysis::marked_cancelled(true, loaded) +
+                              analysis::import_report(scratch.import) +
                                   "\nNothing was kept: browsing the file again reads all of it.");
         return;
     }
-    if (scratch.imported && scratch.import.skipped > 0) prompts().information(this, "Browse PGN", loaded);
+    if (scratch.imported && analysis::import_has_news(scratch.import))
+        prompts().information(this, "Browse PGN", analysis::import_report(scratch.import));
     db_manager::instance().set_current(scratch.path);
     on_browse_database();
 }

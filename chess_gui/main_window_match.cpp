@@ -1,6 +1,7 @@
 // Engine matches and round-robin tournaments in the main window: the Engine
 // menu's two set-up entries, the Match panel with its score table or
 // crosstable, the engine panels' captions and the notice of the saved games.
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/main_window.h"
 
 #include <QDir>
@@ -118,8 +119,8 @@ void MainWindow::on_match_pgn_saved(const QString& path) {
 }
 
 void MainWindow::save_games_copy(const QString& path, const QString& kind) {
-    const QString target = prompts().save_file(this, QStringLiteral("Save %1 PGN").arg(kind), QFileInfo(path).fileName(),
-                                               QString::fromLatin1(PGN_FILTER));
+    const QString target = save_file_of_kind(prompts(), this, QStringLiteral("Save %1 PGN").arg(kind), dialog_folders::kPgn,
+                                             QFileInfo(path).fileName(), QString::fromLatin1(PGN_FILTER));
     if (target.isEmpty()) return;
     QString error;
     if (!match_panel::copy_games_file(path, target, &error)) {

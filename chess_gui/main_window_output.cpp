@@ -20,21 +20,21 @@ void MainWindow::on_board_updated() {
     // The move that led to the shown position: none at the start, wherever the record ends.
     if (!c.board().move_stack().empty()) board_widget->set_last_move(c.board().move_stack().back());
     else board_widget->set_last_move(std::nullopt);
-    move_label->setText(window_texts::move_label(c.move_history()));
+    const int ply = c.record_ply();
+    const bool in_record = !c.has_game_tree() && ply > 0 && ply <= c.move_history().size();
+    move_label->setText(window_texts::move_label(c.board(), in_record ? c.move_history()[ply - 1].san : QString()));
     analyse_button->setChecked(c.analysing());
 
     update_board_input();
     if (!book_panel->isHidden()) book_widget->update_position(c.board());
 
+    // One render, which keeps the panel still while the current move is in view.
     if (c.has_game_tree()) {
-        if (!c._pgn_game_header().isEmpty()) move_list->set_game_header(c._pgn_game_header());
-        move_list->set_game(c.pgn_game());
-        move_list->set_current_node(c.current_node());
+        const QString& header = c._pgn_game_header();
+        move_list->show_tree(c.pgn_game(), c.current_node(), header.isEmpty() ? move_list->game_header : header);
         return;
     }
-    move_list->clear_moves();
-    if (!c._pgn_game_header().isEmpty()) move_list->set_game_header(c._pgn_game_header());
-    move_list->set_moves(c.move_history());  // one render for the whole record
+    move_list->show_record(c.move_history(), c.record_ply(), c._pgn_game_header());
 }
 
 void MainWindow::update_board_input() {

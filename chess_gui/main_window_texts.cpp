@@ -1,5 +1,7 @@
 #include "chess_gui/main_window_texts.h"
 
+#include <algorithm>
+
 namespace window_texts {
 
 namespace {
@@ -20,11 +22,18 @@ QString row_eval(const EngineInfo& info) {
 
 }  // namespace
 
-QString move_label(const QList<MoveRecord>& record) {
-    if (record.isEmpty()) return QStringLiteral("MOVE: --");
-    const int plies = record.size();
-    const int number = (plies + 1) / 2;
-    return QStringLiteral("MOVE: %1%2%3").arg(number).arg(plies % 2 == 1 ? "." : "...").arg(record.last().san);
+QString move_label(const chess::Board& shown, const QString& record_san) {
+    QString san = record_san;
+    if (!shown.move_stack().empty()) {
+        chess::Board before = shown;
+        const chess::Move move = before.pop();
+        san = qs(before.san(move));
+    }
+    if (san.isEmpty()) return QStringLiteral("MOVE: --");
+    // The side to move did not make the move: after White's, Black is to move in the same move.
+    const bool white_moved = shown.turn() == chess::Color::Black;
+    const int number = white_moved ? shown.fullmove_number() : std::max(1, shown.fullmove_number() - 1);
+    return QStringLiteral("MOVE: %1%2%3").arg(number).arg(white_moved ? "." : "...").arg(san);
 }
 
 QString pawns(qint64 centipawns) { return QString::asprintf("%+.2f", static_cast<double>(centipawns) / 100.0); }

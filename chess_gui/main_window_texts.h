@@ -15,8 +15,11 @@
 
 namespace window_texts {
 
-// "MOVE: 12.Nf3" after a White move, "MOVE: 12...Nf6" after a Black one, "MOVE: --" with no moves.
-QString move_label(const QList<MoveRecord>& record);
+// The move that led to the position shown: "MOVE: 12.Nf3" after a White move, "MOVE: 12...Nf6"
+// after a Black one, numbered from the position. The board's own last move, else `record_san`
+// (a record that goes on from a position set on the board keeps the moves before it); "MOVE: --"
+// for neither.
+QString move_label(const chess::Board& shown, const QString& record_san = QString());
 
 // The status labels an engine line sets; none for a value the line lacks or, for
 // the evaluation, for a line other than the first.

@@ -7,6 +7,7 @@
 #include "chesslib/game.h"
 
 #include <QMenu>
+#include <algorithm>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -126,7 +127,7 @@ void MoveListWidget::add_move(const QString& san, const QString& eval, const QSt
     _refresh();
 }
 
-void MoveListWidget::set_moves(const QList<MoveRecord>& records, std::optional<int> current) {
+void MoveListWidget::set_record(const QList<MoveRecord>& records) {
     moves.clear();
     evals.clear();
     comments.clear();
@@ -137,7 +138,28 @@ void MoveListWidget::set_moves(const QList<MoveRecord>& records, std::optional<i
         comments << r.comment;
         nags << r.nags;
     }
+}
+
+void MoveListWidget::set_moves(const QList<MoveRecord>& records, std::optional<int> current) {
+    set_record(records);
     current_ply = current.value_or(moves.size());
+    _refresh();
+}
+
+void MoveListWidget::show_tree(std::shared_ptr<chess::Game> game, chess::GameNode* current, const QString& header) {
+    game_ = std::move(game);
+    current_node_ = current;
+    game_header = header;
+    _refresh();
+}
+
+void MoveListWidget::show_record(const QList<MoveRecord>& records, int current, const QString& header) {
+    game_.reset();
+    current_node_ = nullptr;
+    anchors_.clear();
+    set_record(records);
+    current_ply = current;
+    game_header = header;
     _refresh();
 }
 
@@ -154,34 +176,58 @@ void MoveListWidget::set_current_ply(int ply) {
 
 void MoveListWidget::_refresh() {
     const notation::Heading heading{game_header, eco_code, eco_name};
+    // A new render starts at the top: it goes on from where the user was.
+    const int kept = verticalScrollBar()->value();
     if (game_) {
         auto rendered = notation::tree_html(*game_, current_node_, heading, font_size_);
         anchors_ = std::move(rendered.anchors);
         setHtml(rendered.html);
-        return;
+    } else {
+        setHtml(notation::flat_html({moves, evals, comments, nags, current_ply}, heading, font_size_));
     }
-    setHtml(notation::flat_html({moves, evals, comments, nags, current_ply}, heading, font_size_));
+    verticalScrollBar()->setValue(kept);
     show_current_move();
 }
 
-// A game being played shows its newest move; one being stepped through keeps
-// its current move in view.
-void MoveListWidget::show_current_move() {
-    if (current_ply >= moves.size()) {
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-        return;
+std::optional<int> MoveListWidget::current_move_position() const {
+    QString href;
+    if (game_) {
+        const auto it = std::find(anchors_.begin(), anchors_.end(), current_node_);
+        if (it == anchors_.end()) return std::nullopt;
+        href = QStringLiteral("node:%1").arg(it - anchors_.begin());
+    } else {
+        if (current_ply < 1) return std::nullopt;
+        href = QStringLiteral("ply:%1").arg(current_ply);
     }
-    const QString href = QStringLiteral("ply:%1").arg(current_ply);
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().anchorHref() == href) {
-                QTextCursor at(document());
-                at.setPosition(it.fragment().position());
-                setTextCursor(at);
-                ensureCursorVisible();
-                return;
-            }
-    verticalScrollBar()->setValue(0);  // the start, before the first move
+            if (it.fragment().charFormat().anchorHref() == href) return it.fragment().position();
+    return std::nullopt;
+}
+
+// A game being played, or one just opened, shows its newest move with what follows it; one
+// being stepped through keeps its current move in view, the panel still while it is. A move
+// below the view is brought up to its top, a move above it down to its bottom, a line of the
+// moves before or after it beside it: stepping on turns a page at a time.
+void MoveListWidget::show_current_move() {
+    QScrollBar* bar = verticalScrollBar();
+    const bool at_end = game_ ? current_node_ && current_node_ == game_->end() : current_ply >= moves.size();
+    if (at_end && (!game_ || current_node_ != game_.get())) {
+        bar->setValue(bar->maximum());
+        return;
+    }
+    const std::optional<int> position = current_move_position();
+    if (!position) {
+        bar->setValue(0);  // the start, before the first move: the heading shows
+        return;
+    }
+    QTextCursor at(document());
+    at.setPosition(*position);
+    const QRect line = cursorRect(at);
+    const int height = viewport()->height();
+    const int margin = std::min(line.height(), std::max(0, (height - line.height()) / 2));
+    if (line.top() < 0) bar->setValue(bar->value() + line.bottom() - height + margin);
+    else if (line.bottom() > height) bar->setValue(bar->value() + line.top() - margin);
 }
 
 void MoveListWidget::handle_link(const QString& link) {

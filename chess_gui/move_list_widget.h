@@ -39,6 +39,11 @@ public:
     // Shows a whole flat record at once (one render instead of one per move),
     // with `current` as the current ply (the last one when not given).
     void set_moves(const QList<MoveRecord>& records, std::optional<int> current = std::nullopt);
+    // What the main window shows, in one render that keeps the panel's scroll where the
+    // current move stays in view: a game tree at its current node, or, without a game,
+    // a flat record at its current ply. The opening stays as it was.
+    void show_tree(std::shared_ptr<chess::Game> game, chess::GameNode* current, const QString& header);
+    void show_record(const QList<MoveRecord>& records, int current, const QString& header);
     void add_move(const QString& san, const QString& eval = QString(), const QString& comment = QString(),
                   const std::optional<NagSet>& nags = std::nullopt);
     void set_current_ply(int ply);
@@ -87,7 +92,11 @@ private:
         std::function<void(const QString&, const NagSet&)> store;
     };
     std::optional<Target> annotation_target();
+    void set_record(const QList<MoveRecord>& records);
+    // Scrolls the panel only as far as it takes to bring the current move into view.
     void show_current_move();
+    // Where the current move's link begins in the document; none before the first move.
+    std::optional<int> current_move_position() const;
     void show_annotation_menu(const QPoint& pos);
 
     std::shared_ptr<chess::Game> game_;

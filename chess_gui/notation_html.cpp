@@ -62,6 +62,10 @@ QString number_html(const QString& number) {
         .arg(theme::get("text"), number);
 }
 
+QString nags_html(const QString& glyphs) {
+    return QStringLiteral("<span style=\"color:%1; font-weight:bold;\">%2</span>").arg(theme::get("ml_nag"), glyphs);
+}
+
 // One move as a link; the current one carries its NAGs inside the highlight.
 QString move_link(const QString& href, const QString& san, const NagSet& nags, bool current, const QString& colour) {
     const QString glyphs = nag_text(nags);
@@ -72,8 +76,7 @@ QString move_link(const QString& href, const QString& san, const NagSet& nags, b
             .arg(href, theme::get("ml_cur_bg"), theme::get("ml_text_cur"), fan(san), theme::get("ml_nag"), glyphs);
     QString out = QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none; font-weight:400;\">%3</a>")
                       .arg(href, colour, fan(san));
-    if (!glyphs.isEmpty())
-        out += QStringLiteral("<span style=\"color:%1; font-weight:bold;\">%2</span>").arg(theme::get("ml_nag"), glyphs);
+    if (!glyphs.isEmpty()) out += nags_html(glyphs);
     return out;
 }
 
@@ -108,6 +111,8 @@ public:
         bool after_comment = false;
         // The game's own comment stands before its first move (a player line above the moves).
         if (!game.comment.empty()) out += comment_paragraph(QString::fromStdString(game.comment), size_);
+        // So do the game's own symbols (an assessment of its start).
+        if (!game.nags.empty()) paragraph = nags_html(nag_text(game.nags)) + " ";
         while (chess::GameNode* main = node->next()) {
             if (!board.is_legal(main->move())) break;
             paragraph += node_html(*main, board, false, after_comment) + " ";

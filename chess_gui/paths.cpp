@@ -90,6 +90,12 @@ QString data_dir() {
                             : data_dir_for(QProcessEnvironment::systemEnvironment()));
 }
 
+QProcessEnvironment engine_environment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MAROVANT_UCI_LOG_DIR"), data_dir());
+    return env;
+}
+
 QString cache_dir() {
     const TestRoot& t = test_root();
     if (t.active)

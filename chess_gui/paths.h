@@ -30,6 +30,10 @@ QString cache_dir();
 // ~/.local/share), else inside the current folder.
 QString data_dir_for(const QProcessEnvironment& env);
 
+// The environment an engine starts in: the GUI's own, with the data folder as the
+// folder our engine writes its UCI log into (other engines pay it no heed).
+QProcessEnvironment engine_environment();
+
 // A path made absolute and cleaned ("a/../b" -> "b"); symlinks are kept, so
 // two spellings of one file compare equal as texts.
 QString absolute(const QString& path);

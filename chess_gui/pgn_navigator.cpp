@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
-#include "chess_gui/paths.h"
 #include "chesslib/pgn.h"
+#include "chesslib/pgn_file_edit.h"
 #include "chesslib/pgn_skipped_text.h"
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The bytes of the game a reader read last, in its text.
+std::string bytes_read(const chess::pgn::Reader& reader) {
+    const chess::pgn::GameSpan span = chess::pgn::game_span(reader.text(), reader.game_offset(), reader.tell());
+    return reader.text().substr(span.begin, span.end - span.begin);
+}
 }  // namespace
 
 namespace pgn_texts {
@@ -56,17 +62,67 @@ std::optional<QString> skipped_text_question(const chess::Game& game) {
         .arg(qs(skipped->error), qs(skipped->skipped));
 }
 
+QString games(int count) {
+    return count == 1 ? QStringLiteral("1 game") : QStringLiteral("%1 games").arg(count);
+}
+
+SaveOntoQuestion save_onto_question(const QString& file_name, const PgnSaveTarget& target) {
+    SaveOntoQuestion q;
+    const QString name = QStringLiteral("\u201C%1\u201D").arg(file_name);
+    const QString add = QStringLiteral("Add at the end"), whole = QStringLiteral("Replace whole file");
+    if (!target.error.isEmpty()) {
+        q.text = QStringLiteral("%1 exists but could not be read (%2).\n\nReplace it with this game?")
+                     .arg(name, target.error);
+        q.choices = {{whole, PgnSaveMode::WholeFile}, {QStringLiteral("Cancel"), PgnSaveMode::WholeFile}};
+        q.default_button = QStringLiteral("Cancel");
+        return q;
+    }
+    const int n = target.games;
+    QStringList lines;
+    if (n == 0) lines << QStringLiteral("%1 holds text but no game that can be read.").arg(name);
+    else lines << QStringLiteral("%1 holds %2.").arg(name, games(n));
+    if (target.this_game) {
+        const int k = *target.this_game + 1;
+        lines.last() += QStringLiteral(" This game is game %1 of them.").arg(k);
+        const QString replace = QStringLiteral("Replace game %1").arg(k);
+        q.choices << SaveChoice{replace, PgnSaveMode::ReplaceGame};
+        lines << QString()
+              << (n == 1 ? QStringLiteral("%1: this game in its place, the file holds no other.").arg(replace)
+                         : QStringLiteral("%1: this game in its place; the other %2 stay as they are.")
+                               .arg(replace, games(n - 1)));
+    } else if (target.read_from_it) {
+        lines << QStringLiteral("The file has changed since this game was read from it or saved into it: the "
+                                "game no longer stands in it as it was, so it cannot be replaced in its place.");
+    }
+    if (!target.this_game) lines << QString();
+    lines << QStringLiteral("%1: the file keeps %2 and gets this game as game %3.")
+                 .arg(add, n == 0 ? QStringLiteral("its text") : QStringLiteral("its ") + games(n))
+                 .arg(n + 1);
+    lines << QStringLiteral("%1: the file holds only this game; %2 in it now %3 lost.")
+                 .arg(whole, n == 0 ? QStringLiteral("the text") : QStringLiteral("the ") + games(n),
+                      n <= 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    q.text = lines.join(QLatin1Char('\n'));
+    q.choices << SaveChoice{add, PgnSaveMode::AddGame} << SaveChoice{whole, PgnSaveMode::WholeFile}
+              << SaveChoice{QStringLiteral("Cancel"), PgnSaveMode::WholeFile};
+    q.default_button = add;
+    return q;
+}
+
 }  // namespace pgn_texts
 
 QList<PgnIndexEntry> PgnNavigator::scan(const QString& path, QString* error) {
     std::string reason;
     const auto index = chess::pgn::scan_file(path.toStdString(), &reason);
-    QList<PgnIndexEntry> entries;
     if (!index) {
         if (error) *error = qs(reason);
-        return entries;
+        return {};
     }
-    for (const auto& e : *index) {
+    return entries(*index);
+}
+
+QList<PgnIndexEntry> PgnNavigator::entries(const std::vector<chess::pgn::IndexEntry>& index) {
+    QList<PgnIndexEntry> entries;
+    for (const auto& e : index) {
         PgnIndexEntry entry;
         entry.offset = static_cast<qint64>(e.offset);
         entry.white = pgn_texts::player(e.headers, "White");
@@ -81,19 +137,37 @@ QList<PgnIndexEntry> PgnNavigator::scan(const QString& path, QString* error) {
     return entries;
 }
 
+QList<PgnIndexEntry> PgnNavigator::scan_text(const std::string& text) { return entries(chess::pgn::scan(text)); }
+
 void PgnNavigator::open(const QString& path, const QList<PgnIndexEntry>& games) {
     path_ = path;
+    text_.clear();
     games_ = games;
     index_ = 0;
 }
 
-std::optional<chess::Game> PgnNavigator::read_game(int index) {
+void PgnNavigator::open_text(std::string text, const QList<PgnIndexEntry>& games) {
+    path_.clear();
+    text_ = std::move(text);
+    games_ = games;
+    index_ = 0;
+}
+
+std::string PgnNavigator::game_bytes(const std::string& text, std::uint64_t offset) {
+    chess::pgn::Reader reader{text};
+    reader.seek(offset);
+    return reader.read_game() ? bytes_read(reader) : std::string();
+}
+
+std::optional<chess::Game> PgnNavigator::read_game(int index, std::string* bytes) {
     if (games_.isEmpty()) return std::nullopt;
     index = std::clamp(index, 0, static_cast<int>(games_.size()) - 1);
     std::optional<chess::Game> game;
-    if (auto reader = chess::pgn::Reader::open_file(path_.toStdString())) {
+    if (auto reader = path_.isEmpty() ? std::optional(chess::pgn::Reader(text_))
+                                      : chess::pgn::Reader::open_file(path_.toStdString())) {
         reader->seek(static_cast<std::uint64_t>(games_[index].offset));
         game = reader->read_game();
+        if (game && bytes) *bytes = bytes_read(*reader);
     }
     if (!game) return game;
     index_ = index;
@@ -101,11 +175,12 @@ std::optional<chess::Game> PgnNavigator::read_game(int index) {
     return game;
 }
 
-bool PgnNavigator::refresh_after_save(const QString& written) {
-    if (path_.isEmpty() || paths::absolute(written) != paths::absolute(path_)) return false;
-    games_ = scan(path_);
-    index_ = std::clamp(index_, 0, std::max(0, static_cast<int>(games_.size()) - 1));
-    return true;
+void PgnNavigator::saved_as(const QString& path, const QList<PgnIndexEntry>& games, int index, std::string bytes) {
+    path_ = path;
+    text_.clear();
+    games_ = games;
+    index_ = std::clamp(index, 0, std::max(0, static_cast<int>(games_.size()) - 1));
+    shown_bytes_ = std::move(bytes);
 }
 
 void PgnNavigator::set_tree(chess::Game game) {
@@ -114,6 +189,7 @@ void PgnNavigator::set_tree(chess::Game game) {
 }
 
 void PgnNavigator::clear_tree() {
+    shown_bytes_.clear();
     tree_.reset();
     current_ = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "chess_gui/gui_log.h"
+#include "chess_gui/paths.h"
 
 namespace uci {
 
@@ -108,6 +109,7 @@ bool UCIEngine::start(const QString& path) {
     process->setProgram(path);
     process->setArguments({});
     process->setWorkingDirectory(folder);
+    process->setProcessEnvironment(paths::engine_environment());
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->start(QIODevice::ReadWrite);
     if (!process->waitForStarted()) {

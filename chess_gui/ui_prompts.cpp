@@ -1,6 +1,9 @@
 #include "chess_gui/ui_prompts.h"
 
+#include "chess_gui/dialog_folders.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,6 +43,11 @@ public:
 
 }  // namespace
 
+QString UiPrompts::save_file_unconfirmed(QWidget* parent, const QString& title, const QString& proposed,
+                                         const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
 QString UiPrompts::choose_folder(QWidget* parent, const QString& title, const QString& folder) {
     return QFileDialog::getExistingDirectory(parent, title, folder);
 }
@@ -54,8 +62,11 @@ std::optional<int> UiPrompts::get_int(QWidget* parent, const QString& title, con
 
 std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
                                              const QStringList& buttons, const QString& default_button,
-                                             const QString& escape_button) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+                                             const QString& escape_button, const QString& icon) {
+    const QMessageBox::Icon shown = icon == QLatin1String("warning")    ? QMessageBox::Warning
+                                    : icon == QLatin1String("question") ? QMessageBox::Question
+                                                                        : QMessageBox::Information;
+    auto box = std::make_unique<QMessageBox>(shown, title, text, QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     for (const QString& label : buttons) {
         QPushButton* button =
@@ -67,8 +78,9 @@ std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& tit
 }
 
 QString UiPrompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
-                         const QString& default_button, const QString& escape_button) {
-    const std::unique_ptr<QMessageBox> box = make_choice_box(parent, title, text, buttons, default_button, escape_button);
+                         const QString& default_button, const QString& escape_button, const QString& icon) {
+    const std::unique_ptr<QMessageBox> box =
+        make_choice_box(parent, title, text, buttons, default_button, escape_button, icon);
     box->exec();
     QAbstractButton* pressed = box->clickedButton();
     return pressed ? pressed->text() : escape_button;
@@ -106,4 +118,34 @@ void UiPrompts::message_with_details(QWidget* parent, const QString& icon, const
 UiPrompts& standard_prompts() {
     static StandardPrompts prompts;
     return prompts;
+}
+
+namespace {
+
+QString starting_place(const QString& kind, const QString& start) {
+    return !start.isEmpty() && QFileInfo::exists(start) ? start : dialog_folders::start(kind);
+}
+
+QString remembered(const QString& kind, const QString& chosen) {
+    dialog_folders::remember(kind, chosen);
+    return chosen;
+}
+
+}  // namespace
+
+QString open_file_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                          const QString& filter, const QString& start) {
+    return remembered(kind, prompts.open_file(parent, title, starting_place(kind, start), filter));
+}
+
+QString save_file_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                          const QString& proposed, const QString& filter, SaveChooser chooser) {
+    const QString at = dialog_folders::in_start(kind, proposed);
+    return remembered(kind, chooser == SaveChooser::Unconfirmed ? prompts.save_file_unconfirmed(parent, title, at, filter)
+                                                                : prompts.save_file(parent, title, at, filter));
+}
+
+QString folder_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                       const QString& start) {
+    return remembered(kind, prompts.choose_folder(parent, title, starting_place(kind, start)));
 }

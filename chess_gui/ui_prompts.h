@@ -23,6 +23,10 @@ public:
                               const QString& filter) = 0;
     virtual QString save_file(QWidget* parent, const QString& title, const QString& proposed,
                               const QString& filter) = 0;
+    // As save_file, but the chooser never asks whether to replace a file that exists: the
+    // caller asks what to do with it.
+    virtual QString save_file_unconfirmed(QWidget* parent, const QString& title, const QString& proposed,
+                                          const QString& filter);
     // The chosen folder, or empty when cancelled. Qt's folder chooser unless overridden.
     virtual QString choose_folder(QWidget* parent, const QString& title, const QString& folder);
     // A whole number from `minimum` to `maximum`, starting at `value`; nothing
@@ -31,8 +35,10 @@ public:
                                        int minimum, int maximum);
     // A notice with buttons of the given texts, `default_button` the default; the
     // text of the button pressed, `escape_button` when the box is closed otherwise.
+    // `icon` is "information", "warning" or "question".
     virtual QString choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
-                           const QString& default_button, const QString& escape_button);
+                           const QString& default_button, const QString& escape_button,
+                           const QString& icon = QStringLiteral("information"));
     // An error notice. Qt's critical box unless overridden.
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
     // A Yes/No question whose default (Enter, Escape) is No; true for Yes.
@@ -48,9 +54,23 @@ public:
 // Qt's standard dialogs.
 UiPrompts& standard_prompts();
 
+// Choosers for one kind of file (dialog_folders' kinds): each starts in the folder last
+// used for that kind, or at `start` where that names a file or folder that exists, and the
+// folder of the answer is remembered for the next one. A save chooser proposes `proposed`,
+// a bare name inside that folder; an unconfirmed one is save_file_unconfirmed.
+enum class SaveChooser { Confirmed, Unconfirmed };
+QString open_file_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                          const QString& filter, const QString& start = QString());
+QString save_file_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                          const QString& proposed, const QString& filter,
+                          SaveChooser chooser = SaveChooser::Confirmed);
+QString folder_of_kind(UiPrompts& prompts, QWidget* parent, const QString& title, const QString& kind,
+                       const QString& start = QString());
+
 // The box the standard `choose` shows, not yet opened: plain text, the buttons
 // in the given order, `default_button` the default and `escape_button` what
 // closing the box presses.
 std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
                                              const QStringList& buttons, const QString& default_button,
-                                             const QString& escape_button);
+                                             const QString& escape_button,
+                                             const QString& icon = QStringLiteral("information"));

@@ -6,11 +6,14 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextEdit>
 
 #include "chess_gui/theme.h"
 
@@ -142,3 +145,29 @@ void set_up_row_table(QTableView* table) {
     table->setStyleSheet(QStringLiteral("QTableView { background: %1; alternate-background-color: %2; }")
                              .arg(theme::get(QStringLiteral("panel_bg")), theme::get(QStringLiteral("mt_row_alt"))));
 }
+
+namespace {
+
+class SelectionCopyFirst : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && has_selection(watched))
+            event->accept();  // the box receives the key press and copies
+        return false;
+    }
+
+private:
+    static bool has_selection(QObject* box) {
+        if (auto* text = qobject_cast<QTextEdit*>(box)) return text->textCursor().hasSelection();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) return plain->textCursor().hasSelection();
+        return false;
+    }
+};
+
+}  // namespace
+
+void copy_selection_first(QWidget* text_box) { text_box->installEventFilter(new SelectionCopyFirst(text_box)); }

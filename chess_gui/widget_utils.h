@@ -71,3 +71,8 @@ QSize window_size_on_screen(QSize wanted, QSize available);
 // The size a window opens at (or its floor): `wanted`, made smaller where it
 // does not fit with its frame on the window's screen less the screen's panels.
 QSize fitting_window_size(const QWidget* window, const QSize& wanted);
+
+// A read-only text box (an engine's output, the notation) copies its own selection
+// with the copy key even where the window gives that key to an action of its own;
+// without a selection the key goes on to the window's action.
+void copy_selection_first(QWidget* text_box);

@@ -159,6 +159,7 @@ public:
     bool skip_game();
 
     std::size_t size() const { return text_.size(); }
+    const std::string& text() const { return text_; }
 
 private:
     std::string text_;

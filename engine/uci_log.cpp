@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -124,10 +125,17 @@ void write_stamped(const char* tag, std::string_view text) {
 
 }  // namespace
 
+std::string log_path(const char* folder) {
+    if (!folder || !*folder) return UCI_LOG_FILE;
+    std::string path(folder);
+    if (path.back() != '/') path += '/';
+    return path + UCI_LOG_FILE;
+}
+
 void log_open() {
     if (open_tried) return;
     open_tried = true;
-    const int fd = platform::open_append_file(UCI_LOG_FILE);
+    const int fd = platform::open_append_file(log_path(std::getenv(UCI_LOG_DIR_VARIABLE)).c_str());
     if (fd < 0) return;
     writer.start(fd);
     writer.add(std::string_view("\n=== Session start "), std::string_view(platform::local_date_text()));

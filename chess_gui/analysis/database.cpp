@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "chess_gui/analysis/database_sql.h"
+#include "chess_gui/analysis/stored_opening.h"
+#include "chess_gui/eco.h"
 
 namespace analysis {
 
@@ -188,6 +190,37 @@ void rename_legacy_buckets(SQLite::Database& db, const char* column) {
     }
 }
 
+// Games stored before imports named their openings get the reference's code and
+// name, once per file: the mark says the step was applied, so a code the user
+// cleared afterwards stays cleared. Without a readable opening table the step
+// waits for a later opening.
+constexpr const char* OPENINGS_NAMED_KEY = "openings_named";
+
+void name_stored_openings(SQLite::Database& db) {
+    SQLite::Statement applied(db, "SELECT 1 FROM schema_meta WHERE key = ?");
+    applied.bind(1, OPENINGS_NAMED_KEY);
+    if (applied.executeStep() || !eco::table_ready()) return;
+    std::vector<std::pair<GameId, StoredOpening>> named;
+    {
+        SQLite::Statement st(db, "SELECT id, pgn_text FROM games WHERE (eco IS NULL OR eco = '') "
+                                 "AND pgn_text IS NOT NULL AND pgn_text != ''");
+        while (st.executeStep()) {
+            const std::optional<StoredOpening> opening = stored_opening(st.getColumn(1).getString());
+            if (opening && !opening->eco.empty()) named.emplace_back(st.getColumn(0).getInt64(), *opening);
+        }
+    }
+    SQLite::Statement update(db, "UPDATE games SET eco = ?, opening = CASE WHEN opening IS NULL OR opening = '' "
+                                 "THEN ? ELSE opening END WHERE id = ?");
+    for (const auto& [id, opening] : named) {
+        db::bind_all(update, {db::text_value(opening.eco), db::text_value(opening.opening), db::int_value(id)});
+        update.exec();
+        update.reset();
+    }
+    SQLite::Statement mark(db, "INSERT INTO schema_meta (key, value) VALUES (?, '1')");
+    mark.bind(1, OPENINGS_NAMED_KEY);
+    mark.exec();
+}
+
 void run_upgrade(SQLite::Database& db) {
     db::WriteTransaction tx(db);
     db.exec(TABLE_SCRIPT);
@@ -200,6 +233,7 @@ void run_upgrade(SQLite::Database& db) {
     }
     rename_legacy_buckets(db, "white_assessments");
     rename_legacy_buckets(db, "black_assessments");
+    name_stored_openings(db);
     db.exec("INSERT OR IGNORE INTO schema_meta (key, value) VALUES ('version', '" +
             std::to_string(DB_SCHEMA_VERSION) + "')");
     tx.commit();

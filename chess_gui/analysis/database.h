@@ -86,6 +86,10 @@ struct StoredGameHeader {
     std::string result = "*";
 };
 
+// False for the names a game without player tags gives its sides ("?", or none): such games
+// are no one player's, however many there are.
+bool names_a_player(const std::string& name);
+
 struct PlayerSummary {
     std::string canonical_name;
     int n_games = 0;
@@ -175,6 +179,11 @@ struct PgnImportResult {
     std::vector<std::string> imported_with_errors;
     bool cancelled = false;  // stopped by its progress callback; the rest of the file was not read
 };
+
+// The ids imported games get: the database's next ones, or their numbers in the
+// file (for a database that holds only that file, so its # column reads as the
+// file counts its games, also after a skipped one).
+enum class ImportIds { next, file_numbers };
 
 struct CopyGamesResult {
     int copied = 0;
@@ -266,7 +275,8 @@ public:
 
     // --- Single games and lists -----------------------------------------------------
     // Stores an analysed game with its plies; the PGN is rebuilt from the plies,
-    // replayed from `start_fen` when given. Returns the new id.
+    // replayed from `start_fen` when given. A game without an ECO code gets the
+    // opening reference's, as an import gives it. Returns the new id.
     GameId insert_measurement(const Measurement& m, const std::optional<std::string>& start_fen = std::nullopt);
     // NotFoundError "No game with id={id}" when there is no such game.
     Measurement get_game(GameId id);
@@ -292,7 +302,10 @@ public:
 
     // --- PGN files -------------------------------------------------------------------
     // Imports every game of a PGN file as an unanalysed row, committing per game.
-    PgnImportResult import_pgn_file(const QString& path, const ProgressCallback& progress = {});
+    // A game without an ECO tag is stored under the opening the reference gives
+    // it (see stored_opening).
+    PgnImportResult import_pgn_file(const QString& path, const ProgressCallback& progress = {},
+                                    ImportIds ids = ImportIds::next);
     // Writes the games' PGN texts (rebuilt from the plies where none is stored)
     // in the given order; returns how many were written.
     int export_pgns_to_file(const std::vector<GameId>& ids, const QString& destination);

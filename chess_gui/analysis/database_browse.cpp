@@ -105,16 +105,33 @@ QString copy_report(const CopyTally& tally) {
 
 QString marked_cancelled(bool cancelled, const QString& text) { return cancelled ? "Cancelled. " + text : text; }
 
+QString stored_counts(int stored, int in_part, int skipped) {
+    const QString of_which = in_part > 0 ? QString(", of which %1 in part").arg(in_part) : QString();
+    return QString("Stored %1%2; skipped %3.").arg(stored).arg(of_which).arg(skipped);
+}
+
+QString reasons_paragraph(const QString& heading, const QStringList& reasons) {
+    if (reasons.isEmpty()) return {};
+    QString text = "\n\n" + heading;
+    for (int i = 0; i < reasons.size() && i < LISTED_REASONS; ++i) text += QString::fromUtf8("\n  \u2022 ") + reasons[i];
+    return text;
+}
+
 QString import_report(const PgnImportResult& result) {
-    QString text = QString("Imported %1 game(s).").arg(result.new_ids.size());
-    if (result.skipped > 0) text += QString("\nSkipped: %1").arg(result.skipped);
-    if (result.stored_short > 0) text += QString("\nStored in part: %1").arg(result.stored_short);
-    if (!result.errors.empty()) text += "\n\nFirst few skip reasons:\n" + first_errors(result.errors);
-    if (!result.stored_short_notes.empty())
-        text += "\n\nStored in part:\n" + first_errors(result.stored_short_notes);
-    if (!result.imported_with_errors.empty())
-        text += "\n\nImported with errors:\n" + first_errors(result.imported_with_errors);
+    auto listed = [](const std::vector<std::string>& messages) {
+        QStringList out;
+        for (const std::string& m : messages) out << QString::fromStdString(m);
+        return out;
+    };
+    QString text = stored_counts(static_cast<int>(result.new_ids.size()), result.stored_short, result.skipped);
+    text += reasons_paragraph("Skipped:", listed(result.errors));
+    text += reasons_paragraph("Stored in part:", listed(result.stored_short_notes));
+    text += reasons_paragraph("Stored whole despite an error:", listed(result.imported_with_errors));
     return marked_cancelled(result.cancelled, text);
+}
+
+bool import_has_news(const PgnImportResult& result) {
+    return result.skipped > 0 || result.stored_short > 0 || !result.imported_with_errors.empty();
 }
 
 int result_entry_index(const std::string& stored) {

@@ -75,10 +75,24 @@ QString copy_report(const CopyTally& tally);
 // The closing text of a long run, "Cancelled. " in front when it was cut short.
 QString marked_cancelled(bool cancelled, const QString& text);
 
-// "Imported {n} game(s).", the skipped count, the count of games stored in part, and the
-// first five of each list: skip reasons, games stored in part, games imported with an
-// error ("Cancelled. " in front of a cancelled import).
+// The one wording of what a run over games stored and skipped: "Stored {n}, of
+// which {k} in part; skipped {m}." (the part about games stored in part only when
+// there are some). Imports, Browse PGN and the batch analysis all say it.
+QString stored_counts(int stored, int in_part, int skipped);
+// "\n\n{heading}" and the first LISTED_REASONS reasons, a bullet each; nothing
+// without reasons. Each reason names its game first ("game 8: 1. d5: illegal move").
+inline constexpr int LISTED_REASONS = 5;
+QString reasons_paragraph(const QString& heading, const QStringList& reasons);
+
+// The counts, then the first reasons under "Skipped:", "Stored in part:" and
+// "Stored whole despite an error:" ("Cancelled. " in front of a cancelled import).
 QString import_report(const PgnImportResult& result);
+// True when an import has more to say than how many games it stored.
+bool import_has_news(const PgnImportResult& result);
+
+// The browser's button that analyses the selected games, as the messages that
+// point to it name it.
+inline constexpr const char* ANALYZE_BUTTON = "Analyze / Re-analyze...";
 
 // The metadata editor's result list and what it saves: the seven texts
 // trimmed, the ECO code also upper-cased, the result as chosen. Nothing else is

@@ -75,7 +75,7 @@ ScratchDatabase open_scratch_database(const QString& pgn_path, const ProgressCal
     remove_with_side_files(scratch.path);
     try {
         AnalysisDatabase db(scratch.path);
-        scratch.import = db.import_pgn_file(pgn_path, progress);
+        scratch.import = db.import_pgn_file(pgn_path, progress, ImportIds::file_numbers);
     } catch (...) {
         remove_with_side_files(scratch.path);
         throw;

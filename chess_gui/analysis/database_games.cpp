@@ -7,6 +7,7 @@
 
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_sql.h"
+#include "chess_gui/analysis/stored_opening.h"
 #include "chess_gui/analysis/text_trim.h"
 
 namespace analysis {
@@ -175,16 +176,22 @@ GameSummary summary_from_row(SQLite::Statement& st) {
 
 GameId AnalysisDatabase::insert_measurement(const Measurement& m, const std::optional<std::string>& start_fen) {
     Value pgn;
+    StoredOpening opening{m.eco, m.opening};
     try {
-        pgn = Value{measurement_to_pgn(m, start_fen)};
+        const std::string text = measurement_to_pgn(m, start_fen);
+        if (opening.eco.empty())
+            if (const std::optional<StoredOpening> named = stored_opening(text)) opening = *named;
+        pgn = Value{text};
     } catch (const std::exception&) {
         // Stored without PGN: the plies still hold the game.
     }
     return db::guarded([&] {
         db::WriteTransaction tx(db());
-        ColumnValues columns{{"white", Value{m.white}},     {"black", Value{m.black}}, {"date", Value{m.date}},
-                             {"event", Value{m.event}},     {"site", Value{m.site}},   {"eco", Value{m.eco}},
-                             {"opening", Value{m.opening}}, {"result", Value{m.result}}, {"pgn_text", pgn}};
+        ColumnValues columns{{"white", Value{m.white}},  {"black", Value{m.black}},
+                             {"date", Value{m.date}},    {"event", Value{m.event}},
+                             {"site", Value{m.site}},    {"eco", Value{opening.eco}},
+                             {"opening", Value{opening.opening}}, {"result", Value{m.result}},
+                             {"pgn_text", pgn}};
         for (auto& c : analysis_columns(m)) columns.push_back(std::move(c));
         SQLite::Statement st(db(), "INSERT INTO games (" + joined_names(columns, "") + ") VALUES (" +
                                        db::placeholders(columns.size()) + ")");

@@ -10,6 +10,7 @@
 
 #include "chess_gui/analysis/database.h"
 #include "chess_gui/analysis/database_sql.h"
+#include "chess_gui/analysis/stored_opening.h"
 #include "chess_gui/analysis/text_trim.h"
 #include "chesslib/game.h"
 #include "chesslib/pgn.h"
@@ -99,19 +100,21 @@ std::string with_row_tags(std::string_view text, const RowTags& row) {
 
 }  // namespace
 
-PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const ProgressCallback& progress) {
+PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const ProgressCallback& progress,
+                                                  ImportIds ids) {
     chess::pgn::Reader reader(read_pgn_text(path));
     const int total = kib(reader.size());
     int games_read = 0;
     const db::BulkWriteSettings bulk_write(db());
     PgnImportResult result;
-    // Every message names its game, numbered as the games are counted: imported plus skipped,
-    // this one included.
+    // Every message names its game as the file numbers it: the games stored and skipped
+    // before it, and itself.
     auto note_game = [&](std::vector<std::string>& messages, const std::string& message) {
         if (messages.size() >= MAX_IMPORT_MESSAGES) return;
         const std::size_t n = result.new_ids.size() + static_cast<std::size_t>(result.skipped);
         messages.push_back(db::cut_message("game " + std::to_string(n) + ": " + message));
     };
+    auto number_in_file = [&] { return static_cast<std::int64_t>(result.new_ids.size()) + result.skipped + 1; };
     for (;;) {
         const std::uint64_t before = reader.tell();
         std::optional<chess::Game> game;
@@ -119,13 +122,13 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
             game = reader.read_game();
         } catch (const std::exception& e) {
             ++result.skipped;
-            note_game(result.errors, "parse error: PgnError: " + std::string(e.what()));
+            note_game(result.errors, e.what());
         }
         if (!game) break;  // the end of the text
         const std::vector<chess::Move> moves = game->mainline_moves();
         if (moves.empty()) {
             ++result.skipped;
-            if (!game->errors.empty()) note_game(result.errors, "parse error: PgnError: " + game->errors.front());
+            if (!game->errors.empty()) note_game(result.errors, game->errors.front());
         } else {
             try {
                 db::guarded([&] {
@@ -133,17 +136,21 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
                     const chess::Headers& tags = game->headers;
                     const std::string white = tags.value("White", "Unknown");
                     const std::string black = tags.value("Black", "Unknown");
+                    const StoredOpening opening = stored_opening(*game);
+                    // NULL lets the database choose the id.
+                    const Value id_value = ids == ImportIds::file_numbers ? db::int_value(number_in_file()) : Value{};
                     SQLite::Statement& st =
-                        cached_statement("INSERT INTO games (white, black, date, event, site, eco, opening, result, "
-                                         "n_plies, pgn_text, is_analyzed, engine_id, engine_depth, engine_multipv, "
-                                         "white_n_moves, black_n_moves, white_assessments, black_assessments, "
-                                         "analyzed_at, source, measurement_schema_version) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, ?, 0, '', 0, 0, 0, 0, '{}', '{}', '', "
-                                         "'pgn_import', 1)");
-                    db::bind_all(st, {Value{white}, Value{black},
+                        cached_statement("INSERT INTO games (id, white, black, date, event, site, eco, opening, "
+                                         "result, n_plies, pgn_text, is_analyzed, engine_id, engine_depth, "
+                                         "engine_multipv, white_n_moves, black_n_moves, white_assessments, "
+                                         "black_assessments, analyzed_at, source, measurement_schema_version) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, '', 0, 0, 0, 0, '{}', '{}', "
+                                         "'', 'pgn_import', 1)");
+                    db::bind_all(st, {id_value, Value{white}, Value{black},
                                       Value{dotted_to_dashed(tags.value("Date", "????.??.??"))},
-                                      Value{tags.value("Event")}, Value{tags.value("Site")}, Value{tags.value("ECO")},
-                                      Value{tags.value("Result", "*")}, db::int_value(static_cast<int>(moves.size())),
+                                      Value{tags.value("Event")}, Value{tags.value("Site")}, Value{opening.eco},
+                                      Value{opening.opening}, Value{tags.value("Result", "*")},
+                                      db::int_value(static_cast<int>(moves.size())),
                                       Value{std::string(trimmed(chess::pgn::write(*game)))}});
                     st.exec();
                     const GameId id = db().getLastInsertRowid();
@@ -166,7 +173,7 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
                     ++result.stored_short;
                     note_game(result.stored_short_notes, stored_short_note(*skipped));
                 } else if (!game->errors.empty()) {
-                    note_game(result.imported_with_errors, "PgnError: " + game->errors.front());
+                    note_game(result.imported_with_errors, game->errors.front());
                 }
             } catch (const std::exception& e) {
                 ++result.skipped;

@@ -122,6 +122,11 @@ DatabaseStats AnalysisDatabase::database_stats() {
     });
 }
 
+bool names_a_player(const std::string& name) {
+    const auto first = name.find_first_not_of(" \t");
+    return first != std::string::npos && name.compare(first, name.find_last_not_of(" \t") + 1 - first, "?") != 0;
+}
+
 std::vector<PlayerSummary> AnalysisDatabase::list_players() {
     return db::guarded([&] {
         SQLite::Statement st(db(),

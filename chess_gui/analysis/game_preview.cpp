@@ -64,9 +64,11 @@ QString preview_no_pgn_title(GameId id) { return QString::fromUtf8("Game #%1 \u2
 QString preview_bad_pgn_title(GameId id) { return QString::fromUtf8("Game #%1 \u2014 bad PGN").arg(id); }
 
 std::pair<QString, QString> preview_opening(const chess::Game& game, const std::optional<StoredGameHeader>& header) {
+    std::string code = game.headers.value("ECO");
     std::string name = game.headers.value("Opening");
+    if (code.empty() && header) code = header->eco;
     if (name.empty() && header) name = header->opening;
-    return {text(game.headers.value("ECO")), text(name)};
+    return {text(code), text(name)};
 }
 
 bool write_back_pgn(const QString& db_path, GameId id, const std::string& pgn) {

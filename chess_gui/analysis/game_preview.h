@@ -45,8 +45,8 @@ QString preview_title(const StoredGameHeader& header);
 // "Game #{id} — no PGN stored" and "Game #{id} — bad PGN".
 QString preview_no_pgn_title(GameId id);
 QString preview_bad_pgn_title(GameId id);
-// The opening box's code and name: the game's ECO tag, and its Opening tag or,
-// when that is empty, the row's opening.
+// The opening box's code and name: the game's ECO and Opening tags or, where
+// they are empty, the row's (which names the opening of a game without tags).
 std::pair<QString, QString> preview_opening(const chess::Game& game, const std::optional<StoredGameHeader>& header);
 
 // Replaces the stored PGN text of the game, in a connection opened for this

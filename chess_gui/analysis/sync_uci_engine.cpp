@@ -9,6 +9,7 @@
 
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/engine_adapter.h"
+#include "chess_gui/paths.h"
 
 namespace analysis {
 
@@ -47,6 +48,7 @@ void SyncUCIEngine::start(const CancelFlag* cancel) {
     process_->setProgram(program.absoluteFilePath());
     process_->setArguments({});
     process_->setWorkingDirectory(program.absolutePath());
+    process_->setProcessEnvironment(paths::engine_environment());
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->start(QIODevice::ReadWrite);
     if (!process_->waitForStarted(static_cast<int>(PROCESS_START_TIMEOUT.count()))) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/engine_registry.h"
 #include "chess_gui/ui_prompts.h"
 
@@ -45,7 +46,8 @@ void EnginesDialog::reload() {
 void EnginesDialog::add_engine() {
     UiPrompts& p = prompts_ ? *prompts_ : standard_prompts();
     // Engine programs carry no file extension here, so every file is offered.
-    const QString path = p.open_file(this, QStringLiteral("Add UCI engine"), QString(), QStringLiteral("All files (*)"));
+    const QString path = open_file_of_kind(p, this, QStringLiteral("Add UCI engine"), dialog_folders::kEngine,
+                                           QStringLiteral("All files (*)"));
     if (path.isEmpty()) return;
     engine_registry::register_engine(path);
     reload();

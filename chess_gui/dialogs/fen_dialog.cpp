@@ -22,16 +22,6 @@ const Preset COMMON_POSITIONS[] = {{"Lucena Position", "1K1k4/1P6/8/8/8/8/r7/2R5
                                    {"KBN vs K", "8/8/8/8/8/2k5/8/K1B1N3 w - - 0 1"}};
 }  // namespace
 
-FenCheck check_fen(const QString& text) {
-    std::string error;
-    const auto board = chess::Board::from_fen(text.trimmed().toStdString(), &error);
-    if (!board) return {FenCheck::Kind::Unreadable, QString::fromStdString(error)};
-    const std::uint32_t status = board->status();
-    if (status != chess::StatusValid)
-        return {FenCheck::Kind::Illegal, QString::fromStdString(chess::status_text(status))};
-    return {FenCheck::Kind::Valid, QString()};
-}
-
 FenDialog::FenDialog(const std::optional<QString>& current_fen, QWidget* parent, UiPrompts* ui_prompts)
     : QDialog(parent), prompts_(ui_prompts) {
     setWindowTitle(QStringLiteral("Setup Position"));

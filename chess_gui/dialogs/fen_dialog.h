@@ -5,16 +5,10 @@
 #include <QString>
 #include <optional>
 
+#include "chess_gui/pasted_text.h"  // check_fen
+
 class QLineEdit;
 class UiPrompts;
-
-// What the rules library makes of a FEN text.
-struct FenCheck {
-    enum class Kind { Valid, Illegal, Unreadable };
-    Kind kind = Kind::Unreadable;
-    QString detail;  // the position's status when illegal, the reader's reason when unreadable
-};
-FenCheck check_fen(const QString& text);
 
 class FenDialog : public QDialog {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "chess_gui/controller_rules.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/ui_prompts.h"
 #include "chess_gui/widget_utils.h"
 
@@ -114,15 +115,16 @@ PathRow make_path_row(QWidget* parent, PathChooser chooser, const QString& brows
         switch (chooser) {
         case PathChooser::EngineProgram:
             // Engine programs carry no file extension here, so every file is offered.
-            path = ask.open_file(parent, QStringLiteral("Select Engine Executable"), edit->text(),
-                                 QStringLiteral("All Files (*)"));
+            path = open_file_of_kind(ask, parent, QStringLiteral("Select Engine Executable"), dialog_folders::kEngine,
+                                     QStringLiteral("All Files (*)"), edit->text());
             break;
         case PathChooser::OpeningBook:
-            path = ask.open_file(parent, QStringLiteral("Select Opening Book"), edit->text(),
-                                 QStringLiteral("Polyglot Books (*.bin);;All Files (*)"));
+            path = open_file_of_kind(ask, parent, QStringLiteral("Select Opening Book"), dialog_folders::kBook,
+                                     QStringLiteral("Polyglot Books (*.bin);;All Files (*)"), edit->text());
             break;
         case PathChooser::TablebaseFolder:
-            path = ask.choose_folder(parent, QStringLiteral("Select Syzygy Tablebase Folder"), edit->text());
+            path = folder_of_kind(ask, parent, QStringLiteral("Select Syzygy Tablebase Folder"),
+                                  dialog_folders::kTablebases, edit->text());
             break;
         }
         if (!path.isEmpty()) edit->setText(path);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "chess_gui/board_widget.h"
+#include "chess_gui/pasted_text.h"
 #include "chess_gui/ui_prompts.h"
 
 using chess::Color;
@@ -377,8 +378,7 @@ bool SetupPositionDialog::eventFilter(QObject* watched, QEvent* event) {
 void SetupPositionDialog::try_accept() {
     const std::uint32_t status = board_widget->board.status();
     if (status != chess::StatusValid) {
-        const QString text = QStringLiteral("This position is not legal (") + qs(chess::status_text(status)) +
-                             QStringLiteral(").\nUse it anyway?");
+        const QString text = pasted_text::illegal_position_question(qs(chess::status_text(status)));
         if (!prompts().question(this, QStringLiteral("Invalid Position"), text)) return;
     }
     accept();

@@ -1,5 +1,6 @@
 #include "chess_gui/training/sets_dialog.h"
 
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/training/puzzle_database.h"
 #include "chess_gui/training/tactics_dialog.h"
 #include "chess_gui/ui_prompts.h"
@@ -144,8 +145,8 @@ std::pair<qint64, QString> TrainingSets::selected() const {
 }
 
 void TrainingSets::import_pgn() {
-    const QString path = prompts().open_file(this, QStringLiteral("Import puzzle PGN"), QDir::currentPath(),
-                                             QStringLiteral("PGN Files (*.pgn);;All Files (*)"));
+    const QString path = open_file_of_kind(prompts(), this, QStringLiteral("Import puzzle PGN"), dialog_folders::kPgn,
+                                           QStringLiteral("PGN Files (*.pgn);;All Files (*)"));
     if (path.isEmpty())
         return;
     ImportReport report;

@@ -110,8 +110,14 @@ TEST(BrowserCopies, ReportsListAtMostFiveErrors) {
     EXPECT_EQ(copy_report(tally), "Copied 0 game(s).\n\nErrors:\ne1\ne2\ne3\ne4\ne5");
 }
 
-TEST(ImportReports, SkipReasonsGamesStoredInPartAndGamesImportedWithAnErrorStandApartFiveOfEachAtMost) {
+// One wording for the counts and the reasons; the part about games stored in
+// part only where there are some, and at most five reasons a list.
+TEST(ImportReports, CountsInOneWordingThenFiveReasonsAtMostUnderEachHeading) {
     const std::vector<std::string> seven{"m1", "m2", "m3", "m4", "m5", "m6", "m7"};
+    const QString b = QString::fromUtf8("\n  \u2022 ");
+    const QString five = b + "m1" + b + "m2" + b + "m3" + b + "m4" + b + "m5";
+    const std::string short_note = "game 2: read with an error: \u201C2. Kd3: illegal move\u201D; the reading skipped "
+                                   "the rest of that line of play, which is not stored";
     const struct Case {
         const char* what;
         int skipped;
@@ -119,26 +125,20 @@ TEST(ImportReports, SkipReasonsGamesStoredInPartAndGamesImportedWithAnErrorStand
         QString report;
         int stored_short = 0;
         std::vector<std::string> stored_short_notes = {};
+        bool news = true;
     } cases[] = {
-        {"nothing to say", 0, {}, {}, "Imported 2 game(s)."},
-        {"a game skipped without a reason", 1, {}, {}, "Imported 2 game(s).\nSkipped: 1"},
-        {"skip reasons only", 1, {"game 1: bad tag"}, {},
-         "Imported 2 game(s).\nSkipped: 1\n\nFirst few skip reasons:\ngame 1: bad tag"},
-        {"imported with an error only", 0, {}, {"game 2: PgnError: unterminated comment"},
-         "Imported 2 game(s).\n\nImported with errors:\ngame 2: PgnError: unterminated comment"},
-        {"both, cut to five each", 7, seven, seven,
-         "Imported 2 game(s).\nSkipped: 7\n\nFirst few skip reasons:\nm1\nm2\nm3\nm4\nm5"
-         "\n\nImported with errors:\nm1\nm2\nm3\nm4\nm5"},
-        {"stored in part only", 0, {}, {},
-         QString::fromUtf8("Imported 2 game(s).\nStored in part: 1\n\nStored in part:\ngame 2: read with an error: "
-                           "\u201C2. Kd3: illegal move\u201D; the reading skipped the rest of that line of play, which is not "
-                           "stored"),
-         1,
-         {"game 2: read with an error: \u201C2. Kd3: illegal move\u201D; the reading skipped the rest of that line of play, "
-          "which is not stored"}},
+        {"nothing to say", 0, {}, {}, "Stored 2; skipped 0.", 0, {}, false},
+        {"a game skipped without a reason", 1, {}, {}, "Stored 2; skipped 1."},
+        {"a reason as the reader gives it", 1, {"game 8: 1. d5: illegal move"}, {},
+         "Stored 2; skipped 1.\n\nSkipped:" + b + "game 8: 1. d5: illegal move"},
+        {"read whole despite an error", 0, {}, {"game 2: unterminated comment"},
+         "Stored 2; skipped 0.\n\nStored whole despite an error:" + b + "game 2: unterminated comment"},
+        {"stored in part", 0, {}, {}, "Stored 2, of which 1 in part; skipped 0.\n\nStored in part:" + b +
+                                          QString::fromStdString(short_note),
+         1, {short_note}},
         {"all three, counted beyond the notes, cut to five each", 7, seven, seven,
-         "Imported 2 game(s).\nSkipped: 7\nStored in part: 12\n\nFirst few skip reasons:\nm1\nm2\nm3\nm4\nm5"
-         "\n\nStored in part:\nm1\nm2\nm3\nm4\nm5\n\nImported with errors:\nm1\nm2\nm3\nm4\nm5",
+         "Stored 2, of which 12 in part; skipped 7.\n\nSkipped:" + five + "\n\nStored in part:" + five +
+             "\n\nStored whole despite an error:" + five,
          12, seven},
     };
     for (const Case& c : cases) {
@@ -151,7 +151,11 @@ TEST(ImportReports, SkipReasonsGamesStoredInPartAndGamesImportedWithAnErrorStand
         imported.stored_short = c.stored_short;
         imported.stored_short_notes = c.stored_short_notes;
         EXPECT_EQ(import_report(imported).toStdString(), c.report.toStdString());
+        EXPECT_EQ(import_has_news(imported), c.news);
     }
+    PgnImportResult cancelled;
+    cancelled.cancelled = true;
+    EXPECT_EQ(import_report(cancelled), "Cancelled. Stored 0; skipped 0.");
 }
 
 TEST(MetadataEditing, SavedFieldsAreTrimmedAndTheEcoUpperCased) {

@@ -7,6 +7,7 @@
 
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/database.h"
+#include "chess_gui/analysis/database_browse.h"
 #include "chesslib/pgn.h"
 #include "common/pgn_extract.h"
 #include "database_support.h"
@@ -46,6 +47,50 @@ QString numbered_games(const ScratchFolder& dir, int n) {
 }
 
 }  // namespace
+
+// A game without an ECO tag is stored under the opening the reference names for
+// its main line, so the browser's ECO filter finds it; a game's own ECO and
+// Opening tags are kept; a game from a set-up position and one the table does
+// not know get no code.
+TEST(DatabaseImport, GamesWithoutAnEcoTagAreStoredUnderTheReferencesOpening) {
+    const dbtest::OpeningTable table;
+    ScratchFolder dir;
+    AnalysisDatabase db(dir.file("analysis.db"));
+    const std::string ruy = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 *";
+    const PgnImportResult r = import_text(
+        db, dir,
+        ruy + "\n\n" + "[ECO \"C99\"]\n\n" + ruy + "\n\n" + "[Opening \"Its own name\"]\n\n1. e4 e5 *\n\n" +
+            "[ECO \"?\"]\n\n1. d4 Nf6 2. c4 g6 3. Nc3 d5 *\n\n" + "1. c4 e5 *\n\n" +
+            "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n\n1. e4 e5 *\n\n" +
+            "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 *\n\n");
+    ASSERT_EQ(r.new_ids.size(), 7u);
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (GameId id : r.new_ids) {
+        const StoredGameHeader h = db.get_game_header(id).value();
+        stored.emplace_back(h.eco, h.opening);
+    }
+    EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{
+                          {"C70", "Ruy Lopez, Morphy defence"},
+                          {"C99", ""},
+                          {"C20", "Its own name"},
+                          {"D80", "Gr\u00FCnfeld defence"},
+                          {"", ""},
+                          {"C20", "King's pawn game"},
+                          {"", ""}}));
+    EXPECT_EQ(db.get_pgn(r.new_ids[0]).value().find("ECO"), std::string::npos) << "the game's own text is kept";
+
+    BrowserForm form;
+    form.eco = "C7";
+    EXPECT_EQ(dbtest::ids_of(db.list_games(filters_from_form(form))), (std::vector<GameId>{r.new_ids[0]}));
+    form.eco = "D";
+    EXPECT_EQ(dbtest::ids_of(db.list_games(filters_from_form(form))), (std::vector<GameId>{r.new_ids[3]}));
+
+    // An analysed game stored without a code gets one the same way.
+    Measurement scholar = dbtest::analysed_game(dbtest::SCHOLARS_MATE);
+    scholar.eco.clear();
+    const GameId analysed = db.insert_measurement(scholar);
+    EXPECT_EQ(db.get_game_header(analysed).value().eco, "C20");
+}
 
 TEST(DatabaseImport, GamesWithoutMovesAreSkippedQuietly) {
     ScratchFolder dir;
@@ -119,7 +164,7 @@ TEST(DatabaseImport, AnUnreadableGameIsSkippedWithItsReasonAndTheImportGoesOn) {
             tagged("C", "D", "1. d4 d5 2. Kd3 Nf6 *") + tagged("E", "F", "1. c4 *"));
     EXPECT_EQ(r.new_ids.size(), 3u);
     EXPECT_EQ(r.skipped, 1);
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"game 2: parse error: PgnError: 1. Ke2: illegal move"}));
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"game 2: 1. Ke2: illegal move"}));
     EXPECT_EQ(r.stored_short, 1);
     EXPECT_EQ(r.stored_short_notes, (std::vector<std::string>{short_note(3, "2. Kd3: illegal move")}));
     EXPECT_TRUE(r.imported_with_errors.empty());
@@ -143,9 +188,9 @@ TEST(DatabaseImport, GamesReadInPartAreKeptAndReportedAndAnOpenCommentSwallowsNo
     EXPECT_EQ(r.new_ids.size() + static_cast<std::size_t>(r.skipped), 6u);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.stored_short_notes, (std::vector<std::string>{short_note(2, "2. Ke3: illegal move")}));
-    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 3: PgnError: unterminated comment"}));
+    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 3: unterminated comment"}));
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].substr(0, 33), "game 5: parse error: PgnError: 1.") << "every reason names its game";
+    EXPECT_EQ(r.errors[0].substr(0, 10), "game 5: 1.") << "every reason names its game";
 
     std::vector<std::string> stored;
     for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))
@@ -179,7 +224,7 @@ TEST(DatabaseImport, GamesStoredShortAreNamedWithTheFirstErrorThatSkippedText) {
                                         short_note(2, "1... Zz9: unreadable move"),
                                         short_note(3, "2. Ke3: illegal move")}));
     EXPECT_EQ(r.imported_with_errors,
-              (std::vector<std::string>{"game 4: PgnError: tag line damaged: [Event \"X\"] junk"}));
+              (std::vector<std::string>{"game 4: tag line damaged: [Event \"X\"] junk"}));
     std::vector<std::string> stored;
     for (const GameSummary& g : db.list_games({}, 0, 0, "id ASC"))
         stored.push_back(g.white + " " + std::to_string(g.n_plies));
@@ -199,7 +244,7 @@ TEST(DatabaseImport, AGameImportedWithAnErrorIsNotReportedAsSkipped) {
     EXPECT_EQ(r.new_ids.size(), 2u);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_TRUE(r.errors.empty());
-    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 2: PgnError: unterminated comment"}));
+    EXPECT_EQ(r.imported_with_errors, (std::vector<std::string>{"game 2: unterminated comment"}));
     EXPECT_EQ(db.get_game(r.new_ids.front()).white, "Open");
 }
 

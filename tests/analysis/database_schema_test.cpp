@@ -170,6 +170,38 @@ INSTANTIATE_TEST_SUITE_P(OlderFiles, DatabaseUpgrade,
                                            "db_before_dup_hash.sql", "db_before_capped_ratings.sql",
                                            "db_pgn_text_last.sql"));
 
+// Games stored before imports named openings get the reference's code and name
+// on the next opening, once: a code cleared afterwards stays cleared. The step
+// waits while the opening table cannot be read, rather than count as done.
+TEST(DatabaseUpgrade, StoredGamesWithoutACodeAreNamedOnceWhenTheTableCanBeRead) {
+    dbtest::OpeningTable table(false);
+    ScratchFolder dir;
+    const QString path = dir.file("older.db");
+    const QString pgn = dir.file("games.pgn");
+    dbtest::write_file(pgn, "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n\n[ECO \"A00\"]\n\n1. d4 Nf6 *\n\n"
+                            "1. d4 Nf6 2. c4 g6 3. Nc3 d5 *\n");
+    auto column = [&](AnalysisDatabase& db, const char* sql) { return dbtest::text_of(db.conn(), sql); };
+    const char* const codes = "SELECT group_concat(eco || ':' || opening, '|') FROM (SELECT * FROM games ORDER BY id)";
+    const char* const applied = "SELECT COUNT(*) FROM schema_meta WHERE key = 'openings_named'";
+    {
+        AnalysisDatabase db(path);
+        db.import_pgn_file(pgn);
+        EXPECT_EQ(column(db, codes), ":|A00:|:");
+        EXPECT_EQ(column(db, applied), "0");
+    }
+    table.set_present(true);
+    db::schema_marks::forget(path);  // as in the next run of the program
+    {
+        AnalysisDatabase db(path);
+        EXPECT_EQ(column(db, codes), "C70:Ruy Lopez, Morphy defence|A00:|D80:Gr\u00FCnfeld defence");
+        EXPECT_EQ(column(db, applied), "1");
+        db.update_game_metadata(1, {{"eco", ""}});
+    }
+    db::schema_marks::forget(path);
+    AnalysisDatabase again(path);
+    EXPECT_EQ(column(again, codes), ":Ruy Lopez, Morphy defence|A00:|D80:Gr\u00FCnfeld defence");
+}
+
 TEST(DatabaseUpgrade, CappedRatingsOfTheLastColumnsReadBackAsStored) {
     ScratchFolder dir;
     const QString path = dir.file("old.db");

@@ -6,6 +6,9 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "chess_gui/eco.h"
+#include "chess_gui/paths.h"
+
 namespace dbtest {
 
 using namespace analysis;
@@ -13,6 +16,20 @@ using namespace analysis;
 ScratchFolder::ScratchFolder() { EXPECT_TRUE(dir_.isValid()); }
 
 QString ScratchFolder::file(const QString& name) const { return dir_.filePath(name); }
+
+OpeningTable::OpeningTable(bool present) { set_present(present); }
+
+OpeningTable::~OpeningTable() {
+    static QTemporaryDir without_table;
+    paths::set_test_root(without_table.path());
+    eco::forget_table();
+}
+
+void OpeningTable::set_present(bool present) {
+    paths::set_test_root(root_.path(), present ? QStringLiteral(MAROVANT_SOURCE_DIR "/tests/chess_gui/fixtures/reference")
+                                               : QString());
+    eco::forget_table();
+}
 
 Measurement analysed_game(const std::vector<std::string>& sans, const std::string& white, const std::string& black) {
     static const char* phases[] = {"Opening", "Opening", "Middle", "Middle", "End", "Play"};

@@ -26,6 +26,20 @@ private:
     QTemporaryDir dir_;
 };
 
+// The opening reference's small fixture table as the resource folder, or, with
+// `present` false, a resource folder without one. The tests after it read no
+// table, as the tests that never set one.
+class OpeningTable {
+public:
+    explicit OpeningTable(bool present = true);
+    ~OpeningTable();
+    void set_present(bool present);
+    QString root() const { return root_.path(); }
+
+private:
+    QTemporaryDir root_;
+};
+
 // An analysed game of the given moves: strengths, buckets and phases vary by
 // ply, the first ply carries line snapshots (one with a mate), and the players'
 // ratings are built from the plies.

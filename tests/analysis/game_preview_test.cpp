@@ -90,6 +90,9 @@ TEST(GamePreviewTexts, TitlesAndOpeningBox) {
     EXPECT_EQ(preview_bad_pgn_title(7), QString::fromUtf8("Game #7 \u2014 bad PGN"));
 
     chess::Game game;
+    h.eco = "E60";
+    EXPECT_EQ(preview_opening(game, h), std::make_pair(QString("E60"), QString("King's Indian")))
+        << "a game without tags shows the opening it is stored under";
     game.headers.set("ECO", "E69");
     EXPECT_EQ(preview_opening(game, h), std::make_pair(QString("E69"), QString("King's Indian")));
     game.headers.set("Opening", "Classical");

@@ -37,6 +37,7 @@
 #include "chess_gui/board_widget.h"
 #include "chess_gui/move_list_widget.h"
 #include "chess_gui/db_manager.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/isolated_dirs.h"
 #include "chess_gui/scripted_prompts.h"
@@ -459,7 +460,7 @@ TEST_F(DatabaseViewTest, ImportExportAndAnUnreadableDatabase) {
     prompts.file_answers = QStringList{write("more.pgn", game_pgn(7) + "[White \"X\"]\n\n1. e5 *\n")};
     view.import_pgn();
     EXPECT_EQ(prompts.shown.last().title, "Import complete");
-    EXPECT_TRUE(prompts.shown.last().text.startsWith("Imported 1 game(s).\nSkipped: 1\n\nFirst few skip reasons:\n"))
+    EXPECT_EQ(prompts.shown.last().text, QString::fromUtf8("Stored 1; skipped 1.\n\nSkipped:\n  \u2022 game 2: 1. e5: illegal move"))
         << prompts.shown.last().text.toStdString();
     EXPECT_EQ(view.model()->rowCount(), 3);
 
@@ -467,12 +468,14 @@ TEST_F(DatabaseViewTest, ImportExportAndAnUnreadableDatabase) {
     const QString out = files.filePath("out.pgn");
     prompts.file_answers = QStringList{out};
     view.export_selected();
-    EXPECT_EQ(prompts.shown[prompts.shown.size() - 2].text, QString("game_%1.pgn").arg(ids[1]));
+    // In the folder the import came from, the last one used for PGN files.
+    EXPECT_EQ(prompts.shown[prompts.shown.size() - 2].text,
+              dialog_folders::in_start(dialog_folders::kPgn, QString("game_%1.pgn").arg(ids[1])));
     EXPECT_EQ(prompts.last_box(), "Export complete|Wrote 1 game(s) to:\n" + out);
     ctrl_click(view, 2);
     prompts.file_answers = QStringList{QString()};
     view.export_selected();
-    EXPECT_EQ(prompts.shown.last().text, "marovant_export_2_games.pgn");
+    EXPECT_EQ(prompts.shown.last().text, dialog_folders::in_start(dialog_folders::kPgn, "marovant_export_2_games.pgn"));
 
     {
         QFile broken(path);
@@ -504,7 +507,7 @@ TEST_F(DatabaseViewTest, AnImportShowsItsProgressAndACancelKeepsTheGamesBeforeIt
     prompts.file_answers = QStringList{write("more.pgn", game_pgn(7) + game_pgn(8) + game_pgn(9))};
     view.import_pgn();
     EXPECT_EQ(label, QString::fromUtf8("Importing games\u2026"));
-    EXPECT_EQ(prompts.last_box(), "Import complete|Cancelled. Imported 1 game(s).");
+    EXPECT_EQ(prompts.last_box(), "Import complete|Cancelled. Stored 1; skipped 0.");
     EXPECT_EQ(view.model()->rowCount(), 3);
 }
 

@@ -9,6 +9,7 @@
 
 #include "analysis/database_support.h"
 #include "chess_gui/analysis/dialogs/moves_view.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/analysis/moves_table.h"
 #include "chess_gui/scripted_prompts.h"
 
@@ -77,8 +78,9 @@ TEST_F(MovesViewTest, ExportsEveryPlyInStoredOrderWhateverTheSorting) {
     view.table()->sortItems(9, Qt::DescendingOrder);
     const QString csv = folder.file("moves.csv");
     prompts.file_answers << csv;
+    const QString proposed = dialog_folders::in_start(dialog_folders::kCsv, QString("moves_game_%1.csv").arg(id));
     view.export_csv();
-    EXPECT_EQ(prompts.shown.first().text, QString("moves_game_%1.csv").arg(id));
+    EXPECT_EQ(prompts.shown.first().text, proposed);
     EXPECT_EQ(prompts.last_box(), QString("Export complete|Wrote 12 rows to:\n%1").arg(csv));
     EXPECT_EQ(QByteArray::fromStdString(dbtest::read_file(csv)), moves_csv(id, game.plies));
 

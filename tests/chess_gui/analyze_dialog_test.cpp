@@ -378,12 +378,12 @@ TEST_F(AnalyzeDialogTest, ABatchWithoutEngineFailsEveryGameAndStillSummarises) {
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].kind, "warning");
     EXPECT_EQ(prompts.shown[0].title, "Batch analysis complete");
-    EXPECT_EQ(prompts.shown[0].text, "Analysed 0 of 3 games. 3 game(s) failed.");
+    EXPECT_EQ(prompts.shown[0].text, "Stored 0; skipped 3.");
     const QStringList details = prompts.last_details.split("\n");
-    EXPECT_EQ(details[0], "Failed games:");
-    EXPECT_EQ(details[1], QString::fromUtf8("  \u2022 Alpha vs Beta (2024-05-06): Engine binary not found at:"));
+    EXPECT_EQ(details[0], "Skipped:");
+    EXPECT_EQ(details[1], QString::fromUtf8("  \u2022 game %1, Alpha vs Beta (2024-05-06): Engine binary not found at:").arg(ids[0]));
     EXPECT_EQ(details.filter(QString::fromUtf8("\u2022")).size(), 3);
-    EXPECT_TRUE(details.last().startsWith(QString::fromUtf8("  \u2022 game #999: DB load failed: ")))
+    EXPECT_TRUE(details.last().startsWith(QString::fromUtf8("  \u2022 game 999: DB load failed: ")))
         << details.last().toStdString();
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
@@ -399,9 +399,9 @@ TEST_F(AnalyzeDialogTest, StoppingOrClosingABatchEndsItAsTheGameInHandDecides) {
         QString summary;  // empty: no box
         int analysed;     // rows holding an analysis afterwards
     } cases[] = {
-        {Act::Stop, 2, false, "Analysed all 2 games successfully.", 2},
+        {Act::Stop, 2, false, "Stored 2; skipped 0.", 2},
         {Act::Close, 1, true, "", 0},
-        {Act::Close, 2, false, "Stopped after 1 of 2 games.", 1},
+        {Act::Close, 2, false, "Stopped after 1 of 2 games. Stored 1; skipped 0.", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.summary.toStdString());
@@ -456,13 +456,14 @@ TEST(BatchSummary, TextsFollowTheOutcome) {
     std::vector<analysis::BatchFailure> many;
     for (int i = 0; i < 22; ++i) many.push_back({i, QString("g%1").arg(i), QString(300, 'x')});
     const auto some = analysis::batch_summary(3, many, 25, false);
-    EXPECT_EQ(some.text, "Analysed 3 of 25 games. 22 game(s) failed.");
+    EXPECT_EQ(some.text, "Stored 3; skipped 22.");
     EXPECT_EQ(some.icon, "warning");
     const QStringList lines = some.details.split("\n");
     EXPECT_EQ(lines.size(), 21);
-    EXPECT_EQ(lines[1], QString::fromUtf8("  \u2022 g0: ") + QString(200, 'x'));
-    EXPECT_EQ(analysis::batch_summary(2, {}, 5, true).text, "Stopped after 2 of 5 games.");
-    EXPECT_EQ(analysis::batch_summary(5, {}, 5, true).text, "Analysed all 5 games successfully.");
+    EXPECT_EQ(lines[0], "Skipped:");
+    EXPECT_EQ(lines[1], QString::fromUtf8("  \u2022 game 0, g0: ") + QString(200, 'x'));
+    EXPECT_EQ(analysis::batch_summary(2, {}, 5, true).text, "Stopped after 2 of 5 games. Stored 2; skipped 0.");
+    EXPECT_EQ(analysis::batch_summary(5, {}, 5, true).text, "Stored 5; skipped 0.");
     EXPECT_TRUE(analysis::batch_summary(5, {}, 5, false).details.isEmpty());
 }
 

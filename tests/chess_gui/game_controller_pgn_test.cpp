@@ -1,13 +1,18 @@
 // PGN files and the game tree: index, load, navigation, saves and round trips.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <csignal>
 #include <functional>
 #include <random>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "chess_gui/dialogs/pgn_game_picker.h"
 #include "chess_gui/pgn_index_model.h"
+#include "chess_gui/pgn_navigator.h"
 #include "chess_gui/uci_engine.h"
 #include "chesslib/pgn.h"
 #include "common/pgn_extract.h"
@@ -454,3 +459,309 @@ TEST(PlayFromHere, KeepsThePathToTheShownNodeAndGivesTheEngineTheFen) {
 }
 
 }  // namespace
+
+// --- Saving onto a file of games ---------------------------------------------------------
+
+namespace save_onto {
+
+// Twelve games with what files hold between games: prose, runs of blank lines, a comment
+// after a result, a game without tags and one without a result.
+QByteArray twelve_games() {
+    const char* moves[] = {"1. e4 e5 2. Nf3 Nc6 1-0", "1. d4 d5 2. c4 e6 0-1", "1. c4 e5 2. Nc3 Nf6 1/2-1/2",
+                           "1. Nf3 d5 2. g3 c5 *"};
+    QByteArray out = "\xEF\xBB\xBF";
+    for (int k = 1; k <= 12; ++k) {
+        if (k != 9) out += QStringLiteral("[Event \"G%1\"]\n[White \"W%1\"]\n[Black \"B%1\"]\n\n").arg(k).toUtf8();
+        out += moves[k % 4];
+        if (k == 11) out.chop(2);  // no result
+        out += k % 3 == 0   ? " {after the result}\n\n\nA line of prose between games.\n\n"
+               : k % 3 == 1 ? "\n\n"
+                            : "\n\n\n";
+    }
+    return out;
+}
+
+// The file's bytes outside game `k`'s span: before it and after it.
+struct Around {
+    QByteArray before, after;
+};
+Around around(const QByteArray& file, int k) {
+    const std::string text = file.toStdString();
+    const auto index = chess::pgn::scan(text);
+    const std::string bytes = PgnNavigator::game_bytes(text, index.at(k).offset);
+    const int begin = static_cast<int>(index[k].offset);
+    return {file.left(begin), file.mid(begin + static_cast<int>(bytes.size()))};
+}
+
+// Game 4 opened and given a comment on its first move, as a user edits it.
+void open_and_edit_game_4(ControllerHarness& h, const QString& path) {
+    GameController& c = *h.controller;
+    ASSERT_TRUE(c.load_pgn(path, 3));
+    ASSERT_EQ(c.pgn_game_count(), 12);
+    c.pgn_game()->next()->comment = "edited";
+}
+
+}  // namespace save_onto
+
+TEST(SaveOnto, EachChoiceKeepsWhatItPromisesByteForByte) {
+    using namespace save_onto;
+    struct Case {
+        PgnSaveMode mode;
+        int games_after, index_after;
+    };
+    const Case cases[] = {
+        {PgnSaveMode::ReplaceGame, 12, 3}, {PgnSaveMode::AddGame, 13, 12}, {PgnSaveMode::WholeFile, 1, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.mode));
+        ControllerHarness h;
+        GameController& c = *h.controller;
+        const QByteArray before = twelve_games();
+        const QString path = scratch_file(h, "twelve.pgn", before);
+        open_and_edit_game_4(h, path);
+        const PgnSaveTarget target = c.pgn_save_target(path);
+        EXPECT_TRUE(target.holds_text);
+        EXPECT_EQ(target.games, 12);
+        EXPECT_TRUE(target.read_from_it);
+        EXPECT_EQ(target.this_game, 3);
+
+        QString error;
+        ASSERT_TRUE(c.save_pgn(path, &error, k.mode)) << error.toStdString();
+        const QByteArray after = read_all(path);
+        const auto index = chess::pgn::scan(after.toStdString());
+        ASSERT_EQ(static_cast<int>(index.size()), k.games_after);
+        if (k.mode == PgnSaveMode::ReplaceGame) {
+            const Around was = around(before, 3), is = around(after, 3);
+            EXPECT_EQ(is.before, was.before);
+            EXPECT_EQ(is.after, was.after);
+        } else if (k.mode == PgnSaveMode::AddGame) {
+            EXPECT_EQ(after.left(before.size()), before);
+            EXPECT_EQ(after.mid(before.size(), 1), "[") << "the file ended in a blank line already";
+        } else {
+            EXPECT_EQ(after.toStdString(), chess::pgn::write(*c.pgn_game()));
+        }
+        chess::pgn::Reader reader{after.toStdString()};
+        reader.seek(index[k.index_after].offset);
+        const auto saved = reader.read_game();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->headers.value("Event"), "G4");
+        EXPECT_EQ(saved->next()->comment, "edited");
+
+        // The window's "Game N of M" and the game's link follow the file as it now is.
+        EXPECT_EQ(c.pgn_game_index(), k.index_after);
+        EXPECT_EQ(c.pgn_game_count(), k.games_after);
+        const QString counted = QStringLiteral("Game %1 of %2").arg(k.index_after + 1).arg(k.games_after);
+        EXPECT_EQ(c._pgn_game_header().contains(counted), k.games_after > 1)
+            << c._pgn_game_header().toStdString();
+        EXPECT_EQ(c.pgn_save_target(path).this_game, k.index_after) << "a second save finds the game again";
+        ASSERT_TRUE(c.load_pgn_game(k.index_after));
+        EXPECT_EQ(c.pgn_game()->next()->comment, "edited");
+    }
+}
+
+TEST(SaveOnto, AFileChangedSinceTheGameWasReadIsNeverEditedInTheWrongPlace) {
+    using namespace save_onto;
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    const QString path = scratch_file(h, "twelve.pgn", twelve_games());
+    open_and_edit_game_4(h, path);
+
+    // Another program put a game before it: game 4 is now game 5, found and replaced there.
+    const QByteArray moved = "[Event \"New\"]\n\n1. a3 *\n\n" + twelve_games();
+    scratch_file(h, "twelve.pgn", moved);
+    EXPECT_EQ(c.pgn_save_target(path).this_game, 4);
+    ASSERT_TRUE(c.save_pgn(path, nullptr, PgnSaveMode::ReplaceGame));
+    const QByteArray after = read_all(path);
+    EXPECT_EQ(around(after, 4).before, around(moved, 4).before);
+    EXPECT_EQ(around(after, 4).after, around(moved, 4).after);
+    EXPECT_EQ(c.pgn_game_index(), 4);
+    EXPECT_EQ(c.pgn_game_count(), 13);
+
+    // Then it changed the game itself: nothing is found to replace, and nothing is written.
+    QByteArray changed = after;
+    changed.replace("[Event \"G4\"]", "[Event \"G4, corrected\"]");
+    scratch_file(h, "twelve.pgn", changed);
+    const PgnSaveTarget target = c.pgn_save_target(path);
+    EXPECT_TRUE(target.read_from_it);
+    EXPECT_EQ(target.this_game, std::nullopt);
+    QString error;
+    EXPECT_FALSE(c.save_pgn(path, &error, PgnSaveMode::ReplaceGame));
+    EXPECT_TRUE(error.contains("changed")) << error.toStdString();
+    EXPECT_EQ(read_all(path), changed);
+    // Another file of the same bytes is not the one the game was read from.
+    const QString copy = scratch_file(h, "copy.pgn", after);
+    EXPECT_FALSE(c.pgn_save_target(copy).read_from_it);
+    EXPECT_EQ(c.pgn_save_target(copy).this_game, std::nullopt);
+}
+
+// A file whose lines end in CR LF gets the game with CR LF line ends, every other byte kept.
+TEST(SaveOnto, TheGameTakesTheFilesLineEnds) {
+    using namespace save_onto;
+    for (const PgnSaveMode mode : {PgnSaveMode::ReplaceGame, PgnSaveMode::AddGame}) {
+        ControllerHarness h;
+        GameController& c = *h.controller;
+        QByteArray before = twelve_games();
+        before.replace("\n", "\r\n");
+        const QString path = scratch_file(h, "twelve.pgn", before);
+        open_and_edit_game_4(h, path);
+        ASSERT_TRUE(c.save_pgn(path, nullptr, mode));
+        const QByteArray after = read_all(path);
+        const int k = mode == PgnSaveMode::ReplaceGame ? 3 : 12;
+        const auto index = chess::pgn::scan(after.toStdString());
+        ASSERT_EQ(index.size(), mode == PgnSaveMode::ReplaceGame ? 12u : 13u);
+        const QByteArray game =
+            QByteArray::fromStdString(PgnNavigator::game_bytes(after.toStdString(), index[k].offset));
+        EXPECT_TRUE(game.contains("edited"));
+        EXPECT_EQ(game.count("\n"), game.count("\r\n")) << game.constData();
+        if (mode == PgnSaveMode::ReplaceGame) {
+            EXPECT_EQ(around(after, 3).before, around(before, 3).before);
+            EXPECT_EQ(around(after, 3).after, around(before, 3).after);
+        } else {
+            EXPECT_EQ(after.left(before.size()), before);
+        }
+    }
+}
+
+TEST(SaveOnto, APlayedGameSavedTwiceIsReplacedTheSecondTime) {
+    using namespace save_onto;
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    const QString path = scratch_file(h, "twelve.pgn", twelve_games());
+    record_with_first_eval(h, {"e2e4", "e7e5"});
+    EXPECT_FALSE(c.pgn_save_target(path).read_from_it);
+    ASSERT_TRUE(c.save_pgn(path, nullptr, PgnSaveMode::AddGame));
+    EXPECT_EQ(c.pgn_game_index(), 12);
+    EXPECT_EQ(c.pgn_game_count(), 13);
+    EXPECT_EQ(c.pgn_save_target(path).this_game, 12);
+    c.set_annotation(2, QStringLiteral("later"), std::nullopt);
+    ASSERT_TRUE(c.save_pgn(path, nullptr, PgnSaveMode::ReplaceGame));
+    const auto games = chess::pgn::read_games(read_all(path).toStdString());
+    ASSERT_EQ(games.size(), 13u);
+    EXPECT_EQ(games[12].next()->next()->comment, "later");
+
+    // A new game is no game of the file.
+    c.load_opening_line({"d2d4"});
+    EXPECT_EQ(c.pgn_save_target(path).this_game, std::nullopt);
+    EXPECT_FALSE(c.save_pgn(path, nullptr, PgnSaveMode::ReplaceGame));
+}
+
+// Writes that fail as a full disk makes them fail (root may write into any folder, but not
+// past the file-size limit); a folder without write permission where the tests do not run as root.
+TEST(SaveOnto, AFailedWriteLeavesTheOldFileWhole) {
+    using namespace save_onto;
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& folder)> break_writes;
+        std::function<void(const QString& folder)> mend;
+    };
+    struct rlimit saved_limit {};
+    getrlimit(RLIMIT_FSIZE, &saved_limit);
+    const Case cases[] = {
+        {"the disk is full",
+         [&](const QString&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             struct rlimit limit = saved_limit;
+             limit.rlim_cur = 64;
+             return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         [&](const QString&) { setrlimit(RLIMIT_FSIZE, &saved_limit); }},
+        {"the folder is read-only",
+         [](const QString& folder) {
+             return geteuid() != 0 && QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         },
+         [](const QString& folder) {
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+         }},
+    };
+    for (const Case& k : cases)
+        for (const PgnSaveMode mode : {PgnSaveMode::ReplaceGame, PgnSaveMode::AddGame, PgnSaveMode::WholeFile}) {
+            SCOPED_TRACE(k.what);
+            ControllerHarness h;
+            GameController& c = *h.controller;
+            const QString folder = h.root.filePath("games");
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString path = folder + "/twelve.pgn";
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(twelve_games());
+            file.close();
+            open_and_edit_game_4(h, path);
+            if (!k.break_writes(folder)) {
+                k.mend(folder);
+                continue;  // root writes into a read-only folder
+            }
+            QString error;
+            const bool saved = c.save_pgn(path, &error, mode);
+            k.mend(folder);
+            EXPECT_FALSE(saved);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(read_all(path), twelve_games());
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"twelve.pgn"}) << "no file left beside it";
+            EXPECT_EQ(c.pgn_game_index(), 3);
+            EXPECT_EQ(c.pgn_game_count(), 12);
+        }
+}
+
+// The question names what the file holds and what each answer keeps, for any count of games.
+TEST(SaveOnto, TheQuestionFitsWhatTheFileHolds) {
+    struct Case {
+        const char* what;
+        PgnSaveTarget target;
+        QStringList buttons;
+        QString default_button;
+        QStringList said;
+    };
+    PgnSaveTarget prose;
+    prose.holds_text = true;
+    PgnSaveTarget one = prose;
+    one.games = 1;
+    one.read_from_it = true;
+    one.this_game = 0;
+    PgnSaveTarget unreadable = prose;
+    unreadable.error = "Permission denied";
+    const Case cases[] = {
+        {"text without games", prose, {"Add at the end", "Replace whole file", "Cancel"}, "Add at the end",
+         {"holds text but no game that can be read", "keeps its text and gets this game as game 1",
+          "the text in it now is lost"}},
+        {"this game alone", one, {"Replace game 1", "Add at the end", "Replace whole file", "Cancel"}, "Add at the end",
+         {"holds 1 game. This game is game 1 of them.", "the file holds no other", "the 1 game in it now is lost"}},
+        {"a file that cannot be read", unreadable, {"Replace whole file", "Cancel"}, "Cancel",
+         {"could not be read (Permission denied)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pgn_texts::SaveOntoQuestion q = pgn_texts::save_onto_question("games.pgn", c.target);
+        QStringList buttons;
+        for (const auto& choice : q.choices) buttons << choice.button;
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_EQ(q.default_button, c.default_button);
+        for (const QString& words : c.said) EXPECT_TRUE(q.text.contains(words)) << q.text.toStdString();
+    }
+}
+
+// Games from a text (pasted or dropped) read as a file's do, but have no file until a save
+// puts the game shown into one: no file holds it to be replaced in.
+TEST(PgnText, GamesOfATextLoadByIndexWithoutAFile) {
+    ControllerHarness h;
+    GameController& c = *h.controller;
+    const QByteArray games = read_all(kThreeGames);
+    ASSERT_TRUE(c.load_pgn_text(QString::fromUtf8(games), 1));
+    EXPECT_TRUE(c._pgn_path().isEmpty());
+    EXPECT_EQ(c.pgn_game_count(), 3);
+    EXPECT_EQ(c._pgn_game_header(), "Carl vs ? | Club Night | Game 2 of 3");
+    ASSERT_TRUE(c.next_pgn_game());
+    EXPECT_EQ(c.board().fen(), "8/3k4/8/8/4P3/8/3K4/8 b - - 2 2");
+    const PgnSaveTarget same_games = c.pgn_save_target(scratch_file(h, "same.pgn", games));
+    EXPECT_EQ(same_games.games, 3);
+    EXPECT_FALSE(same_games.read_from_it);
+    EXPECT_FALSE(same_games.this_game);
+
+    const QString saved = h.root.filePath("saved.pgn");
+    ASSERT_TRUE(c.save_pgn(saved));
+    EXPECT_EQ(read_all(saved), QByteArray::fromStdString(c.pgn_text()));
+    EXPECT_EQ(c._pgn_path(), saved);
+    EXPECT_EQ(c.pgn_game_count(), 1);
+
+    EXPECT_FALSE(c.load_pgn_text("nothing but words here"));
+    EXPECT_TRUE(h.said("No games found in that text."));
+    EXPECT_EQ(c._pgn_path(), saved);  // what was open stays
+}

@@ -465,6 +465,35 @@ TEST_F(GameViewTest, TheMainWindowOpensAStoredGameModallyAndKeepsItsLayout) {
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+// Games without player names are no one player's: the strip gives their sides no figures,
+// however many such games the database holds; a named player's games are counted.
+TEST_F(GameViewTest, TheStripCountsNoGamesUnderAMissingName) {
+    store(analysed(GAME, "?", "?"));
+    const analysis::GameId id = store(analysed(GAME, "?", "Beta"));
+    store(analysed(GAME));
+    db_manager::instance().set_current(db_path);
+    MainWindow w;
+    w.set_prompts(&prompts);
+    QStringList white, black;
+    w.run_dialog = [&](QDialog& dialog) {
+        if (auto* shown = dialog.findChild<GameView*>())
+            for (int i = 0; i < 4; ++i) {
+                white << shown->aggregates()->cell(0, i)->text();
+                black << shown->aggregates()->cell(1, i)->text();
+            }
+        dialog.reject();
+        return int(QDialog::Rejected);
+    };
+    QWidget browser;
+    w.on_open_stored_game(id, &browser);
+    ASSERT_EQ(white.size(), 4);
+    EXPECT_EQ(white, (QStringList{"?", DASH, DASH, DASH}));
+    EXPECT_EQ(black[0], "Beta");
+    EXPECT_EQ(black[1], "2");
+    for (const char* name : {"", "?", " ? ", "\t"}) EXPECT_FALSE(analysis::names_a_player(name)) << name;
+    for (const char* name : {"Alpha", "??", "A?"}) EXPECT_TRUE(analysis::names_a_player(name)) << name;
+}
+
 TEST_F(GameViewTest, AStoredGameThatCannotBeReadGivesAClearMessage) {
     const analysis::GameId id = store(analysed(GAME));
     db_manager::instance().set_current(db_path);

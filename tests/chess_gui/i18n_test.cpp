@@ -63,7 +63,7 @@ TEST_F(I18n, AFailingListenerDoesNotStopTheNextOnes) {
 
 TEST(I18nTable, EveryKeyHasEveryLanguageInItsScript) {
     const QStringList keys = i18n::keys();
-    ASSERT_EQ(keys.size(), 111);
+    ASSERT_EQ(keys.size(), 112);
     EXPECT_EQ(keys.first(), "menu_file");
     EXPECT_EQ(keys.last(), "select_engine");
     for (const QString& key : keys) {

@@ -157,14 +157,13 @@ TEST_F(MainWindowAnalysisTest, ImportTellsSkippedGamesFromGamesImportedWithAnErr
                                                           "[Event \"E\"]\n\n1. c4 e5 2. Ke3 Nc6 *\n")};
     w.on_import_pgn_to_database();
     EXPECT_EQ(prompts.last_box().toStdString(),
-              "Import complete|Imported 3 game(s) into the database.\nSkipped 2 game(s).\n"
-              "Stored 1 game(s) in part, without the text their reading skipped.\n\n"
-              "Successful imports appear in Analysis \u2192 Browse database... with status \"Imported\". "
-              "Select one and click Analyze... to run.\n\n"
-              "First few skip reasons:\n  \u2022 game 4: parse error: PgnError: 1. e5: illegal move\n\n"
+              "Import complete|Stored 3, of which 1 in part; skipped 2.\n\n"
+              "Skipped:\n  \u2022 game 4: 1. e5: illegal move\n\n"
               "Stored in part:\n  \u2022 game 5: read with an error: \u201C2. Ke3: illegal move\u201D; the reading "
               "skipped the rest of that line of play, which is not stored\n\n"
-              "Imported with errors:\n  \u2022 game 2: PgnError: unterminated comment");
+              "Stored whole despite an error:\n  \u2022 game 2: unterminated comment\n\n"
+              "The stored games appear in Analysis \u2192 Browse database... with status \"Imported\". "
+              "Select one and click Analyze / Re-analyze... to run.");
     EXPECT_EQ(AnalysisDatabase(own, analysis::MissingFile::Refuse).count_games(), 3);
 }
 
@@ -212,8 +211,7 @@ TEST_F(MainWindowAnalysisTest, CancelledDatabaseWorkKeepsWhatWasDoneAndSaysSo) {
     prompts.file_answers = QStringList{write("three.pgn", THREE_GAMES)};
     EXPECT_EQ(cancelling_at_once(w, [&w] { w.on_import_pgn_to_database(); }).value_or("none"),
               QString::fromUtf8("Importing games\u2026"));
-    EXPECT_TRUE(prompts.last_box().startsWith("Import complete|Cancelled. Imported 1 game(s) into the database.\n"
-                                              "Skipped 0 game(s).\n\nSuccessful imports"))
+    EXPECT_TRUE(prompts.last_box().startsWith("Import complete|Cancelled. Stored 1; skipped 0.\n\nThe stored games"))
         << prompts.last_box().toStdString();
     EXPECT_EQ(AnalysisDatabase(games).count_games(), 1);
     SQLite::Database raw = dbtest::raw(games);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,7 +76,7 @@ TEST_F(MainWindowDatabaseTest, BrowsingAPgnFileImportsItOnceUntilTheFileChanges)
     const QString pgn = write("two.pgn", TWO_GAMES);
     prompts.file_answers = QStringList{pgn};
     w.on_browse_pgn_file();
-    EXPECT_EQ(prompts.last_box(), "Browse PGN|Loaded 2 game(s); 1 skipped.");
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Stored 2; skipped 1.\n\nSkipped:\n  \u2022 game 3: 1. e5: illegal move");
     ASSERT_EQ(browsed.size(), 1);
     const QString scratch = browsed[0].first;
     EXPECT_EQ(scratch, analysis::scratch_database_path(pgn));
@@ -106,6 +107,40 @@ TEST_F(MainWindowDatabaseTest, BrowsingAPgnFileImportsItOnceUntilTheFileChanges)
     EXPECT_EQ(browsed.size(), 3);
 }
 
+// Browse PGN names each skipped game and numbers the games as the file does,
+// also after a skipped one; games without tags carry the opening the reference
+// names, so the browser's ECO filter finds them.
+TEST_F(MainWindowDatabaseTest, BrowsePgnNumbersGamesAsTheFileDoesAndItsEcoFilterFindsUntaggedGames) {
+    const dbtest::OpeningTable table;
+    prompts.file_answers = QStringList{write("untagged.pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 *\n\n"
+                                                              "1. d5 *\n\n"
+                                                              "1. d4 Nf6 2. c4 g6 3. Nc3 d5 4. cxd5 *\n\n"
+                                                              "[ECO \"B99\"]\n\n1. e4 e5 *\n")};
+    QStringList rows, c_rows, d_rows;
+    auto shown = [](DatabaseView& view) {
+        QStringList out;
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            out << view.model()->index(row, 0).data().toString() + " " + view.model()->index(row, 6).data().toString();
+        out.sort();
+        return out;
+    };
+    in_browser = [&](DatabaseView& view) {
+        rows = shown(view);
+        view.eco_edit->setText("C7");
+        view.apply_button->click();
+        c_rows = shown(view);
+        view.eco_edit->setText("d");
+        view.apply_button->click();
+        d_rows = shown(view);
+    };
+    w.on_browse_pgn_file();
+    EXPECT_EQ(prompts.last_box(), QString::fromUtf8("Browse PGN|Stored 3; skipped 1.\n\nSkipped:\n"
+                                                    "  \u2022 game 2: 1. d5: illegal move"));
+    EXPECT_EQ(rows, (QStringList{"1 C70", "3 D80", "4 B99"}));
+    EXPECT_EQ(c_rows, QStringList{"1 C70"});
+    EXPECT_EQ(d_rows, QStringList{"3 D80"});
+}
+
 TEST_F(MainWindowDatabaseTest, ACancelledFirstBrowseLeavesNoScratchDatabaseSoTheNextOneImportsAgain) {
     const QString pgn = write("two.pgn", TWO_GAMES);
     const QString before = db_manager::instance().current();
@@ -119,7 +154,7 @@ TEST_F(MainWindowDatabaseTest, ACancelledFirstBrowseLeavesNoScratchDatabaseSoThe
     prompts.file_answers = QStringList{pgn};
     w.on_browse_pgn_file();
     EXPECT_TRUE(progress_shown);
-    EXPECT_EQ(prompts.last_box(), "Browse PGN|Cancelled. Loaded 1 game(s); 0 skipped.\n"
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Cancelled. Stored 1; skipped 0.\n"
                                   "Nothing was kept: browsing the file again reads all of it.");
     EXPECT_TRUE(browsed.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(analysis::scratch_database_path(pgn)));
@@ -127,7 +162,7 @@ TEST_F(MainWindowDatabaseTest, ACancelledFirstBrowseLeavesNoScratchDatabaseSoThe
 
     prompts.file_answers = QStringList{pgn};
     w.on_browse_pgn_file();
-    EXPECT_EQ(prompts.last_box(), "Browse PGN|Loaded 2 game(s); 1 skipped.");
+    EXPECT_EQ(prompts.last_box(), "Browse PGN|Stored 2; skipped 1.\n\nSkipped:\n  \u2022 game 3: 1. e5: illegal move");
     ASSERT_EQ(browsed.size(), 1);
     EXPECT_EQ(browsed[0], std::make_pair(analysis::scratch_database_path(pgn), 2));
 }

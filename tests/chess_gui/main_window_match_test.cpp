@@ -18,6 +18,7 @@
 
 #include "chess_gui/clock_widget.h"
 #include "chess_gui/desktop_shell.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/dialogs/engine_match_dialog.h"
 #include "chess_gui/dialogs/new_game_dialog.h"
 #include "chess_gui/dialogs/tournament_dialog.h"
@@ -192,12 +193,13 @@ TEST_F(MatchWindowTest, TheSavedNoticeCopiesTheFileAndShowsItsFolder) {
     const QString copy = scratch("copy.pgn");
     prompts.button_answers = QStringList{"Save As...", "Open Folder"};
     prompts.file_answers = QStringList{copy};
+    const QString proposed = dialog_folders::in_start(dialog_folders::kPgn, QFileInfo(file).fileName());
     window->on_match_pgn_saved(file);
     EXPECT_EQ(read_all(copy), games);
     const auto chooser = prompts.shown[prompts.shown.size() - 2];
     EXPECT_EQ(chooser.kind, "save");
     EXPECT_EQ(chooser.title, "Save Match PGN");
-    EXPECT_EQ(chooser.text, QFileInfo(file).fileName());
+    EXPECT_EQ(chooser.text, proposed);
     EXPECT_EQ(prompts.last_box(), "Saved|PGN saved to:\n" + copy);
     EXPECT_EQ(prompts.shown.last().buttons, (QStringList{"OK", "Open Folder"}));
     EXPECT_EQ(shell.shown, QStringList{copy});

@@ -11,10 +11,13 @@
 #include <QStatusBar>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,6 +30,7 @@
 #include "chess_gui/game_controller.h"
 #include "chess_gui/main_window.h"
 #include "chess_gui/move_list_widget.h"
+#include "chesslib/pgn.h"
 #include "book_file.h"
 #include "fake_engine_dir.h"
 #include "isolated_dirs.h"
@@ -344,9 +348,10 @@ TEST_F(WindowFixture, MultiGameFileWithThePickerAndSavingOverTheOpenFile) {
     EXPECT_EQ(record(), (QStringList{"d4", "d5", "c4"}));
     EXPECT_TRUE(window->move_list->toPlainText().contains("c4"));
 
-    // Saving the shown game over the file it came from: the file holds it, whole, and
+    // Saving the shown game over the whole file it came from: the file holds it alone, and
     // the navigation follows what the file holds now.
     prompts.file_answers = QStringList{copy};
+    prompts.button_answers = QStringList{"Replace whole file"};
     window->on_save_pgn();
     EXPECT_EQ(window->move_label->text(), "Saved: three.pgn");
     EXPECT_EQ(controller().pgn_game_count(), 1);
@@ -456,6 +461,7 @@ TEST_F(WindowFixture, SavingAGameTheReadingCutShortAsksFirstAndCancelWritesNothi
             window->on_save_pgn();  // the box is closed: Cancel
             ASSERT_EQ(prompts.shown.size(), 1);
             EXPECT_EQ(prompts.shown[0].kind, "choose");
+            EXPECT_EQ(prompts.shown[0].icon, "warning");
             EXPECT_EQ(prompts.last_box().toStdString(), ("Save PGN|" + c.question).toStdString());
             EXPECT_EQ(prompts.shown[0].buttons, (QStringList{"Save", "Cancel"}));
             EXPECT_EQ(prompts.shown[0].default_button, "Cancel");
@@ -470,10 +476,140 @@ TEST_F(WindowFixture, SavingAGameTheReadingCutShortAsksFirstAndCancelWritesNothi
         window->on_save_pgn();
         QStringList asked;
         for (const auto& shown : prompts.shown) asked << shown.kind;
-        EXPECT_EQ(asked, c.question.isEmpty() ? QStringList{"save"} : (QStringList{"choose", "save"}));
+        EXPECT_EQ(asked, c.question.isEmpty() ? QStringList{"save unconfirmed"}
+                                              : (QStringList{"choose", "save unconfirmed"}));
         EXPECT_EQ(window->move_label->text(), "Saved: saved.pgn");
         EXPECT_TRUE(QFileInfo::exists(saved));
     }
+}
+
+// Saving onto a file of games asks one question, naming how many games the file holds and
+// what each answer keeps; Qt's own question about replacing a file is never put.
+TEST_F(WindowFixture, SavingOntoAFileOfGamesAsksOnceWhatToKeep) {
+    QByteArray twelve;
+    for (int k = 1; k <= 12; ++k) twelve += QStringLiteral("[Event \"G%1\"]\n\n1. e4 e5 *\n\n").arg(k).toUtf8();
+    const QString path = scratch("twelve.pgn");
+    auto write_file = [&](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    auto file_bytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString replace = "Replace game 4", add = "Add at the end", whole = "Replace whole file";
+    struct Case {
+        QString answer;
+        QString label;
+        int games;
+        bool counter_shown;
+    };
+    const Case cases[] = {
+        {"Cancel", "", 12, true},
+        {replace, "Saved: twelve.pgn, game 4 of 12", 12, true},
+        {add, "Saved: twelve.pgn, game 13 of 13", 13, true},
+        {whole, "Saved: twelve.pgn", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        write_file(twelve);
+        ASSERT_TRUE(controller().load_pgn(path, 3));
+        window->update_game_navigation();
+        const QString label = window->move_label->text();
+        prompts.shown.clear();
+        prompts.file_answers = QStringList{path};
+        if (c.answer != "Cancel") prompts.button_answers = QStringList{c.answer};
+        window->on_save_pgn();
+        QStringList asked;
+        for (const auto& shown : prompts.shown) asked << shown.kind;
+        ASSERT_EQ(asked, (QStringList{"save unconfirmed", "choose"}));
+        const auto& question = prompts.shown[1];
+        EXPECT_EQ(question.text,
+                  QString::fromUtf8("\u201Ctwelve.pgn\u201D holds 12 games. This game is game 4 of them.\n\n"
+                                    "Replace game 4: this game in its place; the other 11 games stay as they are.\n"
+                                    "Add at the end: the file keeps its 12 games and gets this game as game 13.\n"
+                                    "Replace whole file: the file holds only this game; the 12 games in it now are "
+                                    "lost."));
+        EXPECT_EQ(question.buttons, (QStringList{replace, add, whole, "Cancel"}));
+        EXPECT_EQ(question.default_button, add) << "the default loses nothing";
+        EXPECT_EQ(question.icon, "question");
+        EXPECT_EQ(window->move_label->text(), c.label.isEmpty() ? label : c.label);
+        EXPECT_EQ(static_cast<int>(chess::pgn::scan(file_bytes().toStdString()).size()), c.games);
+        EXPECT_EQ(window->game_counter_button->isVisible(), c.counter_shown);
+        if (c.answer == "Cancel") {
+            EXPECT_EQ(file_bytes(), twelve);
+        }
+    }
+
+    // A file that changed on disk since: the game cannot be replaced where it no longer stands.
+    write_file(twelve);
+    ASSERT_TRUE(controller().load_pgn(path, 3));
+    QByteArray changed = twelve;
+    changed.replace("[Event \"G4\"]", "[Event \"G4 corrected\"]");
+    write_file(changed);
+    prompts.shown.clear();
+    prompts.file_answers = QStringList{path};
+    window->on_save_pgn();  // closed: Cancel
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_TRUE(prompts.shown[1].text.contains("The file has changed since this game was read from it"))
+        << prompts.shown[1].text.toStdString();
+    EXPECT_EQ(prompts.shown[1].buttons, (QStringList{add, whole, "Cancel"}));
+    EXPECT_EQ(file_bytes(), changed);
+
+    // A write the disk cuts short (a file-size limit stands in for a full disk) says so and
+    // leaves the file as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved_limit {};
+    getrlimit(RLIMIT_FSIZE, &saved_limit);
+    struct rlimit limit = saved_limit;
+    limit.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    prompts.file_answers = QStringList{path};
+    prompts.button_answers = QStringList{add};
+    window->on_save_pgn();
+    setrlimit(RLIMIT_FSIZE, &saved_limit);
+    EXPECT_TRUE(prompts.last_box().startsWith("Save PGN|Could not save PGN:\n")) << prompts.last_box().toStdString();
+    EXPECT_TRUE(prompts.last_box().endsWith(QString::fromUtf8("\u201Ctwelve.pgn\u201D is as it was before.")));
+    EXPECT_EQ(file_bytes(), changed);
+}
+
+// Stepping through a long game: the status bar names the move shown, and the notation panel
+// keeps it in view; a click on a move in view leaves the panel where it is.
+TEST_F(WindowFixture, SteppingThroughALongGameShowsTheCurrentMove) {
+    QByteArray pgn = "[Event \"Long\"]\n\n";
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int ply = 0; ply < 140; ++ply) {
+        if (ply % 2 == 0) pgn += QByteArray::number(ply / 2 + 1) + ". ";
+        pgn += QByteArray(shuffle[ply % 4]) + " ";
+    }
+    pgn += "*\n";
+    const QString path = scratch("long.pgn");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pgn);
+    file.close();
+    ASSERT_TRUE(controller().load_pgn(path));
+    QScrollBar* bar = window->move_list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "an opened game shows its last move";
+    EXPECT_EQ(window->move_label->text(), "Loaded: ? vs ?");
+
+    window->navigate_to_ply(0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(window->move_label->text(), "MOVE: --");
+    for (int ply = 1; ply <= 29; ++ply) window->navigate_step(1);
+    EXPECT_EQ(window->move_label->text(), "MOVE: 15.Nf3");
+    EXPECT_GT(bar->value(), 0) << "the panel followed the moves";
+    window->navigate_step(-1);
+    EXPECT_EQ(window->move_label->text(), "MOVE: 14...Ng8");
+
+    // A click on a move in view: the panel stays where it is.
+    const int shown = bar->value();
+    chess::GameNode* clicked = controller().mainline_node_at_ply(27);
+    ASSERT_TRUE(controller().goto_node(clicked));
+    EXPECT_EQ(bar->value(), shown);
+    EXPECT_EQ(window->move_label->text(), "MOVE: 14.Ng1");
 }
 
 TEST_F(WindowFixture, NewGameSettingsRoundTripThroughTheSettingsFile) {

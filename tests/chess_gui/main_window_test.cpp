@@ -166,11 +166,12 @@ TEST_F(MainWindowTest, DarkModeLeavesClassicForDarkAndReturnsToLight) {
 
 TEST_F(MainWindowTest, MenusFollowTheLanguageAndEntriesWithoutKeyStayEnglish) {
     MainWindow w;
-    EXPECT_EQ(menu_titles(w).mid(0, 5), (QStringList{"File", "Game", "View", "Engine", "Analysis"}));
+    EXPECT_EQ(menu_titles(w).mid(0, 6), (QStringList{"File", "Edit", "Game", "View", "Engine", "Analysis"}));
     i18n::set_language("Deutsch");
     const QStringList german = menu_titles(w);
     EXPECT_EQ(german[0], "Datei");
-    EXPECT_EQ(german[4], "Analysis");  // no translation key
+    EXPECT_EQ(german[1], "Bearbeiten");
+    EXPECT_EQ(german[5], "Analysis");  // no translation key
     EXPECT_EQ(w.actions["about"]->text(), i18n::tr("about"));
     EXPECT_EQ(w.actions["about"]->text(), "Uber MAROVANT...");
     EXPECT_EQ(w.actions["Previous game in PGN"]->text(), "Previous game in PGN");
@@ -347,6 +348,9 @@ TEST_F(MainWindowTest, EachShortcutFiresItsActionOnce) {
         {QKeySequence("Ctrl+Z"), w.actions["btn_takeback"]},
         {QKeySequence(Qt::Key_Left), toolbar_item(w, QString::fromUtf8("\u25c0"))},
         {QKeySequence(Qt::Key_Right), toolbar_item(w, QString::fromUtf8("\u25b6"))},
+        {QKeySequence("Ctrl+C"), w.copy_game_action},
+        {QKeySequence("Ctrl+Shift+C"), w.copy_position_action},
+        {QKeySequence("Ctrl+V"), w.paste_action},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.action, nullptr) << c.keys.toString().toStdString();

@@ -14,19 +14,41 @@ EngineInfo info_with(std::function<void(EngineInfo&)> fill) {
     return info;
 }
 
-QList<MoveRecord> record_of(const QStringList& sans) {
-    QList<MoveRecord> record;
-    for (const QString& san : sans) record.append(MoveRecord{chess::Move(), san, {}, {}, {}});
-    return record;
+// The board after these UCI moves from `fen`.
+chess::Board after(const char* fen, const QStringList& moves) {
+    chess::Board board = *chess::Board::from_fen(fen);
+    for (const QString& m : moves) board.push(*board.parse_uci(m.toStdString()));
+    return board;
 }
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 }  // namespace
 
-TEST(WindowTexts, MoveLabelNumbersTheLastMove) {
-    EXPECT_EQ(move_label({}), "MOVE: --");
-    EXPECT_EQ(move_label(record_of({"e4"})), "MOVE: 1.e4");
-    EXPECT_EQ(move_label(record_of({"e4", "e5"})), "MOVE: 1...e5");
-    EXPECT_EQ(move_label(record_of({"e4", "e5", "Nf3"})), "MOVE: 2.Nf3");
+// The move shown is the one that led to the board, wherever the record ends, numbered as the
+// position numbers it (a set-up position's own move number too).
+TEST(WindowTexts, MoveLabelNamesTheMoveThatLedToTheBoard) {
+    struct Case {
+        chess::Board board;
+        const char* label;
+    };
+    chess::Board stepped_back = after(START, {"e2e4", "e7e5", "g1f3", "b8c6"});
+    stepped_back.pop();
+    stepped_back.pop();
+    const Case cases[] = {
+        {after(START, {}), "MOVE: --"},
+        {after(START, {"e2e4"}), "MOVE: 1.e4"},
+        {after(START, {"e2e4", "e7e5"}), "MOVE: 1...e5"},
+        {after(START, {"e2e4", "e7e5", "g1f3"}), "MOVE: 2.Nf3"},
+        {stepped_back, "MOVE: 1...e5"},
+        {after("4k3/8/8/8/8/8/4P3/4K3 b - - 0 40", {"e8d7", "e2e4"}), "MOVE: 41.e4"},
+        {after("4k3/8/8/8/8/8/4P3/4K3 b - - 0 40", {"e8d7"}), "MOVE: 40...Kd7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(move_label(c.board), c.label);
+    // A board set up where a record goes on (play from here) names the record's last move.
+    EXPECT_EQ(move_label(after("4k3/8/8/8/4P3/8/8/4K3 b - - 0 40", {}), "e4"), "MOVE: 40.e4");
+    EXPECT_EQ(move_label(after("3k4/8/8/8/4P3/8/8/4K3 w - - 0 41", {}), "Kd8"), "MOVE: 40...Kd8");
+    EXPECT_EQ(move_label(after("3k4/8/8/8/4P3/8/8/4K3 w - - 0 41", {"e1e2"}), "Kd8"), "MOVE: 41.Ke2");
 }
 
 TEST(WindowTexts, StatusLabelsOfAnEngineLine) {

@@ -17,6 +17,7 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,41 @@ TEST_F(MoveListTest, CopiedMovesReadAsTheyAreWritten) {
     EXPECT_TRUE(copied.contains("O-O-O") && !copied.contains(QChar(0x2060))) << copied.toStdString();
 }
 
+namespace scroll {
+
+// Where the link `href` stands in the panel's viewport; an empty rectangle for none.
+QRect link_rect(const MoveListWidget& list, const QString& href) {
+    for (QTextBlock block = list.document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorHref() == href) {
+                QTextCursor at(list.document());
+                at.setPosition(it.fragment().position());
+                return list.cursorRect(at);
+            }
+    return {};
+}
+
+bool in_view(const MoveListWidget& list, const QString& href) {
+    const QRect r = link_rect(list, href);
+    return r.isValid() && r.top() >= 0 && r.bottom() <= list.viewport()->height();
+}
+
+// A game of 140 plies, knights to and fro, with a comment now and then.
+std::shared_ptr<chess::Game> long_game() {
+    auto game = std::make_shared<chess::Game>();
+    const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    chess::GameNode* node = game.get();
+    for (int i = 0; i < 140; ++i) {
+        node = node->add_variation(*node->board().parse_uci(shuffle[i % 4]));
+        if (i % 23 == 0) node->comment = "A comment long enough to take a line or two of the panel.";
+    }
+    return game;
+}
+
+}  // namespace scroll
+
+// Stepping one move at a time moves the panel only when the next move would leave its view;
+// a jump brings the move into view; the start shows the top, the end the bottom.
 TEST_F(MoveListTest, AGameSteppedThroughKeepsItsCurrentMoveInView) {
     QList<MoveRecord> records;
     for (int i = 0; i < 160; ++i) {
@@ -108,18 +144,67 @@ TEST_F(MoveListTest, AGameSteppedThroughKeepsItsCurrentMoveInView) {
         r.eval = "+0.10";
         records.append(r);
     }
-    list.resize(220, 160);
+    list.resize(220, 400);
     list.show();
     list.set_moves(records);
     QScrollBar* bar = list.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum()) << "the newest move of a game being played";
-    list.set_current_ply(3);
+    list.show_record(records, 0, QString());
     EXPECT_EQ(bar->value(), 0);
+    int moved = 0;
+    for (int ply = 1; ply < records.size(); ++ply) {
+        const QString href = QStringLiteral("ply:%1").arg(ply);
+        const bool was_in_view = scroll::in_view(list, href);
+        const int before = bar->value();
+        list.show_record(records, ply, QString());
+        ASSERT_TRUE(scroll::in_view(list, href)) << ply;
+        if (was_in_view) ASSERT_EQ(bar->value(), before) << "the panel stays still at " << ply;
+        moved += bar->value() != before;
+    }
+    EXPECT_LT(moved, records.size() / 6) << "the panel moves by pages, not by moves";
+    list.set_current_ply(3);
+    EXPECT_TRUE(scroll::in_view(list, "ply:3"));
     list.set_current_ply(100);
     const int middle = bar->value();
     EXPECT_GT(middle, 0);
     EXPECT_LT(middle, bar->maximum());
+    EXPECT_TRUE(scroll::in_view(list, "ply:100"));
+}
+
+TEST_F(MoveListTest, AGameTreeKeepsItsCurrentMoveInViewWhenSteppedClickedAndOpened) {
+    const std::shared_ptr<chess::Game> game = scroll::long_game();
+    list.resize(260, 220);
+    list.show();
+    QScrollBar* bar = list.verticalScrollBar();
+    list.show_tree(game, game->end(), "White vs Black");
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "a game just opened shows its last move";
+    list.show_tree(game, game.get(), "White vs Black");
+    EXPECT_EQ(bar->value(), 0) << "the start shows the heading";
+
+    // Stepping forward through the whole game with the keyboard, as the window shows each step.
+    std::vector<chess::GameNode*> line;
+    for (chess::GameNode* n = game->next(); n; n = n->next()) line.push_back(n);
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        const QString href = QStringLiteral("node:%1").arg(k);  // the main line's anchors come first here
+        const bool was_in_view = scroll::in_view(list, href);
+        const int before = bar->value();
+        list.show_tree(game, line[k], "White vs Black");
+        ASSERT_TRUE(scroll::in_view(list, href)) << k;
+        if (was_in_view) ASSERT_EQ(bar->value(), before) << "the panel stays still at " << k;
+    }
+    // A click on a move in view leaves the panel where it is; stepping back too.
+    list.show_tree(game, line[60], "White vs Black");
+    const int shown = bar->value();
+    for (const int k : {56, 58, 61, 63, 59}) {
+        if (!scroll::in_view(list, QStringLiteral("node:%1").arg(k))) continue;
+        QSignalSpy clicked(&list, &MoveListWidget::node_clicked);
+        list.handle_link(QStringLiteral("node:%1").arg(k));
+        ASSERT_EQ(clicked.count(), 1);
+        list.show_tree(game, clicked[0][0].value<chess::GameNode*>(), "White vs Black");
+        EXPECT_EQ(bar->value(), shown) << "after a click on move " << k;
+    }
 }
 
 TEST_F(MoveListTest, MenuActsOnTheCurrentMoveAndTogglesNags) {

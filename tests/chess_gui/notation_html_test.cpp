@@ -191,6 +191,26 @@ TEST(TreeHtml, TheGamesOwnCommentStandsBeforeItsFirstMove) {
     EXPECT_EQ(html.count("<p "), 2);  // the comment, then the moves
 }
 
+// A symbol before the first move is the game's own: it stands before that move, after the
+// game's comment, as the file has it.
+TEST(TreeHtml, TheGamesOwnSymbolsStandBeforeItsFirstMove) {
+    struct Case {
+        const char* pgn;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"[Event \"E\"]\n\n$14 1. e4 e5 *\n", "+= 1.e4 e5"},
+        {"[Event \"E\"]\n\n{Start} $13 $18 1. d4 *\n", "Start \u221e+- 1.d4"},
+        {"[Event \"E\"]\n\n1. e4 $1 e5 *\n", "1.e4! e5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pgn);
+        auto game = chess::pgn::read_game(c.pgn);
+        ASSERT_TRUE(game);
+        EXPECT_EQ(plain(tree_html(*game, nullptr, {}, 18).html), QString::fromUtf8(c.shown));
+    }
+}
+
 TEST(TreeHtml, NestedVariationsOpenInsideTheirParent) {
     chess::Game game;
     chess::GameNode* e4 = line(&game, {"e2e4"});

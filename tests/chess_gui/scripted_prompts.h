@@ -15,6 +15,8 @@ struct ScriptedPrompts : UiPrompts {
         QString text;  // message text, or the folder/proposed name/filter of a chooser
         QStringList buttons = {};    // a box of named buttons: their texts in order
         QString default_button = {};  // and its default one
+        QString icon = {};            // and its icon
+        QString folder = {};          // the folder an open chooser starts in
     };
     QList<Shown> shown;
     QStringList file_answers;  // taken in order by the choosers; empty text when none left
@@ -33,12 +35,17 @@ struct ScriptedPrompts : UiPrompts {
         shown.append({"question", title, text});
         return yes;
     }
-    QString open_file(QWidget*, const QString& title, const QString&, const QString& filter) override {
-        shown.append({"open", title, filter});
+    QString open_file(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
+        shown.append({"open", title, filter, {}, {}, {}, folder});
         return next_answer();
     }
     QString save_file(QWidget*, const QString& title, const QString& proposed, const QString&) override {
         shown.append({"save", title, proposed});
+        return next_answer();
+    }
+    // A chooser that asks nothing about a file that exists, told apart by its kind.
+    QString save_file_unconfirmed(QWidget*, const QString& title, const QString& proposed, const QString&) override {
+        shown.append({"save unconfirmed", title, proposed});
         return next_answer();
     }
     QString choose_folder(QWidget*, const QString& title, const QString& folder) override {
@@ -53,8 +60,9 @@ struct ScriptedPrompts : UiPrompts {
     }
 
     QString choose(QWidget*, const QString& title, const QString& text, const QStringList& buttons,
-                   const QString& default_button, const QString& escape_button) override {
-        shown.append({"choose", title, text, buttons, default_button});
+                   const QString& default_button, const QString& escape_button,
+                   const QString& icon = QStringLiteral("information")) override {
+        shown.append({"choose", title, text, buttons, default_button, icon});
         return button_answers.isEmpty() ? escape_button : button_answers.takeFirst();
     }
 

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
+#include "chess_gui/paths.h"
 #include "fake_engine_dir.h"
+#include "isolated_dirs.h"
+#include "real_engine.h"
 
 namespace {
 
@@ -137,6 +144,27 @@ TEST(UCIEngineProcess, HandshakeLearnsNameAndOptions) {
     EXPECT_TRUE(log.lines().contains("[UCI Unknown] id name Fake One"));
     EXPECT_TRUE(log.lines().contains("[UCI Fake One] uciok"));
     engine.quit();
+}
+
+// The engine runs in its own folder, but writes its UCI log into the user's data folder,
+// which the GUI names to it.
+TEST(UCIEngineProcess, TheEnginesLogIsWrittenInTheDataFolder) {
+    const QString path = answering_marovant();
+    if (path.isEmpty()) GTEST_SKIP() << "the engine is not built";
+    IsolatedDirs dirs;
+    const QString log = QDir(paths::data_dir()).filePath("marovant_uci.log");
+    const QFileInfo beside(QFileInfo(path).dir().filePath("marovant_uci.log"));
+    const QDateTime beside_before = beside.exists() ? beside.lastModified() : QDateTime();
+    UCIEngine engine;
+    ASSERT_TRUE(engine.start(path));
+    ASSERT_TRUE(wait_until([&] { return engine._got_uciok; }));
+    engine.quit();
+    ASSERT_TRUE(wait_until([&] { return QFileInfo::exists(log); }));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<<< uci"));
+    QFileInfo after(beside.filePath());
+    EXPECT_EQ(after.exists() ? after.lastModified() : QDateTime(), beside_before) << "nothing new beside the engine";
 }
 
 TEST(UCIEngineProcess, BestMovesAndQueuedInfoRecords) {

@@ -85,6 +85,40 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+// The GUI names the folder of the log (its data folder); an engine run on its own, or with the
+// variable empty, writes it in its working folder.
+TEST(UciLog, TheLogGoesToTheFolderTheEnvironmentNames) {
+    struct Case {
+        const char* what;
+        std::string variable;  // "" for none
+        bool in_named_folder;
+    };
+    const TempDir named;
+    const Case cases[] = {
+        {"no variable", "", false},
+        {"an empty variable", "MAROVANT_UCI_LOG_DIR=", false},
+        {"a folder", "MAROVANT_UCI_LOG_DIR=" + named.path, true},
+        {"a folder with a slash", "MAROVANT_UCI_LOG_DIR=" + named.path + "/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir cwd;
+        std::filesystem::remove(named.path + "/marovant_uci.log");
+        {
+            UciPipe engine({}, cwd.path, MAROVANT_ENGINE_BIN,
+                           c.variable.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.variable});
+            engine.send("isready");
+            engine.read_until("readyok");
+            engine.send("quit");
+            EXPECT_EQ(engine.wait_exit(), 0);
+        }
+        EXPECT_EQ(std::filesystem::exists(named.path + "/marovant_uci.log"), c.in_named_folder);
+        EXPECT_EQ(std::filesystem::exists(cwd.path + "/marovant_uci.log"), !c.in_named_folder);
+    }
+    EXPECT_EQ(log_path(nullptr), "marovant_uci.log");
+    EXPECT_EQ(log_path("/data/MAROVANT"), "/data/MAROVANT/marovant_uci.log");
+}
+
 // The log is a pipe that nobody reads until the engine has answered, as a
 // disk that holds writes back would be: the answers still come, and once the
 // pipe is read every line is there, in order, stamped when it was made.

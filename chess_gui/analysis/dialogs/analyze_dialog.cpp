@@ -22,7 +22,9 @@
 
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/arena_log_importer.h"
+#include "chess_gui/analysis/database_browse.h"
 #include "chess_gui/analysis/dialogs/analysis_worker.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/ui_prompts.h"
 #include "chess_gui/widget_utils.h"
 
@@ -37,6 +39,7 @@ constexpr int FAILURE_CUT = 200;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString or_dash(const std::string& s) { return s.empty() ? DASH : q(s); }
+QString header_of_missing_row(GameId id) { return QString("game #%1").arg(id); }
 
 int default_threads() {
     const int cores = std::max(1, QThread::idealThreadCount());
@@ -57,20 +60,18 @@ BatchSummary batch_summary(int succeeded, const std::vector<BatchFailure>& faile
     const int n_failed = static_cast<int>(failed.size());
     const int done = succeeded + n_failed;
     BatchSummary s;
-    if (stop_requested && done < total) {
-        s.icon = "information";
-        s.text = QString("Stopped after %1 of %2 games.").arg(done).arg(total);
-    } else if (n_failed == 0) {
-        s.icon = "information";
-        s.text = QString("Analysed all %1 games successfully.").arg(total);
-    } else {
-        s.icon = "warning";
-        s.text = QString("Analysed %1 of %2 games. %3 game(s) failed.").arg(succeeded).arg(total).arg(n_failed);
-    }
+    s.icon = n_failed == 0 ? "information" : "warning";
+    s.text = stored_counts(succeeded, 0, n_failed);
+    if (stop_requested && done < total) s.text = QString("Stopped after %1 of %2 games. ").arg(done).arg(total) + s.text;
     if (n_failed > 0) {
-        QStringList lines{"Failed games:"};
-        for (int i = 0; i < std::min(n_failed, MAX_LISTED_FAILURES); ++i)
-            lines << QString::fromUtf8("  \u2022 ") + failed[i].header + ": " + failed[i].error.left(FAILURE_CUT);
+        QStringList lines{"Skipped:"};
+        // Each game by its number in the browser's # column, with its players where its row still holds them.
+        for (int i = 0; i < std::min(n_failed, MAX_LISTED_FAILURES); ++i) {
+            const BatchFailure& f = failed[i];
+            QString game = QString("game %1").arg(f.id);
+            if (f.header != header_of_missing_row(f.id)) game += ", " + f.header;
+            lines << QString::fromUtf8("  \u2022 ") + game + ": " + f.error.left(FAILURE_CUT);
+        }
         s.details = lines.join("\n");
     }
     return s;
@@ -83,7 +84,7 @@ QString stored_game_header_text(const QString& db_path, GameId id) {
             return QString("%1 vs %2 (%3)").arg(q(h->white), q(h->black), or_dash(h->date));
     } catch (const std::exception&) {
     }
-    return QString("game #%1").arg(id);
+    return header_of_missing_row(id);
 }
 
 AnalyzeDialog::AnalyzeDialog(const QString& engine_path, QWidget* parent, const QString& db_path,
@@ -363,24 +364,24 @@ void AnalyzeDialog::on_advanced_toggled() {
 }
 
 void AnalyzeDialog::browse_log() {
-    const QString path =
-        prompts().open_file(this, "Choose Arena .log", QString(), "Arena logs (*.log);;All files (*)");
+    const QString path = open_file_of_kind(prompts(), this, "Choose Arena .log", dialog_folders::kLog,
+                                           "Arena logs (*.log);;All files (*)", log_path->text().trimmed());
     if (path.isEmpty()) return;
     log_path->setText(path);
     log_radio->setChecked(true);
 }
 
 void AnalyzeDialog::browse_pgn() {
-    const QString path = prompts().open_file(this, "Choose PGN", QString(), "PGN games (*.pgn);;All files (*)");
+    const QString path = open_file_of_kind(prompts(), this, "Choose PGN", dialog_folders::kPgn,
+                                           "PGN games (*.pgn);;All files (*)", pgn_path->text().trimmed());
     if (path.isEmpty()) return;
     pgn_path->setText(path);
     pgn_radio->setChecked(true);
 }
 
 void AnalyzeDialog::browse_engine() {
-    const QString folder = QFileInfo(engine_path_edit->text().trimmed()).absolutePath();
-    const QString path = prompts().open_file(this, "Choose engine executable",
-                                             QDir(folder).exists() ? folder : QString(), "All files (*)");
+    const QString path = open_file_of_kind(prompts(), this, "Choose engine executable", dialog_folders::kEngine,
+                                           "All files (*)", engine_path_edit->text().trimmed());
     if (!path.isEmpty()) engine_path_edit->setText(path);
 }
 

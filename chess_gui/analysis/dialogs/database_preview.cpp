@@ -144,8 +144,7 @@ void DatabasePreviewPane::leave_database() {
 }
 
 void DatabasePreviewPane::on_tree_changed() {
-    move_list->set_game(cursor_.shared_game());
-    move_list->set_current_node(cursor_.current_node());
+    move_list->show_tree(cursor_.shared_game(), cursor_.current_node(), move_list->game_header);
     write_back();
 }
 

@@ -28,6 +28,7 @@
 #include "chess_gui/analysis/dialogs/edit_metadata_dialog.h"
 #include "chess_gui/analysis/dialogs/work_progress.h"
 #include "chess_gui/db_manager.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/theme.h"
 #include "chess_gui/ui_prompts.h"
@@ -292,7 +293,7 @@ QWidget* DatabaseView::build_bottom_row() {
     layout->addWidget(lock_box);
     layout->addStretch(1);
     open_selected_button = new QPushButton("Open selected");
-    analyze_button = new QPushButton("Analyze / Re-analyze...");
+    analyze_button = new QPushButton(ANALYZE_BUTTON);
     view_moves_button = new QPushButton("View moves...");
     edit_metadata_button = new QPushButton("Edit metadata...");
     export_pgn_button = new QPushButton("Export to PGN...");
@@ -550,7 +551,8 @@ void DatabaseView::export_selected() {
                               "Select one or more rows first (Ctrl+click or Shift+click for multiple).");
         return;
     }
-    const QString path = prompts().save_file(this, "Export to PGN", export_file_name(ids), PGN_FILTER);
+    const QString path =
+        save_file_of_kind(prompts(), this, "Export to PGN", dialog_folders::kPgn, export_file_name(ids), PGN_FILTER);
     if (path.isEmpty()) return;
     int written = 0;
     try {
@@ -603,7 +605,7 @@ void DatabaseView::copy_selected_to_database(bool move) {
 }
 
 void DatabaseView::import_pgn() {
-    const QString path = prompts().open_file(this, "Import PGN", QString(), PGN_FILTER);
+    const QString path = open_file_of_kind(prompts(), this, "Import PGN", dialog_folders::kPgn, PGN_FILTER);
     if (path.isEmpty()) return;
     PgnImportResult result;
     WorkProgress progress(this, q("Importing games\u2026"), WorkProgress::Unit::kib);

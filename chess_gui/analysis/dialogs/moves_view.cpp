@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "chess_gui/analysis/moves_table.h"
+#include "chess_gui/dialog_folders.h"
 #include "chess_gui/layout_prefs.h"
 #include "chess_gui/theme.h"
 #include "chess_gui/widget_utils.h"
@@ -149,9 +150,9 @@ QString MovesView::selection_text() const {
 void MovesView::copy_selection() { QApplication::clipboard()->setText(selection_text()); }
 
 void MovesView::export_csv() {
-    const QString path = prompts_.save_file(this, QStringLiteral("Export moves to CSV"),
-                                            QStringLiteral("moves_game_%1.csv").arg(game_id_),
-                                            QStringLiteral("CSV files (*.csv);;All files (*.*)"));
+    const QString path = save_file_of_kind(prompts_, this, QStringLiteral("Export moves to CSV"), dialog_folders::kCsv,
+                                           QStringLiteral("moves_game_%1.csv").arg(game_id_),
+                                           QStringLiteral("CSV files (*.csv);;All files (*.*)"));
     if (path.isEmpty()) return;
     if (const auto error = write_moves_csv(path, game_id_, plies_)) {
         prompts_.critical(this, QStringLiteral("Export failed"), *error);
