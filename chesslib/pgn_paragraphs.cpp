@@ -64,6 +64,13 @@ Token next_in_paragraph(Lexer& lx) {
 bool moves_follow_prose(std::string_view text, std::uint64_t at, const Board& board);
 std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool line_start, const Board& board);
 
+// The word at `at` is a move number for White's move ("3.", "3.d4"), not Black's ("3...").
+bool numbered_for_white(std::string_view text, std::uint64_t at) {
+    std::uint64_t end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return end > at && end < text.size() && text[end] == '.' && text.compare(end, 2, "..") != 0;
+}
+
 // Moves longer than this are a game even where they stop at words inside a sentence: a line
 // cited in prose is shorter (ten moves).
 constexpr int CITED_LINE_PLIES = 20;
@@ -118,9 +125,11 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
                 // Length tells a game from a line cited in prose, and so do moves over more lines.
                 if (plies > CITED_LINE_PLIES || over_lines || board.is_checkmate()) return false;
                 if (line_of_its_own && moves_follow_prose(lx.text, stop, board)) return false;
-                // The moves go on past words with their next number: the run reads on from there.
+                // The moves go on past words with their next number: a game. Past words to Black's
+                // move alone, the run reads on from there.
                 if (const std::uint64_t resumes = goes_on_after_prose(lx.text, stop, line_of_its_own, board);
                     resumes != NONE) {
+                    if (numbered_for_white(lx.text, resumes)) return false;
                     lx.pos = resumes;
                     lx.pending_suffix = {};
                     before = lx.pos;
