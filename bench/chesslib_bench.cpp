@@ -268,6 +268,18 @@ void BM_PgnProseLinesAmongMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnProseLinesAmongMoves)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
+// N games with the markup copies leave around the moves: e-mail quote marks, HTML tags and
+// entities, emphasis, a code fence, forum tags, a line of stars, clock times and figurines. The
+// markup is looked at only where a byte that can begin it stands; the time grows linearly in N.
+void BM_PgnMarkupAroundMoves(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i)
+        text += "> [Event \"Club\"]\n>\n> <p>1.&nbsp;e4 (9:58) e5 <b>2. Nf3</b> **Nc6**<br>\n> 3. \u2657b5 a6 +0.3\n>\n"
+                "> * * *\n>\n```pgn\n[pgn]4. Ba4 Nf6 5. O-O Be7[/pgn]\n```\n> 6. Re1 b5 7. Bb3 d6 \u00BD-\u00BD</p>\n\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnMarkupAroundMoves)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 void BM_PgnParenthesesBeforeAFirstMove(benchmark::State& state) {
     const std::string text = std::string(static_cast<std::size_t>(state.range(0)), '(') + " 1. c4 *\n";
     read_every_game(state, text);

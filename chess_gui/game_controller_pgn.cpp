@@ -3,10 +3,10 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "chess_gui/game_controller.h"
 #include "chess_gui/paths.h"
+#include "chess_gui/safe_write.h"
 #include "chess_gui/uci_engine.h"
 #include "chesslib/pgn.h"
 #include "chesslib/pgn_file_edit.h"
@@ -14,30 +14,6 @@
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// Writes the whole text beside the target first, so a failed save keeps the old file. Written
-// unbuffered, so that a disk that takes only part of the text (full, or past a size limit) shows
-// in the count written: a buffered write reports such a short write as none.
-bool write_file_safely(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    if (const qint64 written = file.write(bytes); written != bytes.size()) {
-        if (error)
-            *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                          : QStringLiteral("the disk took %1 of the %2 bytes")
-                                                                .arg(std::max<qint64>(written, 0))
-                                                                .arg(bytes.size());
-        return false;  // the file beside the target goes with `file`
-    }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 // A file's bytes; none (and the reason) when it cannot be read.
 std::optional<std::string> read_bytes(const QString& path, QString* error) {

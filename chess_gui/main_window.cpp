@@ -407,8 +407,9 @@ void MainWindow::build_toolbar() {
     pause_button = button("btn_pause", "Pause", &MainWindow::on_pause);
     pause_button->setShortcut(QKeySequence(Qt::Key_Space));
     toolbar->addSeparator();
-    button("", QString::fromUtf8("\u23ee"), nullptr);
-    connect(toolbar->actions().last(), &QAction::triggered, this, [this] { navigate_to_ply(0); });
+    QAction* first = button("", QString::fromUtf8("\u23ee"), nullptr);
+    first->setShortcut(QKeySequence(Qt::Key_Home));
+    connect(first, &QAction::triggered, this, [this] { navigate_to_ply(0); });
     QAction* back = button("", QString::fromUtf8("\u25c0"), nullptr);
     back->setShortcut(QKeySequence(Qt::Key_Left));
     connect(back, &QAction::triggered, this, [this] { navigate_step(-1); });
@@ -416,6 +417,7 @@ void MainWindow::build_toolbar() {
     forward->setShortcut(QKeySequence(Qt::Key_Right));
     connect(forward, &QAction::triggered, this, [this] { navigate_step(1); });
     QAction* last = button("", QString::fromUtf8("\u23ed"), nullptr);
+    last->setShortcut(QKeySequence(Qt::Key_End));
     connect(last, &QAction::triggered, this,
             [this] { navigate_to_ply(static_cast<int>(controller->move_history().size())); });
     // The second row: the open file's game navigation (shown while a file of several

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
 #include "chess_gui/controller_rules.h"
+#include "chess_gui/safe_write.h"
 
 namespace match_panel {
 
@@ -119,15 +119,8 @@ bool copy_games_file(const QString& source, const QString& target, QString* erro
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
     const QByteArray bytes = in.readAll();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
-    if (out.write(bytes) != bytes.size()) {
-        const QString message = out.errorString();
-        out.cancelWriting();
-        return fail(message);
-    }
-    if (!out.commit()) return fail(out.errorString());
-    return true;
+    if (in.error() != QFileDevice::NoError) return fail(in.errorString());  // a part would pass for the whole
+    return write_file_safely(target, bytes, error);
 }
 
 }  // namespace match_panel

@@ -76,6 +76,20 @@ bool is_null_move_text(std::string_view text);
 // Move text that is castling, written with O, 0 or o and any dash some writers put in it ("O-O",
 // "0-0-0", "O-O" with U+2011); `long_side` says which.
 bool is_castling_text(std::string_view text, bool& long_side);
+// The width of a chess figurine (U+2654 to U+265F, white or black) that `text` begins with, 0 for
+// none; figurine_piece() tells its piece. Pages that show figurines give them in a copy ("♘f3").
+inline std::size_t figurine_width(std::string_view text) {
+    return text.size() >= 3 && text[0] == '\xE2' && text[1] == '\x99' && static_cast<unsigned char>(text[2]) >= 0x94 &&
+                   static_cast<unsigned char>(text[2]) <= 0x9F
+               ? 3
+               : 0;
+}
+inline PieceType figurine_piece(std::string_view text) {
+    // King, queen, rook, bishop, knight, pawn: white from U+2654, black from U+265A.
+    constexpr PieceType ORDER[] = {PieceType::King, PieceType::Queen, PieceType::Rook,
+                                   PieceType::Bishop, PieceType::Knight, PieceType::Pawn};
+    return ORDER[(static_cast<unsigned char>(text[2]) - 0x94) % 6];
+}
 
 struct Outcome {
     Termination termination;

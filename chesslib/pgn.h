@@ -14,9 +14,25 @@
 // up to there, its other variations and the games after it are still read. A tag section that
 // follows movetext starts the next game.
 //
-// The termination marker ("1-0", "0-1", "1/2-1/2", "*", the last a token wherever it stands) is
-// the game's result where the tags give none or "*"; a Result tag it contradicts is kept and the
-// game records "result tag 0-1, movetext ends 1-0".
+// The termination marker ("1-0", "0-1", "1/2-1/2", "*") is the game's result where the tags give
+// none or "*"; a Result tag it contradicts is kept and the game records "result tag 0-1, movetext
+// ends 1-0". It reads as people type it too: with a full stop after it ("1-0."), another dash
+// ("1–0", "0—1") or "½" ("½-½"). A "*" is a token where it stands as a result stands: alone
+// ("*1. e4" too), or glued to the end of a move ("e6*").
+//
+// The reader sees through the markup a copy of a page, post or e-mail leaves (pgn_markup.h): e-mail
+// quote marks (">", "> >") at a line's start, a line of them alone being a blank line; HTML tags
+// and entities; markdown emphasis ("**Nf3**", "*e4*", "__e4__") and code marks ("`", a fence line
+// "```pgn"); forum tags ("[game]", "[/b]"); runs and lines of stars ("*****", "* * *"), a bullet
+// "* " and emphasis stars; a signature line "-- ". The moves read, the markup is kept nowhere, and
+// prose kept as a comment keeps its words without it. A line in brackets with no quote that opens
+// no tag pair ("[Figure 2]", "[club-list] Re: ...") is text, kept as a comment, and the games
+// below it read; a tag value in curly quotes ("[White “Brown, A.”]") is that tag. Clock times and
+// evaluations among the moves ("9:58", "(9:58)", "+0.3", "(-1.25)") are comments on the move
+// before them; figurines ("♘f3", either colour) are the piece's letter; "5…Nbd7", "5. ... Nbd7"
+// are Black's moves; mate written as a word ("Qh4mate", "Qxf7 mate") is the move's own mark;
+// "0000." is the null move and a full stop, ".0000." no move. Only a byte that can begin markup
+// makes the lexer ask, so a sound file pays nothing for these rules.
 //
 // Games as people write them on web pages read as a person reads them (the rules are in
 // pgn_paragraphs.h). Text between blank lines is a paragraph. Without tags, a game begins at a

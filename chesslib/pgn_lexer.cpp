@@ -1,5 +1,6 @@
 #include "chesslib/pgn_lexer.h"
 
+#include "chesslib/pgn_markup.h"
 #include "chesslib/text_utils.h"
 
 #include <algorithm>
@@ -136,6 +137,13 @@ std::size_t glyphs_begin(std::string_view word) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// A word processor's quotes around a tag's value ("[White “Brown, A.”]"): the width of U+201C
+// (OPENING) or U+201D (CLOSING) at `at`, 0 for anything else.
+constexpr char OPENING = '\x9C', CLOSING = '\x9D';
+std::size_t curly_quote_width(std::string_view s, std::uint64_t at, char which) {
+    return at + 2 < s.size() && s[at] == '\xE2' && s[at + 1] == '\x80' && s[at + 2] == which ? 3 : 0;
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
@@ -144,11 +152,19 @@ bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 // since every byte of the moves is looked up in it.
 constexpr std::array<bool, 256> DELIMITERS = [] {
     std::array<bool, 256> table{};
-    for (const char c : std::string_view(" \t\n\r\f\v{}()[];$\"*")) table[static_cast<unsigned char>(c)] = true;
+    for (const char c : std::string_view(" \t\n\r\f\v{}()[];$\"*<&`")) table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
 
 bool is_delimiter(char c) { return DELIMITERS[static_cast<unsigned char>(c)]; }
+
+// What ends a word of the moves: a delimiter, and the underscores of emphasis ("__Nf3__"), which
+// a tag's name may hold.
+constexpr std::array<bool, 256> WORD_DELIMITERS = [] {
+    std::array<bool, 256> table = DELIMITERS;
+    table['_'] = true;
+    return table;
+}();
 
 bool is_symbol(std::string_view name) {
     if (name.empty() || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
@@ -191,10 +207,32 @@ int move_number_value(std::string_view number) {
     return n;
 }
 
+namespace {
+
+// Past the dots of a move number from `at`, full stops or ellipses ("12.", "12...", "12…").
+std::size_t past_number_dots(std::string_view word, std::size_t at) {
+    for (;;) {
+        if (at < word.size() && word[at] == '.') ++at;
+        else if (const std::size_t w = markup::ellipsis_width(word, at)) at += w;
+        else return at;
+    }
+}
+
+} // namespace
+
 bool is_move_number(std::string_view word) {
     std::size_t i = 0;
     while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
-    return i > 0 && i < word.size() && word.find_first_not_of('.', i) == std::string_view::npos;
+    return i > 0 && i < word.size() && past_number_dots(word, i) == word.size();
+}
+
+bool only_number_dots(std::string_view word) { return !word.empty() && past_number_dots(word, 0) == word.size(); }
+
+std::size_t move_number_length(std::string_view word) {
+    std::size_t i = 0;
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
+    const std::size_t end = past_number_dots(word, i);
+    return i > 0 && end > i ? end : 0;
 }
 
 namespace {
@@ -222,14 +260,18 @@ bool is_a(char c, MoveChar kind) { return (MOVE_CHARS[static_cast<unsigned char>
 bool move_shaped(std::string_view word) {
     while (!word.empty() && is_a(word.back(), MOVE_SUFFIX)) word.remove_suffix(1);
     if (word.empty()) return false;
-    // The texts of castling and null moves are looked at only where the word begins as they do.
-    if (!is_a(word[0], MoveChar(PIECE_LETTER | FILE_LETTER))) {
+    // The texts of castling and null moves, and figurines, are looked at only where the word
+    // begins as they do.
+    std::size_t i = 0;
+    if (is_a(word[0], PIECE_LETTER)) {
+        i = 1;
+    } else if (!is_a(word[0], FILE_LETTER)) {
+        i = figurine_width(word);
         bool long_side = false;
-        return is_null_move_text(word) || is_castling_text(word, long_side);
+        if (!i) return is_null_move_text(word) || is_castling_text(word, long_side);
     }
     // [piece] [file] [rank] [x : -] square [[=] promotion]
     const std::size_t n = word.size();
-    std::size_t i = is_a(word[0], PIECE_LETTER) ? 1 : 0;
     const std::size_t from = i;
     if (i < n && is_a(word[i], FILE_LETTER)) ++i;
     if (i < n && is_a(word[i], RANK_DIGIT)) ++i;
@@ -273,7 +315,7 @@ bool opens_tag_pair(std::string_view text, std::uint64_t p) {
     at = word_end(text, at);
     if (!is_symbol(text.substr(name, at - name))) return false;
     at = skip_pair_space(text, at);
-    return at < text.size() && text[at] == '"';
+    return at < text.size() && (text[at] == '"' || curly_quote_width(text, at, OPENING));
 }
 
 namespace {
@@ -302,14 +344,31 @@ std::uint64_t first_brace(std::string_view text, std::uint64_t from, BraceSearch
 
 bool Lexer::at_line_start(std::uint64_t p) const { return p == 0 || is_line_end(text[p - 1]); }
 
-bool Lexer::only_blanks_before(std::uint64_t p) const {
-    for (;;) {
-        if (p > 0 && line_blank_width(text, p - 1) == 1) --p;
-        else if (p >= 2 && line_blank_width(text, p - 2) == 2) p -= 2;
-        else if (p >= 3 && line_blank_width(text, p - 3) == 3) p -= 3;
-        else return at_line_start(p);
-    }
+bool Lexer::name_then_quote(std::uint64_t p) const {
+    std::uint64_t at = p + 1;
+    auto name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    while (at < text.size() && name_char(text[at])) ++at;
+    return at > p + 1 && at + 1 < text.size() && text[at] == ' ' && text[at + 1] == '"';
 }
+
+bool Lexer::bracket_text_line(std::uint64_t p) const {
+    // Closed on its line, with no quote in it: "[Figure 2]", "[club-list] Re: last night's game".
+    for (std::uint64_t at = p + 1; at < text.size(); ++at) {
+        switch (text[at]) {
+        case ']': return true;
+        case '"': case '[': case '\n': case '\r': return false;
+        case '\xE2':
+            if (curly_quote_width(text, at, OPENING) || curly_quote_width(text, at, CLOSING)) return false;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+bool Lexer::only_blanks_before(std::uint64_t p) const { return markup::only_markup_before(text, p); }
 
 namespace {
 
@@ -429,7 +488,7 @@ bool Lexer::blank_line_before(std::uint64_t p) const {
         if (is_line_end(text[p - 1])) {
             (text[p - 1] == '\n' ? lf : cr)++;
             --p;
-        } else if (is_space(text[p - 1])) {
+        } else if (is_space(text[p - 1]) || text[p - 1] == '>') { // quote marks too
             --p;
         } else if (line_blank_width(text, p - 1) == 1) {
             --p;
@@ -469,6 +528,10 @@ void Lexer::skip_space() {
 
 std::string Lexer::read_comment_body(std::uint64_t begin, std::uint64_t end) const {
     return normalize_newlines(trim(text.substr(begin, end - begin)));
+}
+
+std::string Lexer::read_prose(std::uint64_t begin, std::uint64_t end) const {
+    return markup::readable_text(read_comment_body(begin, end));
 }
 
 // The "{" comment whose text begins at `begin`: up to its "}", unless a line that opens a
@@ -589,22 +652,26 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     at = word_end(text, at);
     const std::string_view name = text.substr(name_begin, at - name_begin);
     at = skip_space(at);
-    const bool quoted = at < text.size() && text[at] == '"';
-    const std::uint64_t value_begin = quoted ? at + 1 : at;
+    const bool straight = at < text.size() && text[at] == '"';
+    const std::size_t curly = straight ? 0 : curly_quote_width(text, at, OPENING);
+    const bool quoted = straight || curly;
+    const std::uint64_t value_begin = quoted ? at + (curly ? curly : 1) : at;
     t.text = name;
     t.quoted = quoted;
     // The whole form: the value's closing quote, then only blanks before the "]".
     if (quoted) {
         std::string value;
         at = value_begin;
-        while (!line_end(at) && text[at] != '"') {
+        // A curly value ends at its closing quote, or at a straight one.
+        const char close = curly ? '\xE2' : '"';
+        while (!line_end(at) && text[at] != '"' && (text[at] != close || !curly_quote_width(text, at, CLOSING))) {
             if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) ++at;
             value += text[at];
             ++at;
         }
         if (!line_end(at)) {
             const std::uint64_t quote = at;
-            at = skip_pair_space(text, at + 1);
+            at = skip_pair_space(text, at + (text[at] == '"' ? 1 : 3));
             if (at < text.size() && text[at] == ']') {
                 t.value = valid_utf8(value);
                 t.well_formed = is_symbol(name);
@@ -675,17 +742,24 @@ Token Lexer::next() {
         char c = text[pos];
         switch (c) {
         case '[':
-            if (in_movetext && !opens_tag_pair(text, pos)) {
-                // Text in brackets among the moves, to its "]" or its line's end, or to a tag pair
-                // (a file cut there and the next one joined on).
-                const std::uint64_t begin = pos;
-                while (pos < text.size() && text[pos] != ']' && !is_line_end(text[pos]) &&
-                       !(text[pos] == '[' && pos > begin && opens_tag_pair(text, pos)))
-                    ++pos;
-                if (pos < text.size() && text[pos] == ']') ++pos;
-                t.type = Tok::Comment;
-                t.value = read_comment_body(begin, pos);
-                return t;
+            // Most "[" open a tag pair ("[Event \"...") and are neither markup nor text.
+            if (const bool tag_shaped = !in_movetext && name_then_quote(pos); !tag_shaped) {
+                if (const std::uint64_t end = markup::markup_end(text, pos, false); end > pos) {
+                    pos = end; // a forum's tag: "[game]", "[/b]"
+                    continue;
+                }
+                if ((in_movetext || bracket_text_line(pos)) && !opens_tag_pair(text, pos)) {
+                    // Text in brackets among the moves, to its "]" or its line's end, or to a tag pair
+                    // (a file cut there and the next one joined on).
+                    const std::uint64_t begin = pos;
+                    while (pos < text.size() && text[pos] != ']' && !is_line_end(text[pos]) &&
+                           !(text[pos] == '[' && pos > begin && opens_tag_pair(text, pos)))
+                        ++pos;
+                    if (pos < text.size() && text[pos] == ']') ++pos;
+                    t.type = Tok::Comment;
+                    t.value = read_comment_body(begin, pos);
+                    return t;
+                }
             }
             t.type = Tok::Tag;
             pos = tag_end(pos, t);
@@ -703,11 +777,28 @@ Token Lexer::next() {
             t.value = read_comment_body(begin, pos);
             return t;
         }
-        case '*': // a token by itself, wherever it stands ("*1. e4" and "****" alike)
+        case '*': // a token by itself where it stands as a result does ("*1. e4"), else markup
+            if (const std::uint64_t end = markup::star_markup_end(text, pos, only_blanks_before(pos)); end > pos) {
+                pos = end;
+                continue;
+            }
             t.type = Tok::Result;
             t.text = text.substr(pos++, 1);
+            t.value = "*";
             return t;
-        case '(': ++pos; t.type = Tok::Open; return t;
+        case '(': {
+            // A clock time or an evaluation in parentheses is a comment: "(9:58)", "(+0.25)".
+            std::string_view inner;
+            if (const std::uint64_t end = markup::parenthesized_annotation(text, pos, inner); end > pos) {
+                pos = end;
+                t.type = Tok::Comment;
+                t.value = std::string(inner);
+                return t;
+            }
+            ++pos;
+            t.type = Tok::Open;
+            return t;
+        }
         case ')': ++pos; t.type = Tok::Close; return t;
         case '$': {
             std::uint64_t b = ++pos;
@@ -725,12 +816,56 @@ Token Lexer::next() {
             if (pos == quote_close) passed_quote_close = true;
             ++pos; // stray closers and quotes carry nothing
             continue;
+        case '>': // e-mail quote marks at a line's start; a line of them alone is a blank line
+            if (only_blanks_before(pos)) {
+                pos = markup::past_quote_marks(text, pos);
+                paragraph_start |= pos >= text.size() || is_line_end(text[pos]);
+                continue;
+            }
+            break;
+        case '&':
+            if (const std::uint64_t end = markup::entity_dash_result_end(text, pos, pos); end > pos) {
+                t.type = Tok::Result; // "&frac12;&ndash;&frac12;"
+                t.text = text.substr(pos, end - pos);
+                pos = end;
+                return t;
+            }
+            [[fallthrough]];
+        case '<': case '`': {
+            // Markup ("<b>", "&nbsp;", "```"), or a stray mark that carries nothing.
+            const std::uint64_t end = markup::markup_end(text, pos, c == '`' && only_blanks_before(pos));
+            pos = std::max(end, pos + 1);
+            continue;
+        }
+        case 'm': { // mate written as a word after its move ("Qxf7 mate"): the move says it
+            const std::uint64_t end = word_end(text, pos);
+            const std::string_view word = text.substr(pos, end - pos);
+            if (word != "mate" && word != "mate." && word != "mate,") break;
+            pos = end;
+            continue;
+        }
+        case '_': case '-': case '+': {
+            // Emphasis ("__Nf3__"), a signature line ("-- "), an evaluation ("+0.3", "-1.25").
+            if (const std::uint64_t end = markup::markup_end(text, pos, c == '-' && only_blanks_before(pos)); end > pos) {
+                pos = end;
+                continue;
+            }
+            if (pos + 1 >= text.size() || text[pos + 1] < '0' || text[pos + 1] > '9') break;
+            const std::uint64_t end = word_end(text, pos);
+            std::string_view word = text.substr(pos, end - pos);
+            if (word.back() == ',' || word.back() == '.') word.remove_suffix(1);
+            if (!markup::clock_or_evaluation(word)) break;
+            pos = end;
+            t.type = Tok::Comment;
+            t.value = std::string(word);
+            return t;
+        }
         default: break;
         }
         std::uint64_t b = pos;
         // A word ends at a BOM too (a file joined on after it), and at a no-break space.
         auto ends_word = [&](char c) {
-            return is_delimiter(c) || (is_lead_byte(c) && line_blank_width(text, pos));
+            return WORD_DELIMITERS[static_cast<unsigned char>(c)] || (is_lead_byte(c) && line_blank_width(text, pos));
         };
         while (pos < text.size() && !ends_word(text[pos])) ++pos;
         // A word at a line's start followed by a quoted value may be a tag line that lost its "[".
@@ -744,18 +879,39 @@ Token Lexer::next() {
             }
         }
         std::string_view sym = text.substr(b, pos - b);
-        if (is_result_token(sym)) {
+        if (markup::may_be_result(sym) && !markup::result_of(sym).empty()) {
             t.type = Tok::Result;
-            t.text = sym;
+            t.text = sym.back() == '.' ? sym.substr(0, sym.size() - 1) : sym; // "1-0." ends a sentence
             return t;
         }
-        // Move numbers, alone ("12.", "12...") or glued to the move ("12.e4"). "0000" is the null
-        // move as UCI writes it, spaced or glued, not a number.
+        // Move numbers, alone ("12.", "12...", "12…") or glued to the move ("12.e4"). "0000" is the
+        // null move as UCI writes it, spaced or glued, not a number, also before a full stop.
         std::size_t i = 0;
         while (i < sym.size() && sym[i] >= '0' && sym[i] <= '9') ++i;
-        std::size_t digits = i;
+        const std::size_t digits = i;
         while (i < sym.size() && sym[i] == '.') ++i;
-        if (i == sym.size() && i > 0 && sym != "0000") { // "12", "12.", "..."
+        if (i > 0 && i < sym.size()) { // more after the number: "12.e4", "5…Nbd7", "0:45"
+            if (sym[i] == '\xE2') i = past_number_dots(sym, i);
+            // A clock time among the moves ("0:45", "1:02:33") is a comment on the move before it.
+            if (i == digits && sym[i] == ':' && markup::clock_or_evaluation(sym)) {
+                t.type = Tok::Comment;
+                t.value = std::string(sym);
+                return t;
+            }
+        }
+        if (digits == 4 && sym.compare(0, 4, "0000") == 0) i = 0; // "0000", "0000."
+        // Dots before digits (".0000.") make no move number and no move.
+        if (digits == 0 && i > 0 && i < sym.size() && sym[i] >= '0' && sym[i] <= '9') continue;
+        if (i == sym.size() && i > 0) { // "12", "12.", "..."
+            // A result written with an entity for its dash ("1&ndash;0").
+            if (i == digits && pos < text.size() && text[pos] == '&') {
+                if (const std::uint64_t end = markup::entity_dash_result_end(text, b, pos); end > pos) {
+                    t.type = Tok::Result;
+                    t.text = text.substr(b, end - b);
+                    pos = end;
+                    return t;
+                }
+            }
             if (quote_close != std::string_view::npos) first_move_number = std::min(first_move_number, b);
             if (digits > 0) {
                 number_at = b;

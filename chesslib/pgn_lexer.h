@@ -46,10 +46,14 @@ bool opens_tag_pair(std::string_view text, std::uint64_t p);
 // Text that opens with one reads as a game's moves; prose and a comment's tail do not.
 bool move_shaped(std::string_view word);
 
-// A move number: digits, then dots ("12.", "12...").
+// A move number: digits, then dots ("12.", "12...", "12…").
 bool is_move_number(std::string_view word);
 // The value of the digits a move number begins with ("12." is 12), or -1 past any game's length.
 int move_number_value(std::string_view number);
+// The length of the move number a word begins with ("12." of "12.e4", "5…" of "5…Nbd7"); 0 for none.
+std::size_t move_number_length(std::string_view word);
+// The word is only a move number's dots ("...", "…"), written apart from its number.
+bool only_number_dots(std::string_view word);
 
 // The first "}" of `text` at or after `from` (the text's size when there is none). A search
 // covers only text that no search before it covered, so however many comments ask, and in
@@ -95,6 +99,8 @@ struct Lexer {
     void skip_space();
     bool blank_line_passed = false;
     std::string read_comment_body(std::uint64_t begin, std::uint64_t end) const;
+    // Prose between `begin` and `end` as a comment keeps it: without the markup around its words.
+    std::string read_prose(std::uint64_t begin, std::uint64_t end) const;
     // A "{" comment's text from `begin` was cut, and another file joined on: in its first
     // paragraph (before a blank line, "{" or "}"), a line ends in a whole tag pair after other
     // text, and a line opening a tag pair follows it. Where that pair begins (npos for none).
@@ -107,13 +113,19 @@ struct Lexer {
     // lines) and its "]" ending the line. Where it ends (npos when the line is no such thing);
     // `t` gets the pair.
     std::uint64_t unbracketed_tag_end(std::uint64_t p, Token& t) const;
-    // Only blanks, form feeds or BOMs stand between the start of its line and `p`.
+    // Only blanks, form feeds, BOMs or e-mail quote marks stand between the start of its line and `p`.
     bool only_blanks_before(std::uint64_t p) const;
     // Only white space stands between the text's start or a blank line and `p`: a paragraph
     // begins there, as `blank_line_passed` tells when the lexer passes that space.
     bool blank_line_before(std::uint64_t p) const;
 
 private:
+    // The "[" at `p` begins text in brackets, no tag: it closes on its line with no quote before
+    // its "]" ("[Figure 2]", "[club-list] Re: ..."). Such a line is a caption or a subject line,
+    // kept as a comment, and the games below it read.
+    bool bracket_text_line(std::uint64_t p) const;
+    // The "[" at `p` is followed at once by a name, a blank and a quote, as a tag pair is written.
+    bool name_then_quote(std::uint64_t p) const;
     // `t` becomes the first of the pending glyphs, as its NAG.
     void pending_nag(Token& t);
     bool at_line_start(std::uint64_t p) const;

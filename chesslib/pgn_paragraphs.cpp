@@ -1,6 +1,7 @@
 #include "chesslib/pgn_paragraphs.h"
 
 #include "chesslib/pgn.h"
+#include "chesslib/pgn_markup.h"
 #include "chesslib/text_utils.h"
 
 #include <algorithm>
@@ -553,7 +554,12 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
         // The word from `at`, to a blank, a line's end or a brace; in a line of prose brackets and
         // parentheses are its text ("Paris (1858)", "our source [two versions]").
         std::uint64_t end = at;
-        while (end < text.size() && !ends_prose_word(text, end, line_start)) ++end;
+        for (;;) {
+            while (end < text.size() && !ends_prose_word(text, end, line_start)) ++end;
+            // An entity's ";" ("&amp;") is the prose's text, and begins no comment.
+            if (end >= text.size() || text[end] != ';' || !markup::ends_entity(text, end)) break;
+            ++end;
+        }
         if (end == at) return ends_at(at); // a BOM: a file joined on
         if (max_words-- == 0) return ends_at(at, true);
         const std::string_view word = text.substr(at, end - at);
@@ -571,14 +577,16 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
             // A move number whose move goes on with the game ends the stretch.
             std::string_view number = word, move;
             std::uint64_t after_move = next;
-            const std::size_t dots = word.find('.');
-            if (dots != std::string_view::npos && !is_move_number(word)) {
-                const std::size_t last_dot = word.find_last_of('.');
-                number = word.substr(0, last_dot + 1);
-                move = word.substr(last_dot + 1);
+            if (const std::size_t length = move_number_length(word); length > 0 && length < word.size()) {
+                number = word.substr(0, length);
+                move = word.substr(length);
             } else if (is_move_number(word) && !last_on_line) {
-                after_move = word_end(text, next);
-                move = text.substr(next, after_move - next);
+                // Black's move after its number and dots apart ("5. ... Nbd7").
+                std::uint64_t move_at = next;
+                if (const std::uint64_t dots_end = word_end(text, next); only_number_dots(text.substr(next, dots_end - next)))
+                    move_at = skip_blanks(text, dots_end);
+                after_move = word_end(text, move_at);
+                move = text.substr(move_at, after_move - move_at);
                 after_move = skip_blanks(text, after_move);
             }
             strip_punctuation(move);

@@ -1,5 +1,6 @@
 #include "chesslib/pgn_parser.h"
 
+#include "chesslib/pgn_markup.h"
 #include "chesslib/pgn_paragraphs.h"
 #include "chesslib/text_utils.h"
 
@@ -174,11 +175,15 @@ bool GameParser::line_ends_at(std::uint64_t at) const {
 // kept, and the disagreement named.
 void GameParser::take_result_from_marker() {
     if (r_.result_text.empty()) return;
+    // As PGN writes it, whatever dash or "½" the marker was typed with.
+    const std::string_view marker = r_.result_text.find('&') == std::string_view::npos
+                                        ? markup::result_of(r_.result_text)
+                                        : markup::result_of(markup::readable_text(r_.result_text));
     const std::string tagged = headers_.value("Result", "*");
     if (tagged == "*")
-        headers_.set("Result", r_.result_text);
-    else if (tagged != r_.result_text && is_result_token(tagged))
-        builder_.header_error("result tag " + tagged + ", movetext ends " + std::string(r_.result_text));
+        headers_.set("Result", marker);
+    else if (tagged != marker && is_result_token(tagged))
+        builder_.header_error("result tag " + tagged + ", movetext ends " + std::string(marker));
 }
 
 void GameParser::begin_movetext() {
@@ -224,7 +229,7 @@ void GameParser::look_for_game() {
     }
     if (start.comment_from != std::string_view::npos) {
         r_.offset = start.comment_from;
-        early_.push_back({lx_.read_comment_body(start.comment_from, start.at), false});
+        early_.push_back({lx_.read_prose(start.comment_from, start.at), false});
     }
     substantive_ = start.opens;
 }
@@ -322,7 +327,7 @@ bool GameParser::read_prose(const Token& t) {
     if (builder_.line_broken()) return true; // skipped with the rest of the line
     // A list mark or a table cell's bar stops nothing; a move after it is read as a move.
     if (list_mark(t.text) || prose_goes_on(prose, line_start))
-        builder_.comment(lx_.read_comment_body(begin, prose.end), false);
+        builder_.comment(lx_.read_prose(begin, prose.end), false);
     else
         builder_.move(t.text);
     return true;

@@ -42,6 +42,15 @@ std::optional<Move> castling_onto_own_rook(const State& st, Square from, Square 
     return Move(from, to > from ? from + 2 : from - 2);
 }
 
+// The move text without mate written as a word glued to it ("Qh4mate", "Qh4checkmate").
+[[gnu::noinline]] std::string_view without_mate_word(std::string_view text) {
+    constexpr std::string_view MATE = "mate", CHECK = "check";
+    if (text.size() <= MATE.size() || text.substr(text.size() - MATE.size()) != MATE) return text;
+    text.remove_suffix(MATE.size());
+    if (text.size() > CHECK.size() && text.substr(text.size() - CHECK.size()) == CHECK) text.remove_suffix(CHECK.size());
+    return text;
+}
+
 } // namespace
 
 bool is_null_move_text(std::string_view text) {
@@ -160,7 +169,11 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
     }
     if (text.size() < 2) return fail("unreadable move");
     auto to = parse_square(text.substr(text.size() - 2));
-    if (!to) return fail("unreadable move");
+    if (!to) {
+        // Mate written as a word glued to the move ("Qh4mate", "Qh4checkmate").
+        const std::string_view move = without_mate_word(text);
+        return move.size() < text.size() ? parse_san(move, error) : fail("unreadable move");
+    }
     text.remove_suffix(2);
 
     std::optional<PieceType> letter;
@@ -168,6 +181,11 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
         letter = piece_type_from_letter(text.front());
         if (!letter) return fail("unreadable move");
         text.remove_prefix(1);
+    } else if (!text.empty() && text.front() == '\xE2') {
+        // A figurine of either colour for the piece ("♘f3", "♞c6"); the pawn's stands for none.
+        if (!figurine_width(text)) return fail("unreadable move");
+        if (const PieceType piece = figurine_piece(text); piece != PieceType::Pawn) letter = piece;
+        text.remove_prefix(3);
     }
     const PieceType type = letter.value_or(PieceType::Pawn);
     int from_file = -1, from_rank = -1;

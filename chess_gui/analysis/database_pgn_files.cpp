@@ -1,7 +1,6 @@
 // Importing a PGN file as unanalysed games, and exporting stored games as PGN.
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include <SQLiteCpp/Savepoint.h>
@@ -12,6 +11,7 @@
 #include "chess_gui/analysis/database_sql.h"
 #include "chess_gui/analysis/stored_opening.h"
 #include "chess_gui/analysis/text_trim.h"
+#include "chess_gui/safe_write.h"
 #include "chesslib/game.h"
 #include "chesslib/pgn.h"
 #include "chesslib/pgn_skipped_text.h"
@@ -194,11 +194,10 @@ PgnImportResult AnalysisDatabase::import_pgn_file(const QString& path, const Pro
 }
 
 int AnalysisDatabase::export_pgns_to_file(const std::vector<GameId>& ids, const QString& destination) {
-    QSaveFile file(destination);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ValueError("Cannot write " + destination.toStdString() + ": " + file.errorString().toStdString());
+    SafeFileWriter file(destination);
     int written = 0;
     for (GameId id : ids) {
+        if (file.failed()) break;
         std::optional<std::string> text = get_pgn(id);
         if (!text) {
             try {
@@ -214,8 +213,8 @@ int AnalysisDatabase::export_pgns_to_file(const std::vector<GameId>& ids, const 
         file.write(block.data(), static_cast<qint64>(block.size()));
         ++written;
     }
-    if (!file.commit())
-        throw ValueError("Cannot write " + destination.toStdString() + ": " + file.errorString().toStdString());
+    if (QString error; !file.commit(&error))
+        throw ValueError("Cannot write " + destination.toStdString() + ": " + error.toStdString());
     return written;
 }
 

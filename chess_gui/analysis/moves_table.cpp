@@ -1,8 +1,7 @@
 #include "chess_gui/analysis/moves_table.h"
 
-#include <QSaveFile>
-
 #include "chess_gui/analysis/value_format.h"
+#include "chess_gui/safe_write.h"
 
 namespace analysis {
 
@@ -79,15 +78,8 @@ QByteArray moves_csv(GameId game_id, const std::vector<PlyMeasurement>& plies) {
 }
 
 std::optional<QString> write_moves_csv(const QString& path, GameId game_id, const std::vector<PlyMeasurement>& plies) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    const QByteArray bytes = moves_csv(game_id, plies);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) return file.errorString();
+    QString error;
+    if (!write_file_safely(path, moves_csv(game_id, plies), &error)) return error;
     return std::nullopt;
 }
 

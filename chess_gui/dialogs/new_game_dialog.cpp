@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "chess_gui/controller_rules.h"
 #include "chess_gui/dialogs/setting_rows.h"
 #include "chess_gui/paths.h"
+#include "chess_gui/safe_write.h"
 
 namespace {
 
@@ -69,10 +69,7 @@ EngineSettingsFile load_engine_settings() {
 }
 
 void save_engine_settings(const EngineSettingsFile& settings) {
-    QSaveFile file(engine_settings_path());
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(engine_settings_json(settings));
-    file.commit();
+    write_file_safely(engine_settings_path(), engine_settings_json(settings));
 }
 
 SavedEngineFields saved_engine_fields(const EngineSettingsFile& saved) {

@@ -12,6 +12,7 @@
 #include "chess_gui/dialog_folders.h"
 #include "chess_gui/analysis/moves_table.h"
 #include "chess_gui/scripted_prompts.h"
+#include "common/file_size_limit.h"
 
 using namespace analysis;
 
@@ -83,6 +84,18 @@ TEST_F(MovesViewTest, ExportsEveryPlyInStoredOrderWhateverTheSorting) {
     EXPECT_EQ(prompts.shown.first().text, proposed);
     EXPECT_EQ(prompts.last_box(), QString("Export complete|Wrote 12 rows to:\n%1").arg(csv));
     EXPECT_EQ(QByteArray::fromStdString(dbtest::read_file(csv)), moves_csv(id, game.plies));
+
+    // A write the disk cuts short (a file-size limit stands in for a full disk) leaves the
+    // last export as it was.
+    {
+        const QByteArray before = QByteArray::fromStdString(dbtest::read_file(csv));
+        prompts.file_answers << csv;
+        const test_tools::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.held());
+        view.export_csv();
+        EXPECT_EQ(QByteArray::fromStdString(dbtest::read_file(csv)), before);
+    }
+    EXPECT_TRUE(prompts.last_box().startsWith("Export failed|")) << prompts.last_box().toStdString();
 
     prompts.file_answers << folder.file("missing/moves.csv");
     view.export_csv();

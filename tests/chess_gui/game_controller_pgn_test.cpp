@@ -4,10 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <csignal>
 #include <functional>
+#include <optional>
 #include <random>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "chess_gui/dialogs/pgn_game_picker.h"
@@ -15,6 +14,7 @@
 #include "chess_gui/pgn_navigator.h"
 #include "chess_gui/uci_engine.h"
 #include "chesslib/pgn.h"
+#include "common/file_size_limit.h"
 #include "common/pgn_extract.h"
 #include "controller_harness.h"
 #include "fake_engine_dir.h"
@@ -653,17 +653,10 @@ TEST(SaveOnto, AFailedWriteLeavesTheOldFileWhole) {
         std::function<bool(const QString& folder)> break_writes;
         std::function<void(const QString& folder)> mend;
     };
-    struct rlimit saved_limit {};
-    getrlimit(RLIMIT_FSIZE, &saved_limit);
+    std::optional<test_tools::FileSizeLimit> limit;
     const Case cases[] = {
-        {"the disk is full",
-         [&](const QString&) {
-             std::signal(SIGXFSZ, SIG_IGN);
-             struct rlimit limit = saved_limit;
-             limit.rlim_cur = 64;
-             return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-         },
-         [&](const QString&) { setrlimit(RLIMIT_FSIZE, &saved_limit); }},
+        {"the disk is full", [&](const QString&) { return limit.emplace(64).held(); },
+         [&](const QString&) { limit.reset(); }},
         {"the folder is read-only",
          [](const QString& folder) {
              return geteuid() != 0 && QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);

@@ -15,9 +15,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -31,6 +29,7 @@
 #include "chess_gui/main_window.h"
 #include "chess_gui/move_list_widget.h"
 #include "chesslib/pgn.h"
+#include "common/file_size_limit.h"
 #include "book_file.h"
 #include "fake_engine_dir.h"
 #include "isolated_dirs.h"
@@ -559,16 +558,13 @@ TEST_F(WindowFixture, SavingOntoAFileOfGamesAsksOnceWhatToKeep) {
 
     // A write the disk cuts short (a file-size limit stands in for a full disk) says so and
     // leaves the file as it was.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit saved_limit {};
-    getrlimit(RLIMIT_FSIZE, &saved_limit);
-    struct rlimit limit = saved_limit;
-    limit.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     prompts.file_answers = QStringList{path};
     prompts.button_answers = QStringList{add};
-    window->on_save_pgn();
-    setrlimit(RLIMIT_FSIZE, &saved_limit);
+    {
+        const test_tools::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.held());
+        window->on_save_pgn();
+    }
     EXPECT_TRUE(prompts.last_box().startsWith("Save PGN|Could not save PGN:\n")) << prompts.last_box().toStdString();
     EXPECT_TRUE(prompts.last_box().endsWith(QString::fromUtf8("\u201Ctwelve.pgn\u201D is as it was before.")));
     EXPECT_EQ(file_bytes(), changed);

@@ -348,6 +348,8 @@ TEST_F(MainWindowTest, EachShortcutFiresItsActionOnce) {
         {QKeySequence("Ctrl+Z"), w.actions["btn_takeback"]},
         {QKeySequence(Qt::Key_Left), toolbar_item(w, QString::fromUtf8("\u25c0"))},
         {QKeySequence(Qt::Key_Right), toolbar_item(w, QString::fromUtf8("\u25b6"))},
+        {QKeySequence(Qt::Key_Home), toolbar_item(w, QString::fromUtf8("\u23ee"))},
+        {QKeySequence(Qt::Key_End), toolbar_item(w, QString::fromUtf8("\u23ed"))},
         {QKeySequence("Ctrl+C"), w.copy_game_action},
         {QKeySequence("Ctrl+Shift+C"), w.copy_position_action},
         {QKeySequence("Ctrl+V"), w.paste_action},

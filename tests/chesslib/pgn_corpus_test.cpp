@@ -1930,13 +1930,13 @@ TEST(PgnCorpus, GlyphsGluedToMovesReadAsTheirNags) {
 }
 
 // Numbered runs of a corpus game's first moves, as pages cite them without tags: after words, a
-// mark or a bracketed note on their line, written on one line or wrapped, and ending at the
-// paragraph's end, at a result, at a sentence on the next line, or (past a line cited in prose,
-// ten moves) at words on their line. Each is never passed over without a word: a game reads those
+// mark or a bracketed note on their line or a bracket line above, written on one line or wrapped,
+// and ending at the paragraph's end, at a result, at a sentence on the next line, or (past a line
+// cited in prose, ten moves) at words on their line. Each is never passed over without a word: a game reads those
 // moves, or a game read there names an error. The index finds the games the reading finds.
 TEST(PgnCorpus, NumberedRunsAreGamesWhereverTheyBeginOnTheirLine) {
-    const std::vector<std::string> before = {"Moves: ",  "The game went ", "Brown - Green (round 3) ", "- ",
-                                             "| ",       "See [2]: ",      "Notes by the winner: ",   ""};
+    const std::vector<std::string> before = {"Moves: ", "The game went ", "Brown - Green (round 3) ", "- ", "| ",
+                                             "See [2]: ", "[Figure 2] ", "[Figure 2]\n", "Notes by the winner: ", ""};
     const std::vector<std::string> sentences = {"\nWhite resigned after a long think.", "\nA fine game.\n\nMore text."};
     std::mt19937 rng(20261218);
     std::size_t checked = 0, quiet = 0;
@@ -1982,6 +1982,139 @@ TEST(PgnCorpus, NumberedRunsAreGamesWhereverTheyBeginOnTheirLine) {
     }
     EXPECT_GT(checked, 100u);
     EXPECT_GT(quiet, checked * 9 / 10) << "most runs read whole, with no error";
+}
+
+// Markup as copies of pages, posts and e-mails leave it around a game. Each style changes how a
+// line, a move word or the whole movetext is written; a game gets one or two of them.
+struct MarkupStyle {
+    std::string quote;              // before every line: "> ", ">", "> > ", or nothing
+    bool html = false;              // "<p>" around, "<br>" at line ends, "&nbsp;" after numbers, "<b>"
+    bool emphasis = false;          // "**e4**", "*e4*", "__e4__" on some moves
+    bool fence = false;             // a code fence around the movetext
+    bool forum = false;             // "[pgn]" around, glued, "[b]" on some moves
+    bool stars = false;             // a line of stars inside the movetext, before a move number
+    bool clocks = false;            // clock times and evaluations after some moves
+    bool figurines = false;         // piece letters as figurines of either colour
+    bool typed_result = false;      // "1–0", "½-½", "1-0."
+};
+
+MarkupStyle random_markup_style(std::mt19937& rng) {
+    MarkupStyle m;
+    for (int picks = 1 + rng() % 2; picks > 0; --picks) {
+        switch (rng() % 9) {
+        case 0: m.quote = std::vector<std::string>{"> ", ">", "> > ", ">> "}[rng() % 4]; break;
+        case 1: m.html = true; break;
+        case 2: m.emphasis = true; break;
+        case 3: m.fence = true; break;
+        case 4: m.forum = true; break;
+        case 5: m.stars = true; break;
+        case 6: m.clocks = true; break;
+        case 7: m.figurines = true; break;
+        default: m.typed_result = true; break;
+        }
+    }
+    return m;
+}
+
+// A move's SAN with its piece letter as a figurine, white or black.
+std::string with_figurine(const std::string& san, std::mt19937& rng) {
+    static const std::string letters = "KQRBN";
+    const std::size_t piece = letters.find(san[0]);
+    if (piece == std::string::npos || san.rfind("O-O", 0) == 0) return san;
+    const unsigned char glyph = static_cast<unsigned char>(0x94 + piece + (rng() % 2 ? 6 : 0));
+    return std::string("\xE2\x99") + char(glyph) + san.substr(1);
+}
+
+std::string marked_up_result(const std::string& result, bool typed, std::mt19937& rng) {
+    if (!typed) return result;
+    if (result == "1-0") return rng() % 2 ? "1\u20130" : "1-0.";
+    if (result == "0-1") return rng() % 2 ? "0\u20141" : "0-1.";
+    if (result == "1/2-1/2") return rng() % 2 ? "\u00BD-\u00BD" : "\u00BD\u2013\u00BD";
+    return result;
+}
+
+// The game with its tags (or, for `tags` false, its movetext alone) as a copy with `m` leaves it.
+std::string marked_up_game(const Game& game, bool tags, const MarkupStyle& m, std::mt19937& rng) {
+    std::vector<std::string> lines;
+    if (tags)
+        for (const auto& [name, value] : game.headers.items())
+            lines.push_back("[" + name + " \"" + chess::pgn::escape_tag_value(value) + "\"]");
+    if (tags) lines.push_back("");
+    if (m.fence) lines.push_back(rng() % 2 ? "```pgn" : "```");
+    std::string line = m.forum ? "[pgn]" : m.html ? "<p>" : "";
+    chess::Board board = game.start_board();
+    int words_on_line = 0;
+    for (const chess::GameNode* node = game.next(); node; node = node->next()) {
+        const bool white = board.turn() == chess::Color::White;
+        if (white && words_on_line >= 8) {
+            lines.push_back(line + (m.html ? "<br>" : ""));
+            line.clear();
+            words_on_line = 0;
+            if (m.stars && rng() % 8 == 0) {
+                lines.push_back("");
+                lines.push_back(rng() % 2 ? "*****" : "* * *");
+                lines.push_back("");
+            }
+        }
+        std::string word = board.san(node->move());
+        if (m.figurines && rng() % 2) word = with_figurine(word, rng);
+        if (m.emphasis && rng() % 4 == 0) {
+            const std::string mark = std::vector<std::string>{"**", "*", "__"}[rng() % 3];
+            word = mark + word + mark;
+        }
+        if (m.html && rng() % 5 == 0) word = "<b>" + word + "</b>";
+        if (m.forum && rng() % 5 == 0) word = "[b]" + word + "[/b]";
+        if (white) word = std::to_string(board.fullmove_number()) + (m.html && rng() % 2 ? ".&nbsp;" : ". ") + word;
+        if (m.clocks && rng() % 3 == 0) {
+            const int seconds = static_cast<int>(rng() % 600);
+            const std::string clock = std::to_string(seconds / 60) + ":" + char('0' + seconds % 60 / 10) + char('0' + seconds % 10);
+            const std::string eval = std::string(rng() % 2 ? "+" : "-") + std::to_string(rng() % 4) + "." + std::to_string(rng() % 100);
+            word += " " + std::vector<std::string>{"(" + clock + ")", clock, eval, "(" + eval + ")"}[rng() % 4];
+        }
+        line += (line.empty() || line.back() == ']' || line.back() == '>' ? "" : " ") + word;
+        ++words_on_line;
+        board.push(node->move());
+    }
+    const std::string result = game.headers.value("Result", "*");
+    line += " " + marked_up_result(result, m.typed_result, rng) + (m.forum ? "[/pgn]" : m.html ? "</p>" : "");
+    lines.push_back(line);
+    if (m.fence) lines.push_back("```");
+    std::string text;
+    for (const std::string& l : lines) text += (l.empty() && m.quote.size() > 1 ? m.quote.substr(0, 1) : m.quote + l) + "\n";
+    return text;
+}
+
+// Corpus games, three to a file, with or without their tags, each written with the markup a copy
+// leaves (quote marks with and without their space, HTML tags and entities, markdown emphasis and
+// code fences, forum tags, lines of stars, clock times and evaluations, figurines, results as
+// people type them), a blank line between them: every game reads whole, as itself, and none is
+// made up from markup; the index finds the same games.
+TEST(PgnCorpus, GamesWithTheMarkupACopyLeavesReadWhole) {
+    std::mt19937 rng(20261222);
+    const std::vector<Game> games = sampled_corpus_games();
+    for (std::size_t first = 0; first + 3 <= games.size(); first += 3) {
+        std::string text;
+        std::vector<bool> tagged;
+        for (std::size_t i = first; i < first + 3; ++i) {
+            tagged.push_back(rng() % 2 == 0);
+            text += marked_up_game(games[i], tagged.back(), random_markup_style(rng), rng) + "\n";
+        }
+        const auto read = chess::pgn::read_games(text);
+        ASSERT_EQ(read.size(), 3u) << text;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Game& want = games[first + i];
+            if (tagged[i]) {
+                EXPECT_EQ(read[i].headers, want.headers) << text;
+            }
+            EXPECT_EQ(read[i].headers.value("Result"), want.headers.value("Result", "*")) << text;
+            EXPECT_EQ(pgn_checks::line_san(&read[i]), pgn_checks::line_san(&want)) << text;
+            EXPECT_TRUE(read[i].errors.empty()) << read[i].errors.front() << "\n" << text;
+        }
+        const auto index = chess::pgn::scan(text);
+        ASSERT_EQ(index.size(), 3u) << text;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(index[i].headers, read[i].headers) << text;
+        if (HasFailure()) break;
+    }
 }
 
 // Every game of every PGN file in the repository (the corpus, the shipped puzzle sets and the

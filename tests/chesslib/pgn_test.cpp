@@ -554,7 +554,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"prose holding a result between games", "1. e4 *\n\nWhite won 1-0 in the end.\n\n" + b, {"?: e4", b_read}},
         {"'*' glued to what follows", "*1. e4 e5 1-0 1. e4 *\n", {"?: ", "?: e4 e5", "?: e4"}, std::nullopt,
          {"? - ? *", "? - ? 1-0", "? - ? *"}},
-        {"'*' four times", "****\n", {"?: ", "?: ", "?: ", "?: "}},
+        {"a run of stars is a rule, no results", "****\n", {}},
         {"a quote closed on a '%' line right before the result, then a game without tags that quotes",
          "[Event \"T\"]\n\n1. e4 {\n[Event \"Q\"]\n% x } 1-0\n\n1. d4 {\n[Event \"R\"]\n} 1-0\n", {"T: e4", "?: d4"},
          std::nullopt, {"? - ? 1-0", "? - ? 1-0"}},
@@ -673,6 +673,80 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
     many.text += "[Event \"Last\"]\n[Annotator \"smile :-}\"]\n\n1. d4 d5 *\n";
     many.games.push_back("Last (Annotator \"smile :-}\"): d4 d5");
     cases.push_back(many);
+
+    // The markup a copy of a page, a post or an e-mail leaves around the moves is seen through: the
+    // moves read, the markup is kept nowhere (or as a comment where it carries words), and no game
+    // is made of it. Results, black-move marks, clock times and figurines as people type them.
+    const std::string spanish = "e4 e5 Nf3 Nc6 Bb5 a6";
+    const std::vector<Case> markup = {
+        {"e-mail quote marks, glued and apart, nested, on the tags too",
+         "> [Event \"Club\"]\n> [White \"W\"]\n>\n>1. e4 e5\n> > 2. Nf3 Nc6\n>> 3. Bb5 a6 1-0\n",
+         {"Club: " + spanish}, std::nullopt, {"W - ? 1-0"}},
+        {"a quoted blank line is a blank line", "> 1. e4 e5 1-0\n>\n> 1. d4 d5 0-1\n", {"?: e4 e5", "?: d4 d5"},
+         std::nullopt, {"? - ? 1-0", "? - ? 0-1"}},
+        {"a signature line below a game without its result is no null move",
+         "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n-- \nA. Brown\n", {"?: " + spanish}, std::nullopt, {"? - ? *"}},
+        {"HTML tags and entities around and between the moves",
+         "<p>1.&nbsp;e4 e5<br>2. <b>Nf3</b> Nc6 &amp; 3. Bb5 a6</p><pre>1-0</pre>\n", {"?: " + spanish},
+         std::nullopt, {"? - ? 1-0"}},
+        {"an entity for Black's dots", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 "
+                                       "8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 11. Nbd2 Bb7 12. Bc2 12&#8230;Re8 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7 Nbd2 Bb7 Bc2 Re8"}},
+        {"markdown emphasis, underscores and code marks",
+         "1. **e4** e5 2. *Nf3* Nc6 __3. Bb5__ `a6` 1/2-1/2\n", {"?: " + spanish}, std::nullopt, {"? - ? 1/2-1/2"}},
+        {"a code fence with its language", "```pgn\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 0-1\n```\n", {"?: " + spanish},
+         std::nullopt, {"? - ? 0-1"}},
+        {"a code span around a game cut short", "`1. d4 Nf6 2. c4 g6 3. Nc3 Bg7 *`\n", {"?: d4 Nf6 c4 g6 Nc3 Bg7"}},
+        {"forum tags glued to the moves", "[game]1.e4 e5 2.Nf3 Nc6[/game]\n\n[pgn][b]1. d4[/b] d5 0-1[/pgn]\n",
+         {"?: e4 e5 Nf3 Nc6", "?: d4 d5"}, std::nullopt, {"? - ? *", "? - ? 0-1"}},
+        {"a caption in brackets above a game", "[Figure 2]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n1. d4 d5 0-1\n",
+         {"?: e4 e5 Nf3 Nc6", "?: d4 d5"}, "[Figure 2]", {"? - ? 1-0", "? - ? 0-1"}},
+        {"a subject line in brackets", "[club-list] Re: last night's game\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n1. c4 *\n",
+         {"?: e4 e5 Nf3 Nc6", "?: c4"}, std::nullopt, {"? - ? 1-0", "? - ? *"}},
+        {"a tag value in curly quotes", "[Event \"E\"]\n[White \u201CBrown, A.\u201D]\n\n1. e4 e5 1-0\n", {"E: e4 e5"},
+         std::nullopt, {"Brown, A. - ? 1-0"}},
+        {"a line of stars between a quiz's question and its answer",
+         "1. e4 e5 2. Nf3 Nc6 3. Bb5\nWhat does Black play?\n\n*****\n\n3... a6 1-0\n", {"?: " + spanish},
+         std::nullopt, {"? - ? 1-0"}},
+        {"stars spaced, then the game", "What now?\n\n* * *\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n",
+         {"?: e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"}, std::nullopt, {"? - ? 1-0"}},
+        {"list bullets", "* 1. e4 e5\n* 2. Nf3 Nc6\n* 3. Bb5 a6 *\n", {"?: " + spanish}, std::nullopt, {"? - ? *"}},
+        {"a code comment's star lines", "/*\n * 1. e4 e5 2. Nf3 Nc6\n * 3. Bb5 a6 1-0\n */\n", {"?: " + spanish},
+         std::nullopt, {"? - ? 1-0"}},
+        {"a board drawn in text", "*r n b q k b n r*\n*p p p p p p p p*\n\n1. e4 e5 2. Nf3 Nc6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6"}, std::nullopt, {"? - ? 1-0"}},
+        {"a star glued to the end of a move is still its result", "1. e4 e6*\n", {"?: e4 e6"}, std::nullopt,
+         {"? - ? *"}},
+        {"black-move marks apart and as an ellipsis",
+         "1. e4 e5 2. Nf3 said 2. ... Nc6 3. Bb5 a6 *\n\n1. d4 d5 2. c4 e6 3. Nc3 then 3\u2026 Be7 4. Bg5 4\u2026Nf6 *\n",
+         {"?: " + spanish, "?: d4 d5 c4 e6 Nc3 Be7 Bg5 Nf6"}},
+        {"results as people type them",
+         "1. e4 e5 1-0.\n\n1. d4 d5 1\u20130\n\n1. c4 c5 0\u20141\n\n1. f4 f5 \u00BD-\u00BD\n\n1. b3 b6 \u00BD\u2013\u00BD\n",
+         {"?: e4 e5", "?: d4 d5", "?: c4 c5", "?: f4 f5", "?: b3 b6"}, std::nullopt,
+         {"? - ? 1-0", "? - ? 1-0", "? - ? 0-1", "? - ? 1/2-1/2", "? - ? 1/2-1/2"}},
+        {"mate as a word, glued and apart", "1. f3 e5 2. g4 Qh4mate 0-1\n\n1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7 mate 1-0\n",
+         {"?: f3 e5 g4 Qh4#", "?: e4 e5 Bc4 Nc6 Qh5 Nf6 Qxf7#"}, std::nullopt, {"? - ? 0-1", "? - ? 1-0"}},
+        {"clock times and evaluations among the moves",
+         "1. e4 (9:58) e5 (9:51) 2. Nf3 0:45 Nc6 1:02:33 3. Bb5 +0.3 a6 -1.25 (+0.25) 1-0\n", {"?: " + spanish}, "9:58",
+         {"? - ? 1-0"}},
+        {"figurines of either colour for either side", "1. e4 e5 2. \u2658f3 \u265Ec6 3. \u2657b5 \u2659a6 4. \u265Da4 "
+                                                       "\u2658f6 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6"}},
+        {"a null move with a full stop, and one inside a number", "1. e4 0000. 2. d4 *\n\n.0000.\n", {"?: e4 -- d4"}},
+        {"HTML paragraphs around a quiz: the game reads on past its question and a line of stars",
+         "<h2>Quiz</h2>\n<p>1. e4 e5 2. Nf3 d6 3. Bc4 Bg4 4. Nc3 g6 5. Nxe5 Bxd1</p>\n<p>What now?</p>\n\n*****\n\n"
+         "<p>6. Bxf7+ Ke7 7. Nd5#&nbsp;1&ndash;0</p>\n",
+         {"?: e4 e5 Nf3 d6 Bc4 Bg4 Nc3 g6 Nxe5 Bxd1 Bxf7+ Ke7 Nd5#"}, std::nullopt, {"? - ? 1-0"}},
+        {"results written with entities", "1. e4 e5 &frac12;&ndash;&frac12;\n\n1. d4 d5 0&#8212;1\n",
+         {"?: e4 e5", "?: d4 d5"}, std::nullopt, {"? - ? 1/2-1/2", "? - ? 0-1"}},
+        {"prose among the moves keeps its words, not its markup",
+         "1. e4 e5 2. Nf3 Nc6 <i>the usual</i> &amp; **more** 3. Bb5 a6 1-0\n", {"?: " + spanish}, "the usual & more",
+         {"? - ? 1-0"}},
+        {"quoted prose above the moves is the game's first comment, without its quote marks",
+         "> Bob wrote:\n> Here is my game\n> 1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 0-1\n", {"?: " + spanish},
+         "Bob wrote:\nHere is my game", {"? - ? 0-1"}},
+    };
+    cases.insert(cases.end(), markup.begin(), markup.end());
 
     auto first_comment = [](const Game& g) {
         if (!g.comment.empty()) return g.comment;

@@ -6,12 +6,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <csignal>
 #include <iostream>
 
 #include "arena_log_writer.h"
 #include "chess_gui/analysis/analysis_errors.h"
+#include "chess_gui/safe_write.h"
 #include "chesslib/pgn.h"
 
 namespace {
@@ -87,12 +87,9 @@ int main(int argc, char** argv) {
 
     try {
         const std::string log = arena_log::write_log(*game, settings);
-        QSaveFile out(args[1]);
-        if (!out.open(QIODevice::WriteOnly) || out.write(log.data(), static_cast<qint64>(log.size())) !=
-                                                   static_cast<qint64>(log.size()) ||
-            !out.commit()) {
-            std::cerr << "arena_log_writer: cannot write " << args[1].toStdString() << ": "
-                      << out.errorString().toStdString() << "\n";
+        if (QString error; !write_file_safely(args[1], QByteArray::fromStdString(log), &error)) {
+            std::cerr << "arena_log_writer: cannot write " << args[1].toStdString() << ": " << error.toStdString()
+                      << "\n";
             return 1;
         }
     } catch (const analysis::AnalysisError& e) {

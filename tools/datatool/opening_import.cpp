@@ -1,11 +1,11 @@
 #include "tools/datatool/opening_import.h"
 
+#include "chess_gui/safe_write.h"
 #include "chesslib/pgn.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 
 namespace opening_import {
@@ -91,12 +91,8 @@ nlohmann::ordered_json opening_reference(const std::vector<SourceLine>& lines) {
 
 bool write_json(const QString& path, const nlohmann::ordered_json& json, QString* error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const std::string text = json.dump(1) + "\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    if (QString reason; !write_file_safely(path, QByteArray::fromStdString(json.dump(1) + "\n"), &reason)) {
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
         return false;
     }
     return true;

@@ -31,12 +31,12 @@
 #include "set_check.h"
 
 #include "chess_gui/gui_log.h"
+#include "chess_gui/safe_write.h"
 #include "chess_gui/training/puzzles.h"
 #include "chesslib/pgn.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -382,9 +382,7 @@ int main(int argc, char** argv) {
     std::string text;
     for (const Found& f : kept)
         text += pgn_entry(f) + "\n";
-    QSaveFile out(o.out);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !out.commit()) {
+    if (!write_file_safely(o.out, QByteArray::fromStdString(text))) {
         std::fprintf(stderr, "puzzlegen: cannot write %s\n", qPrintable(o.out));
         return 1;
     }

@@ -25,6 +25,7 @@
 #include "chess_gui/analysis/analysis_errors.h"
 #include "chess_gui/analysis/json_text.h"
 #include "chess_gui/analysis/vedozezidido.h"
+#include "chess_gui/safe_write.h"
 #include "test_data_maker.h"
 
 namespace {
@@ -117,9 +118,9 @@ int run_make(const Arguments& a) {
     options.progress = [](const std::string& label) { std::fprintf(stderr, "ratingtest: %s\n", label.c_str()); };
     const nlohmann::ordered_json data = ratingtest::make_test_data(source, corpus, options);
 
-    std::ofstream out(a.words[1], std::ios::binary | std::ios::trunc);
-    out << analysis::json_text::dump_document(data, 2) << '\n';
-    if (!out) throw std::runtime_error("Cannot write " + a.words[1]);
+    const std::string text = analysis::json_text::dump_document(data, 2) + '\n';
+    if (!write_file_safely(QString::fromStdString(a.words[1]), QByteArray::fromStdString(text)))
+        throw std::runtime_error("Cannot write " + a.words[1]);
     return 0;
 }
 
