@@ -196,6 +196,17 @@ std::uint64_t word_end(std::string_view text, std::uint64_t at) {
 
 } // namespace
 
+int move_number_value(std::string_view number) {
+    int n = 0;
+    for (char c : number) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
+        if (digit > 9) break;
+        if (n > 100000) return -1;
+        n = n * 10 + static_cast<int>(digit);
+    }
+    return n;
+}
+
 namespace {
 
 // Past the dots of a move number from `at`, full stops or ellipses ("12.", "12...", "12…").
