@@ -285,6 +285,7 @@ bool move_shaped(std::string_view word) {
     }
     if (i < n && word[i] == '=') ++i;
     if (i < n && is_a(word[i], PROMOTION_LETTER)) ++i;
+    else if (i < n) i += figurine_width(word.substr(i));
     return i == n;
 }
 

@@ -736,6 +736,9 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"figurines of either colour for either side", "1. e4 e5 2. \u2658f3 \u265Ec6 3. \u2657b5 \u2659a6 4. \u265Da4 "
                                                        "\u2658f6 *\n",
          {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6"}},
+        {"promotions to a figurine", "1. e4 d5 2. exd5 c6 3. dxc6 e5 4. cxb7 Ke7 5. bxa8=\u2655 Nf6 *\n\n"
+                                     "[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. a8\u265B *\n",
+         {"?: e4 d5 exd5 c6 dxc6 e5 cxb7 Ke7 bxa8=Q Nf6", "? (FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"): a8=Q+"}},
         {"a null move with a full stop, and one inside a number", "1. e4 0000. 2. d4 *\n\n.0000.\n", {"?: e4 -- d4"}},
         {"HTML paragraphs around a quiz: the game reads on past its question and a line of stars",
          "<h2>Quiz</h2>\n<p>1. e4 e5 2. Nf3 d6 3. Bc4 Bg4 4. Nc3 g6 5. Nxe5 Bxd1</p>\n<p>What now?</p>\n\n*****\n\n"
