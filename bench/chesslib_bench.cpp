@@ -286,6 +286,33 @@ void BM_PgnParenthesesBeforeAFirstMove(benchmark::State& state) {
 }
 BENCHMARK(BM_PgnParenthesesBeforeAFirstMove)->Arg(100000)->Arg(400000)->Arg(1600000)->Unit(benchmark::kMillisecond);
 
+// Lines that hold only "(", NAGs or a rule of dashes, N of them with no game after them, and N
+// paragraphs that each hold only a comment among a game's moves: each run is looked through once,
+// so the time grows linearly in N.
+void BM_PgnMarkLinesWithoutAGame(benchmark::State& state) {
+    std::string text = "Notes on the round.\n";
+    for (int i = 0; i < state.range(0); ++i) text += i % 3 == 0 ? "(\n" : i % 3 == 1 ? "$1 $14\n" : "----\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnMarkLinesWithoutAGame)->Arg(50000)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
+
+void BM_PgnCommentParagraphsAmongMoves(benchmark::State& state) {
+    std::string text = "1. e4 e5\n\n";
+    for (int i = 0; i < state.range(0); ++i) text += "{a note on the position}\n\n";
+    text += "2. Nf3 Nc6 *\n";
+    read_every_game(state, text);
+}
+BENCHMARK(BM_PgnCommentParagraphsAmongMoves)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
+
+// One line of prose citing N short lines of moves, each stopping at words: each run and the words
+// after it are looked at once, so the time grows linearly in N.
+void BM_PgnCitedLinesInOneLine(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) text += "After 1. e4 e5 2. Nf3 Nc6 3. Bb5 we reach the Spanish, and ";
+    read_every_game(state, text + "so on.\n");
+}
+BENCHMARK(BM_PgnCitedLinesInOneLine)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 // The same file through pgn-extract (reading and checking every game, writing nothing), timed
 // by the wall clock around the child process.
 void BM_PgnExtractReadsSameFile(benchmark::State& state) {

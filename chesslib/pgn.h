@@ -36,17 +36,23 @@
 //
 // Games as people write them on web pages read as a person reads them (the rules are in
 // pgn_paragraphs.h). Text between blank lines is a paragraph. Without tags, a game begins at a
-// paragraph or line that opens with "1." and a move-shaped word, a word that is a legal first
-// move, a result, or comments before one of these, unless its moves stop within two plies at
-// prose ("1. d4 was played in almost every game."); a move-shaped word right before a result
-// ("e6*") begins one too, and so does a game inside a paragraph of prose that reads to its
-// result. Other paragraphs are prose, passed over whole, brackets, results and "*" in them too.
-// A game ends where the next begins, also without its result: at a tag pair, at a paragraph that
-// opens with "1." and a move once it has read its first move, and, once its moves broke, at any
-// paragraph that opens a game; otherwise it reads on across blank lines. Among the moves, a word
-// that is no move begins prose, up to the next move number that goes on with the game or the
-// line's end: it is kept as a comment where the moves read on after it (or where a line of prose
-// ends the game), else it is the unreadable move it looks like. A run of "(" before the first
+// paragraph or line that opens with a numbered move (between games any number: "14. Qh5", "1...
+// e4"), a word that is a legal first move, a result no word of prose follows on its line, or
+// comments before one of these; a move-shaped word right before a result ("e6*") begins one too. A
+// numbered run of legal moves is a game wherever it stands on its line, also after words, where it
+// reaches a result or mate, goes on past words with its next number, ends its paragraph, or ends
+// its line where the next line does not carry its sentence on; one that stops at words inside a
+// sentence and never goes on is a line cited in prose, unless it has more than ten moves or spans
+// lines. A first move that fails is a game with its error. Other paragraphs are prose, passed over
+// whole, brackets, ";", results and "*" in them too. A game ends where the next begins, also
+// without its result: at a tag pair, at a line starting again at "1." with a legal first move (the
+// line of prose right above it is the next game's), at a paragraph that opens with "1." and a move,
+// once its moves broke at any paragraph that opens a game, and before a paragraph of prose that the
+// game's moves do not go on after. Among the moves, a word that is no move begins prose, up to the
+// next move number that goes on with the game (or Black's reply right before it) or the line's end:
+// kept as a comment where the moves read on after it or where only words end the game's text, else
+// it is the unreadable move it looks like. A numbered move whose number is not the game's next
+// (counted from its first numbered move) is named and not played. A run of "(" before the first
 // move that no ")" closes opens nothing and is recorded once as "unmatched '('". Errors quote at
 // most the first hundred characters of the text they name.
 //

@@ -83,7 +83,7 @@ std::optional<std::uint64_t> CommentWeighing::quote_end(const Token& t) const {
     if (game_.builder_.line_broken()) return open.brace_unexplained ? std::optional(close) : std::nullopt;
     GameParser quote = trial_at(close + 1);
     quote.lx_.braces = &game_.memo_->braces;
-    quote.trial_->tail_at = close + 1;
+    quote.tail_at_ = close + 1;
     quote.run();
     Reading quoted = reading_since(quote, game_.builder_, false);
     // A sound comment closes and its game reads on. Where the quote's game replays moves after
@@ -170,7 +170,7 @@ GameParser CommentWeighing::trial_from(std::uint64_t pos, std::uint64_t quote_cl
     if (quote_close != std::string_view::npos) {
         p.lx_.quote_close = quote_close;
         p.lx_.braces = &game_.memo_->braces;
-        p.trial_->tail_at = quote_close + 1;
+        p.tail_at_ = quote_close + 1;
     }
     return p;
 }
@@ -261,7 +261,7 @@ bool CommentWeighing::ends_at_quote_close(GameParser& trial, const Token& t) {
 // trial ends.
 bool CommentWeighing::read_tail_from_memo(GameParser& trial) {
     TrialNotes& notes = *trial.trial_;
-    notes.tail_at = std::string_view::npos;
+    trial.tail_at_ = std::string_view::npos;
     const Board* board = trial.builder_.plain_board();
     if (!trial.movetext_ || trial.depth_ != 0 || !board || !trial.lx_.pending_suffix.empty() || !trial.lx_.braces)
         return false;

@@ -29,10 +29,8 @@ struct TrialNotes {
     bool prose_past_quote = false;  // such a trial passed over text that holds no game
     bool stopped_at_comment = false; // it stopped at another comment that reaches a tag line
     bool event_before_close = false; // it read an Event tag before the quote's "}"
-    // Where the trial reads on past the quote's "}" (see CommentWeighing::read_tail_from_memo), and
-    // what it reads from there while it is to be remembered (its counts are those at the start
-    // until it ends).
-    std::uint64_t tail_at = std::string_view::npos;
+    // What the trial reads on from past the quote's "}" (GameParser::tail_at_) while it is to be
+    // remembered (its counts are those at the start until it ends).
     std::optional<TailReading> tail;
     // What a trial reading a comment as left open had replayed where it passed the quote's "}".
     std::optional<MoveCounts> at_quote_close;

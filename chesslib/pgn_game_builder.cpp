@@ -65,6 +65,12 @@ void GameBuilder::start_movetext(const Headers& headers) {
     ply_ = 0;
 }
 
+void GameBuilder::out_of_turn(std::string_view number, std::string_view text, const std::string& why) {
+    if (!replay_ || skipping()) return;
+    error(game_ ? std::string(number) + " " + excerpt(text) + ": " + why : std::string());
+    skip_from_ = depth();
+}
+
 void GameBuilder::move(std::string_view text) {
     if (!replay_ || skipping()) return;
     Board& board = boards_.back();

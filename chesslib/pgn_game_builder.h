@@ -42,6 +42,9 @@ public:
     void damage(const std::string& what);
     void start_movetext(const Headers& headers);
     void move(std::string_view text);
+    // The move `text` stands under the number `number`, not the line's next: it is not played, and
+    // the rest of the line is skipped as after an illegal move (`why` says how the number is wrong).
+    void out_of_turn(std::string_view number, std::string_view text, const std::string& why);
     void comment(std::string text, bool unterminated);
     // NAG `n`, or `n_after_check` (when not 0) should the move it follows give check. Before the
     // game's first move it is the root's, before a variation's first move that move's starting NAG.

@@ -219,6 +219,17 @@ std::uint64_t move_word_end(std::string_view text, std::uint64_t at) {
 
 } // namespace
 
+int move_number_value(std::string_view number) {
+    int n = 0;
+    for (char c : number) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
+        if (digit > 9) break;
+        if (n > 100000) return -1;
+        n = n * 10 + static_cast<int>(digit);
+    }
+    return n;
+}
+
 namespace {
 
 // Past the dots of a move number from `at`, full stops or ellipses ("12.", "12...", "12…").
@@ -297,6 +308,7 @@ bool move_shaped(std::string_view word) {
     }
     if (i < n && word[i] == '=') ++i;
     if (i < n && is_a(word[i], PROMOTION_LETTER)) ++i;
+    else if (i < n) i += figurine_width(word.substr(i));
     return i == n;
 }
 
@@ -774,8 +786,9 @@ Token Lexer::next() {
         case '[':
             // Most "[" open a tag pair ("[Event \"...") and are neither markup nor text.
             if (const bool tag_shaped = !in_movetext && name_then_quote(pos); !tag_shaped) {
-                if (const std::uint64_t end = markup::markup_end(text, pos, false); end > pos) {
-                    pos = end; // a forum's tag: "[game]", "[/b]"
+                const bool time = pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9';
+                if (const std::uint64_t end = markup::markup_end(text, pos, time && only_blanks_before(pos)); end > pos) {
+                    pos = end; // a forum's tag ("[game]", "[/b]"), a chat line's time ("[19:02]")
                     continue;
                 }
                 if ((in_movetext || bracket_text_line(pos)) && !opens_tag_pair(text, pos)) {

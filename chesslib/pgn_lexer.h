@@ -80,6 +80,8 @@ inline bool plain_move(std::string_view word) {
 
 // A move number: digits, then dots ("12.", "12...", "12…").
 bool is_move_number(std::string_view word);
+// The value of the digits a move number begins with ("12." is 12), or -1 past any game's length.
+int move_number_value(std::string_view number);
 // The length of the move number a word begins with ("12." of "12.e4", "5…" of "5…Nbd7"); 0 for none.
 std::size_t move_number_length(std::string_view word);
 // The word is only a move number's dots ("...", "…"), written apart from its number.

@@ -2,8 +2,8 @@
 
 #include "chesslib/text_utils.h"
 
-#include <array>
 #include <cctype>
+#include <utility>
 
 namespace chess::pgn::internal::markup {
 
@@ -88,6 +88,16 @@ std::uint64_t forum_tag_end(std::string_view text, std::uint64_t at) {
                text[p] != '"')
             ++p;
     return p < text.size() && text[p] == ']' ? p + 1 : at;
+}
+
+// A chat line's time at a line's start ("[19:02]", "[19:02:33]"), or a forum tag.
+std::uint64_t chat_time_end(std::string_view text, std::uint64_t at) {
+    std::uint64_t p = at + 1;
+    while (p < text.size() && p < at + 12 && text[p] != ']' && (is_digit(text[p]) || text[p] == ':')) ++p;
+    const std::string_view time = text.substr(at + 1, p - at - 1);
+    if (p < text.size() && text[p] == ']' && time.find(':') != std::string_view::npos && clock_or_evaluation(time))
+        return p + 1;
+    return forum_tag_end(text, at);
 }
 
 std::uint64_t backticks_end(std::string_view text, std::uint64_t at, bool line_start) {
@@ -250,7 +260,7 @@ std::uint64_t markup_end(std::string_view text, std::uint64_t at, bool line_star
     case '<': return html_tag_end(text, at);
     case '&': return entity_end(text, at);
     case '`': return backticks_end(text, at, line_start);
-    case '[': return forum_tag_end(text, at);
+    case '[': return line_start ? chat_time_end(text, at) : forum_tag_end(text, at);
     case '-': return signature_end(text, at, line_start);
     case '_': {
         std::uint64_t p = at;

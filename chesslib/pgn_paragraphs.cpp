@@ -4,6 +4,7 @@
 #include "chesslib/pgn_markup.h"
 #include "chesslib/text_utils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -22,7 +23,6 @@ const Board& start_position() {
     return board;
 }
 
-bool legal_first_move(std::string_view word) { return start_position().parse_san(word).has_value(); }
 
 // "1." or "1" before White's first move ("1..." is Black's, after a FEN tag).
 bool first_move_number(std::string_view number) { return number == "1." || number == "1"; }
@@ -63,37 +63,113 @@ Token next_in_paragraph(Lexer& lx) {
 }
 
 bool moves_follow_prose(std::string_view text, std::uint64_t at, const Board& board);
+std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool line_start, const Board& board);
 
-// From `first`, a move-shaped word, the moves read as a sentence reads: they stop within
-// SENTENCE_PLIES plies at the paragraph's end, or at a word after which a word of prose follows.
-// Moves that end their line, with a line of prose below them and then a line that goes on with
-// their next move, are a game told line by line ("1. e4 e5" ⏎ "A classical start." ⏎ "2. Nf3").
-bool stops_as_a_sentence(Lexer& lx, Token t) {
+// The word at `at` is a move number for White's move ("3.", "3.d4"), not Black's ("3...").
+bool numbered_for_white(std::string_view text, std::uint64_t at) {
+    std::uint64_t end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return end > at && end < text.size() && text[end] == '.' && text.compare(end, 2, "..") != 0;
+}
+
+// Moves longer than this are a game even where they stop at words inside a sentence: a line
+// cited in prose is shorter (ten moves).
+constexpr int CITED_LINE_PLIES = 20;
+// The words a game's moves go on past, before their next number, where the text shows whether a
+// game begins ("the usual reply", "after some thought"): a longer stretch of prose is no aside
+// between moves there, and each look at a line stays short.
+constexpr int WORDS_BETWEEN_MOVES = 12;
+
+// No line ends between `from` and `to`.
+bool same_line(std::string_view text, std::uint64_t from, std::uint64_t to) {
+    return to <= from || text.substr(from, to - from).find_first_of("\r\n") == std::string_view::npos;
+}
+
+// The word at `at` begins with a lower-case letter: a sentence carried on ("we reach ...").
+bool lower_case_word(std::string_view text, std::uint64_t at) {
+    return at < text.size() && std::islower(static_cast<unsigned char>(text[at]));
+}
+
+// The line above the one at whose start `at` stands, in the same paragraph, ends inside a
+// sentence: with a word, not a full stop, colon or the like ("... After" ⏎ "1. e4 e5").
+bool inside_sentence_before(const Lexer& lx, std::uint64_t at) {
+    const std::string_view text = lx.text;
+    while (at > 0 && is_blank(text[at - 1])) --at;
+    if (at == 0 || !is_line_end(text[at - 1])) return false;
+    std::uint64_t end = at - 1;
+    if (end > 0 && text[end] == '\n' && text[end - 1] == '\r') --end;
+    while (end > 0 && is_blank(text[end - 1])) --end;
+    if (end == 0 || is_line_end(text[end - 1])) return false; // a blank line: a paragraph begins
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    return std::isalpha(last) || last == ',';
+}
+
+// From `first`, a move-shaped word, the moves read as a sentence reads (see the header). Moves that
+// end their line, with a line of prose below them and then a line that goes on with their next
+// move, are a game told line by line ("1. e4 e5" ⏎ "A classical start." ⏎ "2. Nf3"); moves that
+// go on past words of prose with their next number are a game ("1. d4 d5 the usual reply 2. c4").
+// `in_line`: the moves begin after words on their line, where a short run ending its paragraph
+// or reaching its result within SENTENCE_PLIES is a sentence's too.
+bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume = nullptr) {
     Board board = start_position();
     int plies = 0, depth = 0;
+    bool over_lines = false; // the moves stand on more than one line
+    std::uint64_t last_move_end = t.offset, before = lx.pos;
+    const std::uint64_t first_shown = lx.shown_offset(t);
     for (;;) {
         if (t.type == Tok::Move && depth == 0) {
             const std::optional<Move> m = board.parse_san(t.text);
             if (!m) {
-                if (plies > SENTENCE_PLIES) return false;
                 const std::uint64_t stop = t.offset;
+                if (resume) *resume = std::max(*resume, before);
                 const bool line_of_its_own = lx.only_blanks_before(lx.shown_offset(t));
+                // Length tells a game from a line cited in prose, and so do moves over more lines.
+                if (plies > CITED_LINE_PLIES || over_lines || board.is_checkmate()) return false;
+                if (line_of_its_own && moves_follow_prose(lx.text, stop, board)) return false;
+                // The moves go on past words with their next number: a game. Past words to Black's
+                // move alone, the run reads on from there.
+                if (const std::uint64_t resumes = goes_on_after_prose(lx.text, stop, line_of_its_own, board);
+                    resumes != NONE) {
+                    if (numbered_for_white(lx.text, resumes)) return false;
+                    lx.pos = resumes;
+                    lx.pending_suffix = {};
+                    before = lx.pos;
+                    t = lx.next();
+                    continue;
+                }
                 const Token after = next_in_paragraph(lx);
-                const bool prose_after =
-                    after.type == Tok::End || (after.type == Tok::Move && !after.numbered && prose_word(after.text));
-                return prose_after && !(line_of_its_own && moves_follow_prose(lx.text, stop, board));
+                if (plies <= SENTENCE_PLIES)
+                    return after.type == Tok::End ||
+                           (after.type == Tok::Move && !after.numbered && begins_prose(after.text, lx.text, after.offset));
+                // Longer moves stop inside a sentence where words follow the stop on its line, or
+                // where the next line carries the sentence on after moves that end their line.
+                if (line_of_its_own)
+                    return (in_line || inside_sentence_before(lx, first_shown)) && !t.numbered &&
+                           lower_case_word(lx.text, stop) && begins_prose(t.text, lx.text, stop) &&
+                           lx.text[last_move_end - 1] != '.';
+                if (after.type != Tok::Move || after.numbered || !begins_prose(after.text, lx.text, after.offset))
+                    return false;
+                return same_line(lx.text, stop, after.offset) || lower_case_word(lx.text, after.offset);
             }
             board.push_unchecked(*m);
-            if (++plies > SENTENCE_PLIES) return false;
+            over_lines |= plies > 0 && !same_line(lx.text, last_move_end, t.offset);
+            ++plies;
+            last_move_end = lx.pos;
         } else if (t.type == Tok::Open) {
             ++depth;
         } else if (t.type == Tok::Close) {
             if (depth > 0) --depth;
+        } else if (t.type == Tok::Result) {
+            return in_line && plies < SENTENCE_PLIES;
         } else if (t.type != Tok::Comment && t.type != Tok::Nag) {
-            return false; // a result, a tag, the text's end: the moves did not stop
+            return false; // a tag, the text's end: the moves did not stop
         }
+        before = lx.pos;
         t = lx.next();
-        if (t.paragraph_start) return false;
+        if (t.paragraph_start || t.type == Tok::End) {
+            if (resume) *resume = std::max(*resume, before);
+            return in_line && plies <= SENTENCE_PLIES;
+        }
     }
 }
 
@@ -103,9 +179,48 @@ Lexer movetext_lexer(std::string_view text, std::uint64_t at) {
     return lx;
 }
 
+// From `first`, numbered otherwise than a game's first move ("14. Qh5", "1... e4"): the moves of a
+// position not given, or of Black's first. A game where move-shaped words run on to a result, past
+// SENTENCE_PLIES plies, or over two plies to the paragraph's end; "12. Nf3 was the key" is a
+// sentence, "12. Something happened" a heading.
+bool runs_as_moves(Lexer& lx, Token t) {
+    int plies = 0;
+    for (;;) {
+        if (t.type == Tok::Move) {
+            if (!move_shaped(t.text)) return plies > SENTENCE_PLIES;
+            ++plies;
+        } else if (t.type == Tok::Result) {
+            return plies > 0;
+        } else if (t.type == Tok::Tag || t.type == Tok::End) {
+            return plies >= SENTENCE_PLIES;
+        }
+        t = lx.next();
+        if (t.paragraph_start) return plies >= SENTENCE_PLIES;
+    }
+}
+
+// A word of prose follows the token `t`, just lexed by `lx`, on its line ("1-0 to the home side").
+bool prose_follows_on_line(Lexer lx, const Token& t) {
+    const Token after = lx.next();
+    return after.type == Tok::Move && !after.numbered && begins_prose(after.text, lx.text, after.offset) &&
+           same_line(lx.text, t.offset, after.offset);
+}
+
+// The line from the numbered word `t` ends in a result: "1. the pawn goes to d4 *", a game told in
+// words, which names its first word as the move it cannot read.
+bool line_ends_in_result(Lexer lx, const Token& t) {
+    Token last = t;
+    for (Token u = lx.next(); u.type != Tok::End && same_line(lx.text, last.offset, u.offset); u = lx.next()) last = u;
+    return last.type == Tok::Result;
+}
+
 // The text from `at` opens a game (see the header). Comments before it may stand in paragraphs of
-// their own; NAGs may stand before its first move.
-bool opens_game(std::string_view text, std::uint64_t at) {
+// their own; NAGs may stand before its first move. `between_games`: a game may begin there with
+// any move number.
+// `looked_to`, when given, gets where the comments, "(", NAGs and list marks before the first word
+// end: from any line start among them the look would see the same.
+bool opens_game(std::string_view text, std::uint64_t at, bool between_games = false,
+                std::uint64_t* looked_to = nullptr) {
     Lexer lx = movetext_lexer(text, at);
     Token t = lx.next();
     bool before_moves = false; // a "(" or a list mark stands before: only a first move may follow
@@ -114,12 +229,15 @@ bool opens_game(std::string_view text, std::uint64_t at) {
         before_moves |= t.type != Tok::Comment;
         t = lx.next();
     }
+    if (looked_to) *looked_to = t.offset;
     if (begins_tag(lx, t)) return !before_moves;
-    if (t.type == Tok::Tag || t.type == Tok::Result) return !before_moves;
-    if (t.type != Tok::Move || !move_shaped(t.text)) return false;
-    if (t.numbered && !first_move_number(t.number)) return false;
+    if (t.type == Tok::Tag) return !before_moves;
+    if (t.type == Tok::Result) return !before_moves && !prose_follows_on_line(lx, t);
+    if (t.type != Tok::Move) return false;
+    if (!move_shaped(t.text)) return t.numbered && first_move_number(t.number) && line_ends_in_result(lx, t);
+    if (t.numbered && !first_move_number(t.number)) return between_games && runs_as_moves(lx, t);
     if (!t.numbered && !legal_first_move(t.text)) return next_in_paragraph(lx).type == Tok::Result;
-    return !stops_as_a_sentence(lx, t);
+    return !stops_as_a_sentence(lx, t, false);
 }
 
 // From the candidate `t`, a game reads to its result within the paragraph, legal move after legal
@@ -200,13 +318,22 @@ bool printable_text(std::string_view word) {
 // prose ("3. Bb5 a6", not "3. Bb5 we reach the Spanish").
 bool goes_on(const Board* board, std::string_view number, std::string_view move, std::string_view then) {
     if (!board || move.empty() || prose_word(then)) return false;
-    int n = 0;
-    for (char c : number) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) break;
-        if (n > 100000) return false;
-        n = n * 10 + (c - '0');
-    }
-    return n == board->fullmove_number() && board->parse_san(move).has_value();
+    return move_number_value(number) == board->fullmove_number() && board->parse_san(move).has_value();
+}
+
+// The move number a word begins with ("12." of "12.Nf3"), or the word.
+std::string_view number_part(std::string_view word) {
+    const std::size_t dot = word.find_last_of('.');
+    return dot == std::string_view::npos ? word : word.substr(0, dot + 1);
+}
+
+// `word` is Black's legal reply on `board`, and `then`, the word after it, the next move's number.
+bool replies_before_next_number(const Board* board, std::string_view word, std::string_view then) {
+    // `then` lost its full stop with the punctuation of a sentence ("2." is "2").
+    const bool number = is_move_number(number_part(then)) ||
+                        (!then.empty() && then.find_first_not_of("0123456789") == std::string_view::npos);
+    if (!board || board->turn() != Color::Black || !move_shaped(word) || !number) return false;
+    return move_number_value(number_part(then)) == board->fullmove_number() + 1 && board->parse_san(word).has_value();
 }
 
 // The line of prose from the word at `at`, a line's start, is followed by a line that goes on
@@ -222,7 +349,37 @@ bool moves_follow_prose(std::string_view text, std::uint64_t at, const Board& bo
     return goes_on(&board, move.number, move.text, then);
 }
 
+// The prose from the word at `at` (a line's start where `line_start`) is followed by the game's
+// next move: on its line, at a move number that goes on from `board` ("1. d4 d5 the usual reply
+// 2. c4 e6") or at Black's reply right before the next number, or at the start of the next line
+// ("3. Bc4?! Better is 3. Bb5 a6 4. Ba4" ⏎ "3... Nf6"). Prose that cites moves of another line,
+// numbered before the game's next ("were played. After 1. e4 e5 2. Nf3"), is no comment between a
+// game's moves, though a number in it goes on from there.
+std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool line_start, const Board& board) {
+    const ProseStretch prose = prose_stretch(text, at, line_start, &board, WORDS_BETWEEN_MOVES);
+    if (prose.holds_brace || prose.end >= text.size()) return NONE;
+    for (std::uint64_t word = at; word < prose.end;) {
+        const std::uint64_t end = word_end(text, word);
+        const std::string_view number = number_part(text.substr(word, end - word));
+        if (is_move_number(number) && move_number_value(number) >= 0 && move_number_value(number) < board.fullmove_number())
+            return NONE;
+        word = skip_blanks(text, end);
+    }
+    Lexer ahead = movetext_lexer(text, prose.end);
+    const Token move = ahead.next();
+    if (move.type != Tok::Move || move.paragraph_start) return NONE;
+    if (!is_line_end(text[prose.end]))
+        return (move.numbered ? ahead.number_at : move.offset) == prose.end ? prose.end : NONE;
+    const std::uint64_t number_at = ahead.number_at;
+    if (!move.numbered || !ahead.only_blanks_before(number_at)) return NONE;
+    const Token after = ahead.next();
+    const std::string_view then = after.type == Tok::Move && !after.numbered ? after.text : std::string_view();
+    return goes_on(&board, move.number, move.text, then) ? number_at : NONE;
+}
+
 } // namespace
+
+bool legal_first_move(std::string_view word) { return start_position().parse_san(word).has_value(); }
 
 bool list_mark(std::string_view word) {
     for (char c : word) {
@@ -245,8 +402,19 @@ bool cut_move(std::string_view word) {
            std::string_view("0-0-0").substr(0, word.size()) == word;
 }
 
+// A score that is no result: "2-0", "3-1" ("2-0 up after the first day"). Castling ("0-0") is none.
+bool score(std::string_view word) {
+    const std::size_t dash = word.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == word.size() || word == "0-0") return false;
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return digits(word.substr(0, dash)) && digits(word.substr(dash + 1)) && !is_result_token(word);
+}
+
 // A word that is text, not a move however damaged: see prose_word.
 bool plain_word(std::string_view word) {
+    if (score(word)) return true;
     // A word with a digit in it is a move damaged ("Kxa9", "Zz9"), no word of prose; nor is one
     // of control characters or bytes that are no UTF-8 (noise).
     return word.find_first_of("0123456789") == std::string_view::npos && printable_text(word) && !cut_move(word);
@@ -298,6 +466,7 @@ GameStart next_game_start(const Lexer& lexer) {
     GameStart out;
     bool first = true;
     std::uint64_t paragraph = NONE; // where the paragraph being passed over began, if it did here
+    std::uint64_t looked_to = 0;    // where the last look for a game's opening went (opens_game)
     // The game opens at `out.at`, a line's start: lines of prose of its paragraph above it are its
     // first comment. Prose on the game's own line is passed over ("Notes: 1. e4 e5 ... 1-0").
     const auto opens_below_prose = [&] {
@@ -316,7 +485,9 @@ GameStart next_game_start(const Lexer& lexer) {
         // A reading of a comment as left open meets the quote's "}" there: the parser looks at it.
         if (lexer.quote_close != NONE && before <= lexer.quote_close && lx.pos > lexer.quote_close) return out;
         // A tag pair, whole or damaged, is the parser's to read: a header, or a damage of one.
-        if (begins_tag(lx, t) || brace_or_line_comment(lx.text, t)) return out;
+        // A ";" inside a line of prose passed over is its punctuation ("We talked; then ...").
+        const bool semicolon_in_prose = !first && lx.text[t.offset] == ';' && !lx.only_blanks_before(t.offset);
+        if (begins_tag(lx, t) || (brace_or_line_comment(lx.text, t) && !semicolon_in_prose)) return out;
         const std::uint64_t shown = lx.shown_offset(t);
         // The text itself tells whether the first token begins a paragraph: a reading that starts
         // at a game's offset starts past the blank line above it, one that starts where the game
@@ -326,13 +497,29 @@ GameStart next_game_start(const Lexer& lexer) {
         // its word, or text the lexer passes over (a stray "}") before the token, its prose is
         // no game's comment: a reading from there would read the token otherwise.
         if (t.paragraph_start) paragraph = lx.blank_line_before(shown) ? shown : NONE;
+        // A reading that starts at a line's start after a game (a game ended by the next one's
+        // lines): the lines from there are the next game's, as a paragraph's are.
+        else if (first && lx.only_blanks_before(shown)) paragraph = shown;
         const bool line_start = lx.only_blanks_before(shown);
-        if ((first || t.paragraph_start || line_start) && opens_game(lx.text, before)) return opens_below_prose();
+        // Lines of "(", NAGs or list marks with no game after them are looked through once.
+        if ((first || t.paragraph_start || line_start) && before >= looked_to &&
+            opens_game(lx.text, before, true, &looked_to)) {
+            // At the move number: the words before it on the line above stay whole ("London 1900").
+            if (t.numbered) out.at = shown;
+            return opens_below_prose();
+        }
         first = false;
         out.passed_prose = true;
         if (candidate_first_move(t)) {
             std::uint64_t stop = lx.pos;
-            if (reads_to_result(lx, t, lexer.quote_close, stop)) {
+            // Numbered moves after words are a game as at a line's start, unless a shorter run
+            // ends the paragraph ("I always play 1. e4"). A reading of a comment as left open
+            // looks only for a game that reads to its result before the quote's "}".
+            Lexer run = lx;
+            const bool game = t.numbered && lexer.quote_close == NONE
+                                  ? !stops_as_a_sentence(run, t, true, &stop)
+                                  : reads_to_result(lx, t, lexer.quote_close, stop);
+            if (game) {
                 out.opens = true;
                 return out;
             }
@@ -342,28 +529,35 @@ GameStart next_game_start(const Lexer& lexer) {
     }
 }
 
-NextParagraph classify_paragraph(std::string_view text, std::uint64_t at) {
+NextParagraph classify_paragraph(std::string_view text, std::uint64_t at, ParagraphLook* look) {
+    if (look && look->from <= at && at < look->to) return look->kind;
     Lexer lx = movetext_lexer(text, at);
     Token t = lx.next();
     while (t.type == Tok::Comment && !t.reaches_tag_line && !begins_tag(lx, t)) t = lx.next();
+    NextParagraph kind = NextParagraph::GoesOn;
     if (t.type == Tok::Move && t.numbered && first_move_number(t.number) && move_shaped(t.text))
-        return NextParagraph::NewGame;
-    if (t.type == Tok::Result || t.type == Tok::End || t.reaches_tag_line) return NextParagraph::GoesOn;
-    return opens_game(text, at) ? NextParagraph::OpensGame : NextParagraph::GoesOn;
+        kind = NextParagraph::NewGame;
+    else if (t.type != Tok::Result && t.type != Tok::End && !t.reaches_tag_line && opens_game(text, at))
+        kind = NextParagraph::OpensGame;
+    if (look) *look = {at, t.offset, kind};
+    return kind;
 }
 
-ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board) {
+ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board,
+                           int max_words) {
     std::uint64_t at = begin;
+    bool moves = false, numbers = false; // words with a move's shape, move numbers, in the stretch
+    const auto ends_at = [&](std::uint64_t end, bool brace = false) { return ProseStretch{end, brace, moves}; };
     // A list mark or a table cell's bar stands alone.
     const std::uint64_t mark_end = word_end(text, begin);
-    if (list_mark(text.substr(begin, mark_end - begin))) return {mark_end, false};
+    if (list_mark(text.substr(begin, mark_end - begin))) return ends_at(mark_end);
     for (;;) {
         while (at < text.size() && is_blank(text[at])) ++at;
-        if (at >= text.size() || is_line_end(text[at])) return {at, false};
+        if (at >= text.size() || is_line_end(text[at])) return ends_at(at);
         const char c = text[at];
-        if (c == '{' || c == '}') return {at, true};
-        if (c == ';' || (c == '[' && (!line_start || opens_tag_pair(text, at)))) return {at, false};
-        if ((c == '(' || c == ')') && !line_start) return {at, false};
+        if (c == '{' || c == '}') return ends_at(at, true);
+        if (c == ';' || (c == '[' && (!line_start || opens_tag_pair(text, at)))) return ends_at(at);
+        if ((c == '(' || c == ')') && !line_start) return ends_at(at);
         // The word from `at`, to a blank, a line's end or a brace; in a line of prose brackets and
         // parentheses are its text ("Paris (1858)", "our source [two versions]").
         std::uint64_t end = at;
@@ -373,17 +567,19 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
             if (end >= text.size() || text[end] != ';' || !markup::ends_entity(text, end)) break;
             ++end;
         }
-        if (end == at) return {at, false}; // a BOM: a file joined on
+        if (end == at) return ends_at(at); // a BOM: a file joined on
+        if (max_words-- == 0) return ends_at(at, true);
         const std::string_view word = text.substr(at, end - at);
         std::uint64_t next = end;
         while (next < text.size() && is_blank(text[next])) ++next;
         const bool last_on_line = next >= text.size() || is_line_end(text[next]);
         if (is_result_token(word)) {
-            // In a line of prose a result is text ("White won 1-0 in the end.", "Black won 0-1"):
-            // a game's result stands among its moves or on a line of its own.
-            if (!line_start) return {at, false};
+            // In a line of prose a result is text ("White won 1-0 in the end."), unless it ends the
+            // line ("we agreed a draw here 1/2-1/2"): a game's result stands among its moves or
+            // there.
+            if (!line_start || last_on_line) return ends_at(at);
         } else if (word.find_first_not_of('*') == std::string_view::npos) {
-            if (!line_start) return {at, false}; // "* * *" among the moves: results of their own
+            if (!line_start) return ends_at(at); // "* * *" among the moves: results of their own
         } else if (at > begin) {
             // A move number whose move goes on with the game ends the stretch.
             std::string_view number = word, move;
@@ -403,8 +599,21 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
             strip_punctuation(move);
             std::string_view then = text.substr(after_move, word_end(text, after_move) - after_move);
             strip_punctuation(then);
-            if (is_move_number(number) && goes_on(board, number, move, then)) return {at, false};
+            if (is_move_number(number) && goes_on(board, number, move, then)) return ends_at(at);
+            // Black's reply without its number, the next number right after it ("1. d4 the queen's
+            // pawn d5 2. c4"): no other line's move, as none was cited before it.
+            if (!numbers && replies_before_next_number(board, word, then)) return ends_at(at);
+            // Black's move number after words, its move legal: the moves resume ("2. c4 after some
+            // thought 2... e6 without hesitation"), unless the words cited other moves before it.
+            if (!numbers && number.size() > 2 && number.substr(number.size() - 3) == "..." &&
+                board && board->turn() == Color::Black && move_number_value(number) == board->fullmove_number() &&
+                board->parse_san(move).has_value())
+                return ends_at(at);
         }
+        std::string_view bare = word;
+        strip_punctuation(bare);
+        numbers |= is_move_number(number_part(word));
+        moves |= move_shaped(bare) || is_move_number(number_part(word));
         at = end;
     }
 }

@@ -3,20 +3,24 @@
 // the text's paragraphs (text between blank lines) and lines. Internal to the library.
 //
 // A paragraph or a line opens a game where, after comments, "(" and list marks ("-", "|"), it
-// begins with a tag pair, a result, a numbered first move ("1." and a move-shaped word), or an
-// unnumbered word that is a legal first move from the start; a move-shaped word followed at once
-// by a result ("e6*") opens one too. A sentence that only begins with a move does not: moves that
-// stop within two plies at a word of prose that no move follows ("1. d4 was played in almost every
-// game."), or at the paragraph's end.
-// Between games, a paragraph that opens no game is prose, passed over whole, unless a line inside
-// it opens one, or a game inside it reads to its result within the paragraph ("Notes by the
-// winner. 1. e4 e5 ... 1-0").
+// begins with a tag pair, a result no word of prose follows on its line, a numbered move (between
+// games any number; among a game's moves "1."), or an unnumbered word that is a legal first move
+// from the start; a move-shaped word followed at once by a result ("e6*") opens one too. Numbered
+// moves from "1." after words on a line open one as well, and unnumbered ones there that read to
+// their result. Moves that stop at words are a
+// sentence's, no game, where they stop within two plies at a word of prose ("1. d4 was played in
+// almost every game."), or, within ten moves on one line, at words inside a sentence: words follow
+// the stop on its line or the next line carries the sentence on. Moves that go on past words with
+// their next number are read on from there; a mate, a result, the paragraph's end or more lines
+// make a game. Between games, a paragraph that opens no game is prose, passed over whole, unless a
+// line inside it opens one.
 //
-// Among a game's moves, a paragraph ends the game where it begins with "1." and a move-shaped
-// word once the game has read its first move (comments alone before it belong to the next
-// game), and, once the game's line is broken, where it opens a game at all. A word that is no
-// move, move number, NAG or result begins prose, kept as a comment where it stands when the moves
-// after it read on (see ProseStretch).
+// Among a game's moves, a paragraph ends the game where it begins with "1." and a move-shaped word
+// once the game has read its first move (comments alone before it belong to the next game), and,
+// once the game's line is broken, where it opens a game at all. A word that is no move, move
+// number, NAG or result begins prose, kept as a comment where it stands when the moves after it
+// read on (see ProseStretch). Each rule looks at the words of one line or paragraph once: runs of
+// paragraphs of comments, and of lines of "(" or marks, are looked through once.
 #pragma once
 
 #include "chesslib/board.h"
@@ -35,6 +39,9 @@ bool prose_word(std::string_view word);
 // The word `word`, written at `at`, begins prose: a word of prose, or one that looks like a move
 // cut short with a word of prose after it, on its line or the next ("a reader").
 bool begins_prose(std::string_view word, std::string_view text, std::uint64_t at);
+
+// The word is a legal first move from the standard start.
+bool legal_first_move(std::string_view word);
 
 // A printable word without a letter or digit that is no move ("-", "|", "/", "•"): the mark of a
 // list or a table cell.
@@ -61,7 +68,13 @@ enum class NextParagraph {
     NewGame,     // "1." and a move-shaped word after comments alone: the next game's first move
     OpensGame,   // a game opens there otherwise; it ends the game before only once that broke
 };
-NextParagraph classify_paragraph(std::string_view text, std::uint64_t at);
+// The paragraphs from `from` up to `to` hold only comments, and the first paragraph after them is
+// of this kind: a run of paragraphs of comments among a game's moves is looked through once.
+struct ParagraphLook {
+    std::uint64_t from = std::string_view::npos, to = 0;
+    NextParagraph kind = NextParagraph::GoesOn;
+};
+NextParagraph classify_paragraph(std::string_view text, std::uint64_t at, ParagraphLook* look = nullptr);
 
 // Prose among a game's moves from its first word at `begin`, to the next move number that goes on
 // with the game, a result, a "[", ";", "(" or ")", or the line's end. A stretch that begins its
@@ -70,9 +83,12 @@ NextParagraph classify_paragraph(std::string_view text, std::uint64_t at);
 struct ProseStretch {
     std::uint64_t end = 0;
     bool holds_brace = false; // a "{" or "}" comes first: the brace rules read it
+    bool holds_move = false;  // a word with a move's shape or a move number stands in it
 };
 // `board` is the position the moves go on from (nullptr when none is read), for the move number
-// that ends the stretch: its number is the position's, and its move legal there.
-ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board);
+// that ends the stretch: its number is the position's, and its move legal there. A stretch of more
+// than `max_words` words ends before the next as one holding a brace does (left to another rule).
+ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board,
+                           int max_words = -1);
 
 } // namespace chess::pgn::internal

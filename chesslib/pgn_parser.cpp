@@ -22,7 +22,7 @@ GameParser::GameParser(std::string_view text, std::uint64_t pos, Build build, Ga
 
 ParseResult GameParser::run() {
     for (;;) {
-        if (trial_ && lx_.pos == trial_->tail_at && CommentWeighing::read_tail_from_memo(*this)) break;
+        if (lx_.pos == tail_at_ && CommentWeighing::read_tail_from_memo(*this)) break;
         if (between_games()) look_for_game();
         Token t = lx_.next();
         if (lx_.quote_close < lx_.pos && CommentWeighing::ends_at_quote_close(*this, t)) break;
@@ -71,9 +71,18 @@ ParseResult GameParser::run() {
         // A comment's tail stands among tags: the moves after them pass at once.
         if (t.type == Tok::Move && !movetext_ && pass_over_comment_tail(t)) continue;
         if (!movetext_) begin_movetext();
+        // Most words are moves: one test settles them, and tells prose from them.
+        const bool prose =
+            t.type == Tok::Move && !trial_ && !plain_move(t.text) && begins_prose(t.text, text_, t.offset);
+        const bool number_one = t.numbered && t.number.size() <= 2 && t.number[0] == '1';
+        if (t.type == Tok::Move && ((number_one && restarts(t, lx_)) || (prose && ends_before_words(t)))) {
+            r_.end = lx_.shown_offset(t);
+            break;
+        }
         switch (t.type) {
         case Tok::Move:
-            if (!trial_ && !plain_move(t.text) && begins_prose(t.text, text_, t.offset) && read_prose(t)) break;
+            if (prose && read_prose(t)) break;
+            if (t.numbered && depth_ == 0 && build_ != Build::Tags && !trial_ && out_of_turn(t)) break;
             if (depth_ == 0) first_word_ = false;
             if (build_ != Build::Tags) builder_.move(t.text); // the index replays no move
             break;
@@ -193,7 +202,7 @@ void GameParser::begin_movetext() {
 // The index replays the game to know whether it broke.
 bool GameParser::next_game_begins(const Token& t) {
     if (t.type == Tok::Tag || t.type == Tok::End) return false;
-    switch (classify_paragraph(text_, lx_.shown_offset(t))) {
+    switch (classify_paragraph(text_, lx_.shown_offset(t), &paragraph_look_)) {
     case NextParagraph::GoesOn: return false;
     case NextParagraph::NewGame:
         if (!first_word_) return true;
@@ -227,6 +236,80 @@ void GameParser::look_for_game() {
     substantive_ = start.opens;
 }
 
+// A move number going back to 1 at a line's start with a legal first move, after the game's first
+// move, begins the next game ("1. e4 e5 2. Nf3 Nc6" ⏎ "1. d4 d5"): no game's moves start again.
+// `lx` is the lexer that read `t`.
+bool GameParser::restarts(const Token& t, const Lexer& lx) const {
+    return t.numbered && t.number.size() <= 2 && (t.number == "1" || t.number == "1.") &&
+           depth_ == 0 && !first_word_ && lx.only_blanks_before(lx.number_at) && legal_first_move(t.text);
+}
+
+// A numbered move of the main line whose number is not the game's next, counted as its first
+// numbered move counts (a position's move number may be other than its tag's): a page that left
+// moves out ("19. Ke2 Bxg1" ⏎ "21. Nxg7"), or a move of another line. It is named and not played.
+// Trial readings leave numbers to the moves' legality, as they always have.
+bool GameParser::out_of_turn(const Token& t) {
+    const Board* board = builder_.board();
+    if (!board) return false;
+    const int written = move_number_value(t.number);
+    if (written < 0 || builder_.line_broken()) return false;
+    if (number_shift_ == NO_SHIFT) {
+        number_shift_ = written - board->fullmove_number();
+        return false;
+    }
+    const int expected = board->fullmove_number() + number_shift_;
+    if (written == expected) return false;
+    builder_.out_of_turn(t.number, t.text,
+                         written > expected ? "move " + std::to_string(expected) + " missing before it"
+                                            : "numbered before the game's move " + std::to_string(expected));
+    return true;
+}
+
+// After the paragraph of prose from `at` the game's moves go on: the next paragraph opens with a
+// comment, a NAG, a side line, or the game's next move (numbered as the game is, or unnumbered).
+// Otherwise that paragraph of prose stands between games ("That was the first game.").
+bool GameParser::moves_go_on_below(std::uint64_t at) const {
+    std::uint64_t line = at;
+    for (;;) {
+        const std::uint64_t end = text_.find_first_of("\r\n", line);
+        if (end == std::string_view::npos) return false;
+        line = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        const std::uint64_t content = text_.find_first_not_of(" \t\f\v", line);
+        if (content == std::string_view::npos) return false;
+        if (text_[content] == '\n' || text_[content] == '\r') break; // a blank line
+    }
+    Lexer below(text_, line);
+    below.in_movetext = true;
+    const Token u = below.next();
+    switch (u.type) {
+    case Tok::Comment: case Tok::Nag: case Tok::Open: return true;
+    case Tok::Move: {
+        const Board* board = builder_.board();
+        if (!board || !board->parse_san(u.text)) return false;
+        return !u.numbered || move_number_value(u.number) == board->fullmove_number() + number_shift_ ||
+               number_shift_ == NO_SHIFT;
+    }
+    default: return false;
+    }
+}
+
+// Words (`t` begins prose) end the game before them: after a mate ("4. Qxf7# and that was
+// that."), as no move can follow them, a line of prose right above the next game's first move
+// ("Here is the second game." ⏎ "1. d4"), which is that game's, and a paragraph of prose after
+// which the moves do not go on. The index replays the game to see them (see read_prose).
+bool GameParser::ends_before_words(const Token& t) const {
+    if (depth_ != 0 || first_word_ || build_ == Build::Tags) return false;
+    const Board* board = builder_.board();
+    if (builder_.line_broken() || !board) return false;
+    if (board->is_checkmate()) return true;
+    if (t.numbered || !lx_.only_blanks_before(t.offset)) return false;
+    if (t.paragraph_start && !moves_go_on_below(t.offset)) return true;
+    Lexer below(text_, std::min(text_.find_first_of("\r\n", t.offset), text_.size()));
+    below.in_movetext = true;
+    const Token next = below.next();
+    return !next.paragraph_start && next.type == Tok::Move && restarts(next, below);
+}
+
 // Prose among the moves from the word `t` (see prose_stretch): kept as a comment where the
 // moves read on after it, else its first word is the unreadable move it looks like. Text that
 // holds a brace is left to the brace rules (false). The index replays a game that holds prose.
@@ -236,33 +319,39 @@ bool GameParser::read_prose(const Token& t) {
         return true;
     }
     const std::uint64_t begin = lx_.shown_offset(t);
-    const bool line_start = lx_.only_blanks_before(begin);
+    // Words after the game's first move number stand where its first move should: no line of prose
+    // ("1. the pawn goes to d4 *").
+    const bool line_start = !(t.numbered && first_word_) && lx_.only_blanks_before(begin);
     const ProseStretch prose = prose_stretch(text_, t.offset, line_start, builder_.board());
     if (prose.holds_brace) return false;
     lx_.pos = prose.end;
     lx_.pending_suffix = {};
     if (builder_.line_broken()) return true; // skipped with the rest of the line
     // A list mark or a table cell's bar stops nothing; a move after it is read as a move.
-    if (list_mark(t.text) || prose_goes_on(prose.end, line_start))
+    if (list_mark(t.text) || prose_goes_on(prose, line_start))
         builder_.comment(lx_.read_prose(begin, prose.end), false);
     else
         builder_.move(t.text);
     return true;
 }
 
-// After prose ending at `end`, the moves read on: a legal move, a comment, a NAG or a side line
+// After `prose`, the moves read on: a legal move, a comment, a NAG or a side line
 // follows, or the side line it stands in closes. A line of prose may also end the game: its
 // result, the next game or the text's end may follow.
-bool GameParser::prose_goes_on(std::uint64_t end, bool line_of_prose) const {
-    Lexer ahead(text_, end);
+bool GameParser::prose_goes_on(const ProseStretch& prose, bool line_of_prose) const {
+    Lexer ahead(text_, prose.end);
     ahead.in_movetext = true;
     const Token u = ahead.next();
     const std::uint64_t shown = ahead.shown_offset(u);
+    // Words that end the game's text, with no move's shape among them, end it as prose does
+    // ("11. Nbd2 Bb7 and White resigned").
+    const bool words_at_end = line_of_prose || (!prose.holds_move && !first_word_);
     if (u.paragraph_start && u.type != Tok::End && u.type != Tok::Tag &&
-        classify_paragraph(text_, shown) == NextParagraph::NewGame && !first_word_)
-        return line_of_prose;
+        classify_paragraph(text_, shown, &paragraph_look_) == NextParagraph::NewGame && !first_word_)
+        return words_at_end;
     switch (u.type) {
-    case Tok::End: case Tok::Tag: case Tok::Result: return line_of_prose;
+    case Tok::End: case Tok::Tag: return words_at_end;
+    case Tok::Result: return line_of_prose;
     case Tok::Close: return depth_ > 0 || line_of_prose;
     case Tok::Move: {
         if (begins_prose(u.text, text_, u.offset)) return line_of_prose || ahead.only_blanks_before(shown);
@@ -273,19 +362,33 @@ bool GameParser::prose_goes_on(std::uint64_t end, bool line_of_prose) const {
     }
 }
 
-// Among a game's tags, a line that opens with a word and ends in a "}" that no "{" on it opens,
-// with a tag line after it, is the tail of a comment whose "{" stands above the header (left
+// Among a game's tags, lines that open with a word, the last ending in a "}" that no "{" opens,
+// with a tag line after them, are the tail of a comment whose "{" stands above the header (left
 // open in the game before, or lost): a damage of the header, which goes on after it. Read as a
-// comment left open, the quote's "}" there would cut this header in two.
+// comment left open, the quote's "}" there would cut this header in two. The lines end at a
+// blank line, a "{" or a line opening with "[": the first word among tags is looked at once, as
+// movetext begins there otherwise.
 bool GameParser::pass_over_comment_tail(const Token& t) {
     if (!seen_tag_ || movetext_ || depth_ != 0 || !lx_.only_blanks_before(t.offset)) return false;
-    const std::uint64_t line_end = std::min(text_.find_first_of("\r\n", t.offset), text_.size());
-    const std::string_view line = trim(text_.substr(t.offset, line_end - t.offset));
-    if (line.back() != '}' || line.find('{') != std::string_view::npos) return false;
+    // Moves begin a game's movetext: a tail over lines opens with words of prose.
+    const bool over_lines = !t.numbered && !move_shaped(t.text);
+    std::uint64_t line_end = t.offset;
+    std::string_view line;
+    for (std::uint64_t from = t.offset;;) {
+        line_end = std::min(text_.find_first_of("\r\n", from), text_.size());
+        line = trim(text_.substr(from, line_end - from));
+        if (line.empty() || line.find('{') != std::string_view::npos || (from > t.offset && line[0] == '['))
+            return false;
+        if (line.back() == '}') break;
+        if (!over_lines) return false;
+        from = line_end + (text_.compare(line_end, 2, "\r\n") == 0 ? 2 : 1);
+        if (from >= text_.size()) return false;
+    }
     Lexer after(text_, line_end);
     after.skip_space();
     if (!opens_tag_pair(text_, after.pos)) return false;
-    tag_errors_.push_back("comment tail among tags: " + excerpt(line));
+    const std::string_view tail = trim(text_.substr(t.offset, line_end - t.offset));
+    tag_errors_.push_back("comment tail among tags: " + excerpt(shown_tag_text(tail)));
     if (trial_ && lx_.quote_close < line_end && !trial_->past_quote_close) {
         trial_->past_quote_close = true;
         trial_->at_quote_close = builder_.counts();

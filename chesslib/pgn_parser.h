@@ -7,6 +7,7 @@
 #include "chesslib/pgn_comment_weighing.h"
 #include "chesslib/pgn_game_builder.h"
 #include "chesslib/pgn_lexer.h"
+#include "chesslib/pgn_paragraphs.h"
 
 #include <cstdint>
 #include <optional>
@@ -74,8 +75,12 @@ private:
     void begin_movetext();
     bool next_game_begins(const Token& t);
     // Moves.
+    bool restarts(const Token& t, const Lexer& lx) const;
+    bool out_of_turn(const Token& t);
+    bool moves_go_on_below(std::uint64_t at) const;
+    bool ends_before_words(const Token& t) const;
     bool read_prose(const Token& t);
-    bool prose_goes_on(std::uint64_t end, bool line_of_prose) const;
+    bool prose_goes_on(const ProseStretch& prose, bool line_of_prose) const;
     bool opens_nothing(const Token& t);
     Token token_at(std::uint64_t pos) const;
 
@@ -100,8 +105,14 @@ private:
     int stray_opens_ = 0;       // "(" to come that open nothing (opens_nothing)
     std::uint64_t looked_past_ = 0;
     int depth_ = 0;
-    // Set in a trial reading of CommentWeighing: what it notes for the weighing.
+    // The main line's written move numbers less the position's, as its first numbered move gave.
+    static constexpr int NO_SHIFT = -1000000;
+    int number_shift_ = NO_SHIFT;
+    mutable ParagraphLook paragraph_look_; // paragraphs of comments among the moves, looked through once
+    // Set in a trial reading of CommentWeighing: what it notes for the weighing, and where it reads
+    // on past the quote's "}" (see CommentWeighing::read_tail_from_memo), looked at before each token.
     std::optional<TrialNotes> trial_;
+    std::uint64_t tail_at_ = std::string_view::npos;
 };
 
 } // namespace chess::pgn::internal

@@ -167,6 +167,15 @@ std::optional<Move> Board::parse_san(std::string_view text, std::string* error) 
             text.remove_suffix(before == '=' ? 2 : 1);
         }
     }
+    // A promotion to a figurine ("e8=♕", "e1♛").
+    if (!promo && text.size() >= 5 && figurine_width(text.substr(text.size() - 3))) {
+        const PieceType p = figurine_piece(text.substr(text.size() - 3));
+        const char before = text[text.size() - 4];
+        if (p != PieceType::Pawn && p != PieceType::King && (before == '=' || before == '1' || before == '8')) {
+            promo = p;
+            text.remove_suffix(before == '=' ? 4 : 3);
+        }
+    }
     if (text.size() < 2) return fail("unreadable move");
     auto to = parse_square(text.substr(text.size() - 2));
     if (!to) {

@@ -1929,6 +1929,61 @@ TEST(PgnCorpus, GlyphsGluedToMovesReadAsTheirNags) {
     EXPECT_GT(checks_with_glyph, 100u);
 }
 
+// Numbered runs of a corpus game's first moves, as pages cite them without tags: after words, a
+// mark or a bracketed note on their line or a bracket line above, written on one line or wrapped,
+// and ending at the paragraph's end, at a result, at a sentence on the next line, or (past a line
+// cited in prose, ten moves) at words on their line. Each is never passed over without a word: a game reads those
+// moves, or a game read there names an error. The index finds the games the reading finds.
+TEST(PgnCorpus, NumberedRunsAreGamesWhereverTheyBeginOnTheirLine) {
+    const std::vector<std::string> before = {"Moves: ", "The game went ", "Brown - Green (round 3) ", "- ", "| ",
+                                             "See [2]: ", "[Figure 2] ", "[Figure 2]\n", "Notes by the winner: ", ""};
+    const std::vector<std::string> sentences = {"\nWhite resigned after a long think.", "\nA fine game.\n\nMore text."};
+    std::mt19937 rng(20261218);
+    std::size_t checked = 0, quiet = 0;
+    const std::vector<Game> games = sampled_corpus_games();
+    for (std::size_t k = 0; k < 3 * games.size(); ++k) {
+        const Game& game = games[k % games.size()];
+        if (game.headers.contains("FEN")) continue;
+        const std::vector<chess::Move> moves = game.mainline_moves();
+        if (moves.size() < 6) continue;
+        const std::size_t plies = 5 + rng() % std::min<std::size_t>(moves.size() - 5, 50);
+        const bool wrapped = rng() % 2 == 0;
+        std::string run;
+        std::vector<std::string> sans;
+        chess::Board board = game.start_board();
+        for (std::size_t i = 0; i < plies; ++i) {
+            if (board.turn() == chess::Color::White) run += std::to_string(board.fullmove_number()) + ". ";
+            sans.push_back(board.san(moves[i]));
+            run += sans.back() + (wrapped && i % 8 == 7 ? "\n" : " ");
+            board.push(moves[i]);
+        }
+        run.erase(run.find_last_not_of(" \n") + 1);
+        const bool long_run = plies > 20 || (wrapped && plies > 8);
+        std::string end;
+        switch (rng() % (long_run ? 4 : 3)) {
+        case 0: break;
+        case 1: end = " " + std::string(rng() % 2 ? "1-0" : "1/2-1/2"); break;
+        case 2: end = sentences[rng() % sentences.size()]; break;
+        default: end = " and White resigned."; break;
+        }
+        const std::string text = "Some words first.\n\n" + before[rng() % before.size()] + run + end + "\n";
+        const std::vector<Game> read = chess::pgn::read_games(text);
+        bool found = false, named = false;
+        for (const Game& g : read) {
+            named |= !g.errors.empty();
+            const std::vector<chess::Move> got = g.mainline_moves();
+            found |= got.size() >= plies && std::equal(moves.begin(), moves.begin() + plies, got.begin());
+        }
+        EXPECT_TRUE(found || named) << "a run of " << plies << " plies passed over without a word:\n" << shown(text);
+        EXPECT_EQ(chess::pgn::scan(text).size(), read.size()) << text;
+        ++checked;
+        quiet += found && !named;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(checked, 100u);
+    EXPECT_GT(quiet, checked * 9 / 10) << "most runs read whole, with no error";
+}
+
 // Markup as copies of pages, posts and e-mails leave it around a game. Each style changes how a
 // line, a move word or the whole movetext is written; a game gets one or two of them.
 struct MarkupStyle {

@@ -194,6 +194,23 @@ TEST(PgnRead, TheFirstErrorAfterWhichTheReadingSkippedTextAndWhatItSkipped) {
     EXPECT_EQ(chess::pgn::skipped_after("a kind of damage met for the first time"), "the text after it");
 }
 
+// The index finds the games a full read found, with the same tags, at offsets a read starts from
+// and reads each of them as the row gives it (`described`).
+template <class Describe>
+void expect_index_finds(const std::string& text, const std::vector<Game>& games, const std::vector<std::string>& rows,
+                        Describe described, const std::string& what) {
+    const auto index = chess::pgn::scan(text);
+    ASSERT_EQ(index.size(), games.size()) << what;
+    chess::pgn::Reader reader(text);
+    for (std::size_t i = 0; i < index.size() && i < rows.size(); ++i) {
+        EXPECT_EQ(index[i].headers, games[i].headers) << what;
+        reader.seek(index[i].offset);
+        const auto again = reader.read_game();
+        ASSERT_TRUE(again) << what;
+        EXPECT_EQ(described(*again), rows[i]) << what << ", game " << i + 1;
+    }
+}
+
 // Where a game begins and ends. A "{" comment that reaches a line opening a tag pair before its
 // "}" is read both ways, as a quote running to its "}" and as a comment left open before that
 // line, and the reading whose moves replay is kept. Tag sections end only at moves or a second
@@ -712,9 +729,16 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"clock times and evaluations among the moves",
          "1. e4 (9:58) e5 (9:51) 2. Nf3 0:45 Nc6 1:02:33 3. Bb5 +0.3 a6 -1.25 (+0.25) 1-0\n", {"?: " + spanish}, "9:58",
          {"? - ? 1-0"}},
+        {"a chat log: each line's time and nick, then moves with clock times",
+         "[19:02] <alice> here is the blitz\n[19:02] <alice> 1. e4 (2:58) e5 (2:59) 2. Nf3 (2:55) Nc6\n"
+         "[19:03] <alice> 3. Bb5 (2:51) a6 (2:55) 1/2-1/2\n",
+         {"?: " + spanish}, "2:58", {"? - ? 1/2-1/2"}},
         {"figurines of either colour for either side", "1. e4 e5 2. \u2658f3 \u265Ec6 3. \u2657b5 \u2659a6 4. \u265Da4 "
                                                        "\u2658f6 *\n",
          {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6"}},
+        {"promotions to a figurine", "1. e4 d5 2. exd5 c6 3. dxc6 e5 4. cxb7 Ke7 5. bxa8=\u2655 Nf6 *\n\n"
+                                     "[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. a8\u265B *\n",
+         {"?: e4 d5 exd5 c6 dxc6 e5 cxb7 Ke7 bxa8=Q Nf6", "? (FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"): a8=Q+"}},
         {"a null move with a full stop, and one inside a number", "1. e4 0000. 2. d4 *\n\n.0000.\n", {"?: e4 -- d4"}},
         {"HTML paragraphs around a quiz: the game reads on past its question and a line of stars",
          "<h2>Quiz</h2>\n<p>1. e4 e5 2. Nf3 d6 3. Bc4 Bg4 4. Nc3 g6 5. Nxe5 Bxd1</p>\n<p>What now?</p>\n\n*****\n\n"
@@ -749,17 +773,7 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
             EXPECT_EQ(h.value("White") + " - " + h.value("Black") + " " + h.value("Result"), c.rosters[i]) << c.what;
         }
         for (const Game& g : games) EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c.what;
-        // The index finds the same games, at offsets a full read starts from.
-        const auto index = chess::pgn::scan(c.text);
-        ASSERT_EQ(index.size(), games.size()) << c.what;
-        chess::pgn::Reader reader(c.text);
-        for (std::size_t i = 0; i < index.size(); ++i) {
-            EXPECT_EQ(index[i].headers, games[i].headers) << c.what;
-            reader.seek(index[i].offset);
-            const auto again = reader.read_game();
-            ASSERT_TRUE(again) << c.what;
-            EXPECT_EQ(pgn_checks::outline(*again), c.games[i]) << c.what;
-        }
+        expect_index_finds(c.text, games, c.games, pgn_checks::outline, c.what);
     }
 }
 
@@ -995,6 +1009,138 @@ TEST(PgnRead, GamesAsPeopleWriteThemOnWebPages) {
             const auto again = reader.read_game();
             EXPECT_TRUE(again && chess::pgn::write(*again) == chess::pgn::write(games[i])) << c.what << ", game " << i + 1;
         }
+    }
+}
+
+// Games in lines and sentences of prose: where a numbered run of moves is a game and where it is a
+// line cited in prose, and the shapes around a game's first move and its end. Each row gives every
+// game read: its tags outside the roster, its main line, its errors and its result. The index finds
+// the same games at offsets a full read starts from, and each game reads back the same.
+TEST(PgnRead, GamesInLinesAndSentences) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::vector<std::string> games; // "Event (tags): main line [errors] result"
+    };
+    const auto read_as = [](const Game& g) { return pgn_checks::outline(g) + " " + g.headers.value("Result"); };
+    const std::vector<Case> cases = {
+        // A first move number other than a plain "1.": Black's first move, or a position not given.
+        {"Black's move number on White's first move", "1... e4 e5 1-0\n", {"?: e4 e5 1-0"}},
+        {"two dots, no result", "1.. c4 c5\n", {"?: c4 c5 *"}},
+        {"a later move number, the position not given", "14. Qh5 g6 *\n", {"?:  [1. Qh5: illegal move] *"}},
+        {"a puzzle's solution", "31. Rxh7+ Kxh7 0-1\n", {"?:  [1. Rxh7+: illegal move] 0-1"}},
+        {"a later move number after another game", "1. e4 e5 *\n\n14. Qh5 g6 *\n",
+         {"?: e4 e5 *", "?:  [1. Qh5: illegal move] *"}},
+        {"a numbered sentence with a later number is prose", "1. e4 e5 *\n\n12. Nf3 was the key move.\n",
+         {"?: e4 e5 *"}},
+        // A result or "*" opening a wrapped line of prose makes no game.
+        {"a score on a wrapped line", "The final score was\n1-0 to the home side.\n", {}},
+        {"a star on a wrapped line", "Games marked with a\n* were played online.\n", {}},
+        {"a result on a line of its own is an empty game", "Adjourned, then scored\n1-0\n", {"?:  1-0"}},
+        // Prose that opens with moves is prose, or a game that names what it could not read.
+        {"a sentence wrapped after its first move", "1. Nf3 is a quiet start that\nkeeps options open.\n", {}},
+        {"five plies inside a wrapped sentence",
+         "In the opening the players followed theory. After\n1. d4 d5 2. c4 e6 3. Nc3 we reach the main line. "
+         "White\ncould also play 3. Nf3.\n",
+         {}},
+        {"a first move told in words, then a result", "1. the pawn goes to d4 *\n",
+         {"?:  [1. the: unreadable move] *"}},
+        // A comment's tail among the tags over two lines is one damage of the header.
+        {"a comment's tail over two lines among the tags",
+         "[Event \"A\"]\nand more notes\n}\n[Annotator \"B\"]\n\n1. e4 e5 *\n",
+         {"A (Annotator \"B\"): e4 e5 [comment tail among tags: and more notes\u23CE}] *"}},
+        // A line of prose right before the result leaves the result to the game.
+        {"a line of prose, then the result at its end", "1. e4 e5 2. Nf3 Nf6\nwe agreed a draw here 1/2-1/2\n",
+         {"?: e4 e5 Nf3 Nf6 1/2-1/2"}},
+        {"a result inside a line of prose stays its text", "1. e4 e5 2. Nf3 Nf6\nhe won 1-0 in the end\n",
+         {"?: e4 e5 Nf3 Nf6 *"}},
+        // A numbered run of legal moves is a game wherever it stands on its line.
+        {"after words, cut without a result", "Moves: 1.e4 c6 2.d4 d5 3.Nc3 dxe4 4.Nxe4 Bf5\n",
+         {"?: e4 c6 d4 d5 Nc3 dxe4 Nxe4 Bf5 *"}},
+        {"after a player line on the same line, numbers without dots",
+         "Brown - Green (round 3) 1 d4 d5 2 c4 e6 3 Nc3 Nf6 4 Bg5 Be7\n", {"?: d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7 *"}},
+        {"a sentence that ends in mate", "We played 1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# and that was that.\n",
+         {"?: e4 e5 Bc4 Nc6 Qh5 Nf6 Qxf7# *"}},
+        {"a long run that ends in words",
+         "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 "
+         "11. Nbd2 Bb7 and White resigned\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7 Nbd2 Bb7 *"}},
+        {"a short run inside a sentence stays prose", "After 1. e4 e5 2. Nf3 Nc6 3. Bb5 we reach the Spanish.\n", {}},
+        {"a short run wrapped right after it stays prose",
+         "Some text. After 1. e4 e5 2. Nf3 Nc6 3. Bb5\nwe reach the Spanish.\n", {}},
+        {"a run wrapped inside a sentence that ends its line stays prose",
+         "The open game arises after 1. e4 e5 2. Nf3 Nc6 3. d4 exd4 4. Nxd4 and\nis still played today.\n", {}},
+        {"prose walking through a line with its next numbers stays prose",
+         "After 1. e4 e5 2. Bc4 Nc6 3. Qh5, the best defence is 3...g6. Should White go on with 4. Qf3, Black "
+         "defends by 4...Nf6.\n",
+         {}},
+        // Prose among the first moves, and moves going on past prose with their next number.
+        {"prose within the first two plies", "1. d4 d5 the usual reply 2. c4 e6 3. Nc3 Nf6 1-0\n",
+         {"?: d4 d5 c4 e6 Nc3 Nf6 1-0"}},
+        {"a game told in a sentence with commas", "The game went 1. e4 c5, 2. Nf3 d6, then 3. d4 cxd4, 0-1\n",
+         {"?: e4 c5 Nf3 d6 d4 cxd4 0-1"}},
+        {"a game told in a sentence going on past words, wrapped inside the sentence",
+         "The last game went 1. e4 c5, 2. Nf3 d6, then 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6\nand Black won later.\n",
+         {"?: e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6 *"}},
+        {"two stretches of prose in one line",
+         "1. d4 d5 2. c4 after some thought 2... e6 without hesitation 3. Nc3 Nf6 *\n", {"?: d4 d5 c4 e6 Nc3 Nf6 *"}},
+        {"Black's reply after prose, the next number right after it", "1. d4 the queen's pawn d5 2. c4 e6 1-0\n",
+         {"?: d4 d5 c4 e6 1-0"}},
+        {"a side line in prose, the game going on on the next line",
+         "1. e4 e5 2. Nf3 Nc6 3. Bc4?! Better is 3. Bb5 a6 4. Ba4\n3... Nf6 *\n", {"?: e4 e5 Nf3 Nc6 Bc4 Nf6 *"}},
+        // Where a game without its result ends, and whose lines of prose are whose.
+        {"a line of prose above the next game's moves",
+         "1. e4 e5 2. Nf3 Nc6\nHere is the second game.\n1. d4 d5 2. c4 e6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6 *", "?: d4 d5 c4 e6 1-0"}},
+        {"a player line above the next game's moves",
+         "1. e4 e5 2. Nf3 Nc6\nBrown, A - Green, B, Hastings 1925\n1. d4 d5 2. c4 e6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6 *", "?: d4 d5 c4 e6 1-0"}},
+        {"a line starting again at 1.", "1. e4 e5 2. Nf3 Nc6\n1. d4 d5 2. c4 e6\n",
+         {"?: e4 e5 Nf3 Nc6 *", "?: d4 d5 c4 e6 *"}},
+        {"1. inside commentary begins no game",
+         "1. e4 e5 2. Nf3 Nc6\nThis is the queen's gambit, my choice since I took up 1. d4.\n3. Bb5 a6 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 *"}},
+        {"a paragraph of prose after a game without its result is passed over",
+         "1. e4 e5 2. Nf3 Nc6\n\nThat was the first game. The second was better.\n\nBrown - Green\n1. d4 d5 *\n",
+         {"?: e4 e5 Nf3 Nc6 *", "?: d4 d5 *"}},
+        {"a paragraph of prose between a game's moves is its comment",
+         "1. e4 e5 2. Nf3 Nc6\n\nA quiet start.\n\n3. Bb5 a6 *\n", {"?: e4 e5 Nf3 Nc6 Bb5 a6 *"}},
+        {"a semicolon in prose between games", "1. e4 e5 *\n\nWe talked; then we went home.\n\n1. d4 d5 *\n",
+         {"?: e4 e5 *", "?: d4 d5 *"}},
+        {"a paragraph opening with a score", "1. e4 e5 2. Nf3 Nc6\n\n2-0 up after the first day, we needed a draw.\n",
+         {"?: e4 e5 Nf3 Nc6 *"}},
+        {"a result followed by words ends its run", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0 after a long fight.\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 1-0"}},
+        // A first move that fails is a game with its error, and a gap in the numbers is named.
+        {"a first move without a move's shape", "1. r4 e5 2. Nf3 Nc6 *\n", {"?:  [1. r4: unreadable move] *"}},
+        {"a first move in capitals", "1. E4 e5 *\n", {"?:  [1. E4: unreadable move] *"}},
+        {"moves left out", "1. e4 e5 2. Nf3 Nc6\n3. Bb5 a6 4. Ba4 Nf6\n6. Re1 b5 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 [6. Re1: move 5 missing before it] *"}},
+        {"moves left out, the next one legal", "1. e4 e5 2. Nf3 Nc6\n4. Bc4 Bc5 *\n",
+         {"?: e4 e5 Nf3 Nc6 [4. Bc4: move 3 missing before it] *"}},
+        {"a move numbered before the game's", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 2... Bxg4 4. Ba4 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 [2... Bxg4: numbered before the game's move 4] *"}},
+        {"a position's own move numbers", "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n40. e4 Kd7 41. e5 *\n",
+         {"? (FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"): e4 Kd7 e5 *"}},
+        // Lines of marks and paragraphs of comments around games.
+        {"lines of marks with no game after them", "1. e4 e5 *\n\n(\n$1\n----\n(\n", {"?: e4 e5 *"}},
+        {"paragraphs of comments among the moves", "1. e4 e5\n\n{one}\n\n{two}\n\n2. Nf3 Nc6 *\n",
+         {"?: e4 e5 Nf3 Nc6 *"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Game> games = chess::pgn::read_games(c.text);
+        std::vector<std::string> read;
+        for (const Game& g : games) read.push_back(read_as(g));
+        EXPECT_EQ(read, c.games) << c.what;
+        for (const Game& g : games) EXPECT_EQ(pgn_checks::round_trip_difference(g), "") << c.what;
+        expect_index_finds(c.text, games, c.games, read_as, c.what);
+    }
+    // The lines of prose right above a game's moves are its first comment, kept whole.
+    for (const std::string& text : {"Brown - Green, London 1900\n1. e4 e5 *\n",
+                                     "1. c4 c5 2. Nc3 Nc6\nBrown - Green, London 1900\n1. e4 e5 *\n"}) {
+        const std::vector<Game> games = chess::pgn::read_games(text);
+        ASSERT_FALSE(games.empty()) << text;
+        EXPECT_EQ(games.back().comment, "Brown - Green, London 1900") << text;
     }
 }
 
