@@ -73,7 +73,12 @@ bool Headers::remove(std::string_view name) {
 }
 
 void Headers::fill_roster() {
-    for (const auto& name : roster())
+    const std::vector<std::string>& names = roster();
+    // Most headers open with the roster in its order: nothing is missing.
+    std::size_t in_order = 0;
+    while (in_order < names.size() && in_order < items_.size() && items_[in_order].first == names[in_order]) ++in_order;
+    if (in_order == names.size()) return;
+    for (const auto& name : names)
         if (!contains(name)) set(name, name == "Date" ? "????.??.??" : name == "Result" ? "*" : "?");
 }
 
