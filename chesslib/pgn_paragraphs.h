@@ -5,9 +5,11 @@
 // A paragraph or a line opens a game where, after comments, "(" and list marks ("-", "|"), it
 // begins with a tag pair, a result no word of prose follows on its line, a numbered move (between
 // games any number; among a game's moves "1."), or an unnumbered word that is a legal first move
-// from the start; a move-shaped word followed at once by a result ("e6*") opens one too. Numbered
-// moves from "1." after words on a line open one as well, and unnumbered ones there that read to
-// their result. Moves that stop at words are a
+// from the start; a move-shaped word followed at once by a result ("e6*") opens one too, and so
+// does "1." before a word with a digit in it that is no move ("1. E4", "1. 34") where moves, a
+// result or the paragraph's end follow it. Numbered moves from "1." after words on a line open one
+// as well (a number glued to a colon after a word, "line:1.", is a word of its own), and unnumbered
+// ones there that read to their result. Moves that stop at words are a
 // sentence's, no game, where they stop within two plies at a word of prose ("1. d4 was played in
 // almost every game."), or, within ten moves on one line, at words inside a sentence: words follow
 // the stop on its line or the next line carries the sentence on. Moves that go on past words with
