@@ -91,4 +91,21 @@ struct ProseStretch {
 ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board,
                            int max_words = -1);
 
+// What a line among a game's moves that opens with prose, from its first word at `at`, holds of
+// the game's moves, which stand at `board`.
+struct ProseLine {
+    enum Kind {
+        NoMoves, // its words reach none of the game's next moves
+        // Its words reach the game's next move and the moves read on from there as the game's:
+        // "Continued from last week, move 10: 10. f4 ...", "Part two, from move 20: 20... Ba6".
+        GoesOn,
+        // They reach it, but the moves from there stop at words inside the sentence and go on no
+        // further, as a line cited in prose does ("And then 6. Re1 b5 7. Bb3 d6 is the main
+        // line."): the sentence is prose up to `end`, no move of the game.
+        Cites,
+    } kind = NoMoves;
+    std::uint64_t end = 0;
+};
+ProseLine prose_line(std::string_view text, std::uint64_t at, const Board& board);
+
 } // namespace chess::pgn::internal
