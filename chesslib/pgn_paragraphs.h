@@ -19,8 +19,9 @@
 // once the game has read its first move (comments alone before it belong to the next game), and,
 // once the game's line is broken, where it opens a game at all. A word that is no move, move
 // number, NAG or result begins prose, kept as a comment where it stands when the moves after it
-// read on (see ProseStretch). Each rule looks at the words of one line or paragraph once: runs of
-// paragraphs of comments, and of lines of "(" or marks, are looked through once.
+// read on (see ProseStretch); a line of prose that cites the game's next moves in a sentence keeps
+// them as its text (see ProseLine). Each rule looks at the words of one line or paragraph once:
+// runs of paragraphs of comments, and of lines of "(" or marks, are looked through once.
 #pragma once
 
 #include "chesslib/board.h"

@@ -306,14 +306,15 @@ bool GameParser::ends_before_words(const Token& t) const {
     if (builder_.line_broken() || !board) return false;
     if (board->is_checkmate()) return true;
     if (t.numbered || !lx_.only_blanks_before(t.offset)) return false;
-    if (t.paragraph_start && prose_line(text_, t.offset, *board).kind != ProseLine::GoesOn &&
-        !moves_go_on_below(t.offset))
-        return true;
+    // Words that lead on to the game's next move carry the game on ("Part two, from move 20:").
+    if (prose_line(text_, t.offset, *board).kind == ProseLine::GoesOn) return false;
+    if (t.paragraph_start && !moves_go_on_below(t.offset)) return true;
     return restarts_below_prose(t.offset, *board);
 }
 
-// The lines of prose from the one `at` opens, each opening with words that do not lead on to the
-// game's next move, are followed at once by a line that starts again at "1.". A run of such lines
+// The line of prose `at` opens, and the lines of prose right below it, each opening with words
+// that do not lead on to the game's next move, are followed at once by a line that starts again
+// at "1.". A run of such lines
 // is looked through once: `prose_lines_looked_` is where the last look found no restart.
 bool GameParser::restarts_below_prose(std::uint64_t at, const Board& board) const {
     if (at < prose_lines_looked_) return false;
