@@ -141,8 +141,10 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
                     continue;
                 }
                 const Token after = next_in_paragraph(lx);
+                // A short run after words that ends its line is a sentence's, as one that ends its
+                // paragraph is ("my choice since I took up 1. d4." above the next game's moves).
                 if (plies <= SENTENCE_PLIES)
-                    return after.type == Tok::End ||
+                    return (in_line && !from && line_of_its_own) || after.type == Tok::End ||
                            (after.type == Tok::Move && !after.numbered && begins_prose(after.text, lx.text, after.offset));
                 // Longer moves stop inside a sentence where words follow the stop on its line, or
                 // where the next line carries the sentence on after moves that end their line.
