@@ -12,8 +12,8 @@
 // line, at words inside a sentence: words follow the stop on its line or the next line carries the
 // sentence on. Within two plies after words, the end of their line or paragraph is a sentence's
 // end too ("since I took up 1. d4."). Moves that go on past words with their next number are read
-// on from there; a mate, a result, the paragraph's end or more lines make a game. Between games, a paragraph that opens no game is prose, passed over whole, unless a
-// line inside it opens one.
+// on from there; a mate, a result, the paragraph's end or more lines make a game. Between games,
+// a paragraph that opens no game is prose, passed over whole, unless a line inside it opens one.
 //
 // Among a game's moves, a paragraph ends the game where it begins with "1." and a move-shaped word
 // once the game has read its first move (comments alone before it belong to the next game), and,

@@ -314,8 +314,8 @@ bool GameParser::ends_before_words(const Token& t) const {
 
 // The line of prose `at` opens, and the lines of prose right below it, each opening with words
 // that do not lead on to the game's next move, are followed at once by a line that starts again
-// at "1.". A run of such lines
-// is looked through once: `prose_lines_looked_` is where the last look found no restart.
+// at "1.". A run of such lines is looked through once: `prose_lines_looked_` is where the last
+// look found no restart.
 bool GameParser::restarts_below_prose(std::uint64_t at, const Board& board) const {
     if (at < prose_lines_looked_) return false;
     for (std::uint64_t line = at;;) {
