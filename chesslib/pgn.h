@@ -17,8 +17,8 @@
 // The termination marker ("1-0", "0-1", "1/2-1/2", "*") is the game's result where the tags give
 // none or "*"; a Result tag it contradicts is kept and the game records "result tag 0-1, movetext
 // ends 1-0". It reads as people type it too: with a full stop after it ("1-0."), another dash
-// ("1–0", "0—1") or "½" ("½-½"). A "*" is a token where it stands as a result stands: alone
-// ("*1. e4" too), or glued to the end of a move ("e6*").
+// ("1–0", "0—1"), a colon ("0:1", "½:½") or "½" ("½-½"). A "*" is a token where it stands as a
+// result stands: alone ("*1. e4" too), or glued to the end of a move ("e6*").
 //
 // The reader sees through the markup a copy of a page, post or e-mail leaves (pgn_markup.h): e-mail
 // quote marks (">", "> >") at a line's start, a line of them alone being a blank line; HTML tags
@@ -29,7 +29,10 @@
 // no tag pair ("[Figure 2]", "[club-list] Re: ...") is text, kept as a comment, and the games
 // below it read; a tag value in curly quotes ("[White “Brown, A.”]") is that tag. Clock times and
 // evaluations among the moves ("9:58", "(9:58)", "+0.3", "(-1.25)") are comments on the move
-// before them; figurines ("♘f3", either colour) are the piece's letter; "5…Nbd7", "5. ... Nbd7"
+// before them; evaluations typed on a keyboard ("+/-", "=/+", ">=", "<=") are their NAGs, one
+// standing between a move number and its move ("2... >= Bxg4") that move's; "Move 2: Nf3" is
+// move 2, and a number glued to a colon after words ("a line:1. d4") begins a word of its own;
+// figurines ("♘f3", either colour) are the piece's letter; "5…Nbd7", "5. ... Nbd7"
 // are Black's moves; mate written as a word ("Qh4mate", "Qxf7 mate") is the move's own mark;
 // "0000." is the null move and a full stop, ".0000." no move. Only a byte that can begin markup
 // makes the lexer ask, so a sound file pays nothing for these rules.
@@ -43,8 +46,9 @@
 // reaches a result or mate, goes on past words with its next number, ends its paragraph, or ends
 // its line where the next line does not carry its sentence on; one that stops at words inside a
 // sentence and never goes on is a line cited in prose, unless it has more than ten moves or spans
-// lines. A first move that fails is a game with its error. Other paragraphs are prose, passed over
-// whole, brackets, ";", results and "*" in them too. A game ends where the next begins, also
+// lines. A first move that fails is a game with its error; one with a digit in it ("1. E4",
+// "1. 34") is named as written where moves, a result or the paragraph's end follow it. Other
+// paragraphs are prose, passed over whole, brackets, ";", results and "*" in them too. A game ends where the next begins, also
 // without its result: at a tag pair, at a line starting again at "1." with a legal first move (the
 // lines of prose right above it are the next game's), at a paragraph that opens with "1." and a
 // move, once its moves broke at any paragraph that opens a game, and before a paragraph of prose

@@ -32,6 +32,9 @@ constexpr Glyph GLYPHS[] = {
     {"+-", 18},         {"+\u2212", 18},    {"-+", 19},         {"\u2212+", 19},    {"\u2A00", 22},
     {"\u2299", 22},     {"\u27F3", 32},     {"\u2191", 36},     {"\u2192", 40},     {"\u21C6", 132},
     {"\u2206", 140},    {"\u0394", 140},    {"\u2313", 142},
+    // As people type them on a keyboard.
+    {"+/=", 14},        {">=", 14},         {"=/+", 15},        {"<=", 15},         {"+/-", 16},
+    {"-/+", 17},
 };
 
 bool is_lead_byte(char c) { return static_cast<unsigned char>(c) >= 0xC0; }
@@ -47,8 +50,9 @@ bool is_sign_or_mark(char c) {
     }
 }
 
-// What a glyph may begin and end with: a sign, "!" or "?", or a character of several bytes.
-bool may_begin_glyph(char c) { return is_sign_or_mark(c) || is_lead_byte(c); }
+// What a glyph may begin and end with: a sign, "!" or "?", or a character of several bytes; a
+// typed one (">=", "<=") may begin with a comparison too.
+bool may_begin_glyph(char c) { return is_sign_or_mark(c) || is_lead_byte(c) || c == '>' || c == '<'; }
 bool may_end_glyph(char c) { return is_sign_or_mark(c) || is_continuation_byte(c); }
 
 // The longest glyph `s` begins with, or nullptr.
@@ -209,6 +213,12 @@ int move_number_value(std::string_view number) {
 
 namespace {
 
+// The word is a move number written with a colon ("Move 2: Nf3"): its digits end at `digits`, and
+// the colon ends the word.
+bool numbered_with_colon(std::string_view word, std::size_t digits) {
+    return digits > 0 && digits + 1 == word.size() && word[digits] == ':';
+}
+
 // Past the dots of a move number from `at`, full stops or ellipses ("12.", "12...", "12…").
 std::size_t past_number_dots(std::string_view word, std::size_t at) {
     for (;;) {
@@ -223,7 +233,7 @@ std::size_t past_number_dots(std::string_view word, std::size_t at) {
 bool is_move_number(std::string_view word) {
     std::size_t i = 0;
     while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
-    return i > 0 && i < word.size() && past_number_dots(word, i) == word.size();
+    return i > 0 && i < word.size() && (past_number_dots(word, i) == word.size() || numbered_with_colon(word, i));
 }
 
 bool only_number_dots(std::string_view word) { return !word.empty() && past_number_dots(word, 0) == word.size(); }
@@ -712,6 +722,33 @@ std::uint64_t Lexer::tag_end(std::uint64_t p, Token& t) const {
     return closed ? end + 1 : end;
 }
 
+void Lexer::glyphs_alone(Token& t) {
+    pending_after_bare_move = false;
+    pending_offset = t.offset;
+    if (number_at != std::string_view::npos && glyphs_before_move(t)) return;
+    pending_nag(t);
+}
+
+bool Lexer::glyphs_before_move(Token& t) {
+    Lexer ahead = *this;
+    ahead.pending_suffix = {};
+    Token move = ahead.next();
+    // The move's own glyphs ("2... >= Bxg4!") would come between: the glyphs stay where they stand.
+    if (move.type != Tok::Move || move.numbered || move.paragraph_start || !ahead.pending_suffix.empty()) return false;
+    const std::string_view glyphs = pending_suffix;
+    const std::uint64_t number = number_at, glyphs_at = pending_offset;
+    *this = ahead;
+    number_at = number;
+    pending_suffix = glyphs;
+    pending_offset = glyphs_at;
+    pending_after_bare_move = false;
+    move.numbered = true;
+    move.number = t.number;
+    move.paragraph_start = t.paragraph_start;
+    t = std::move(move);
+    return true;
+}
+
 void Lexer::pending_nag(Token& t) {
     t.type = Tok::Nag;
     t.offset = pending_offset;
@@ -833,15 +870,31 @@ Token Lexer::next() {
                 return t;
             }
             [[fallthrough]];
-        case '<': case '`': {
+        case '<':
+            // "<=", an evaluation as people type it: a glyph alone.
+            if (text.compare(pos, 2, "<=") == 0 && (pos + 2 >= text.size() || is_delimiter(text[pos + 2]))) {
+                pending_suffix = text.substr(pos, 2);
+                pos += 2;
+                glyphs_alone(t);
+                return t;
+            }
+            [[fallthrough]];
+        case '`': {
             // Markup ("<b>", "&nbsp;", "```"), or a stray mark that carries nothing.
             const std::uint64_t end = markup::markup_end(text, pos, c == '`' && only_blanks_before(pos));
             pos = std::max(end, pos + 1);
             continue;
         }
-        case 'm': { // mate written as a word after its move ("Qxf7 mate"): the move says it
+        case 'm': case 'M': { // mate written as a word after its move ("Qxf7 mate"): the move says it
             const std::uint64_t end = word_end(text, pos);
             const std::string_view word = text.substr(pos, end - pos);
+            // "Move 2: Nf3, d6": the word before a move number as people number moves.
+            if (word == "Move" || word == "move") {
+                const std::uint64_t number = skip_blanks(text, end);
+                if (number == end || number >= text.size() || text[number] < '0' || text[number] > '9') break;
+                pos = end;
+                continue;
+            }
             if (word != "mate" && word != "mate." && word != "mate,") break;
             pos = end;
             continue;
@@ -900,11 +953,14 @@ Token Lexer::next() {
                 t.value = std::string(sym);
                 return t;
             }
+            if (i == digits && numbered_with_colon(sym, digits)) i = sym.size(); // "Move 2: Nf3"
         }
         if (digits == 4 && sym.compare(0, 4, "0000") == 0) i = 0; // "0000", "0000."
         // Dots before digits (".0000.") make no move number and no move.
         if (digits == 0 && i > 0 && i < sym.size() && sym[i] >= '0' && sym[i] <= '9') continue;
-        if (i == sym.size() && i > 0) { // "12", "12.", "..."
+        // "12", "12.", "...". Digits alone right after a move number stand where its move should
+        // ("1. 34"): a move mistyped, named as written.
+        if (i == sym.size() && i > 0 && (i != digits || number_at == std::string_view::npos)) {
             // A result written with an entity for its dash ("1&ndash;0").
             if (i == digits && pos < text.size() && text[pos] == '&') {
                 if (const std::uint64_t end = markup::entity_dash_result_end(text, b, pos); end > pos) {
@@ -938,9 +994,7 @@ Token Lexer::next() {
         // en-passant mark or a check mark written apart from their move ("exd6 ep!", "Qh5 +!").
         if (without_check_marks(move).empty()) {
             if (pending_suffix.empty()) continue; // punctuation, a mark or a check mark alone
-            pending_after_bare_move = false;
-            pending_offset = t.offset;
-            pending_nag(t);
+            glyphs_alone(t);
             return t;
         }
         pending_after_bare_move = !is_check_mark(sym[glyphs - 1]);

@@ -128,6 +128,11 @@ private:
     bool name_then_quote(std::uint64_t p) const;
     // `t` becomes the first of the pending glyphs, as its NAG.
     void pending_nag(Token& t);
+    // `t`, at the pending glyphs of a word of glyphs alone, becomes their first NAG; right after a
+    // move number standing alone ("2... >= Bxg4") the glyphs are the move's after it, and `t` that
+    // move, with the number (glyphs_before_move).
+    void glyphs_alone(Token& t);
+    bool glyphs_before_move(Token& t);
     bool at_line_start(std::uint64_t p) const;
     std::uint64_t line_after(std::uint64_t at) const;
     // The line from `line` is a tag line that lost its "[", and a line opening a tag pair

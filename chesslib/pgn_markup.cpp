@@ -435,8 +435,8 @@ std::string_view result_of(std::string_view w) {
     std::size_t i = 0;
     const int white = score(i);
     if (white < 0 || i >= w.size()) return {};
-    if (w[i] == '-') {
-        ++i;
+    if (w[i] == '-' || w[i] == ':') {
+        ++i; // a colon as scores are written ("0:1")
     } else if (w[i] == '\xE2' && i + 2 < w.size() && w[i + 1] == '\x80' &&
                (w[i + 2] == '\x93' || w[i + 2] == '\x94' || w[i + 2] == '\x92')) {
         i += 3; // an en dash, an em dash, a figure dash

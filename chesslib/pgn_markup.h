@@ -55,14 +55,15 @@ std::uint64_t parenthesized_annotation(std::string_view text, std::uint64_t at, 
 
 // The word may be a result: it begins as one does. Every word of the moves is asked.
 inline bool may_be_result(std::string_view w) {
-    if (w.size() < 3) return false;
-    const char first = w[0], second = w[1];
-    return (first == '1' || first == '0' || first == '\xC2') &&
-           (second == '-' || second == '/' || second == '\xBD' || second == '\xE2');
+    if (w.size() < 3 || (w[0] != '1' && w[0] != '0' && w[0] != '\xC2')) return false;
+    switch (w[1]) {
+    case '-': case '/': case ':': case '\xBD': case '\xE2': return true;
+    default: return false;
+    }
 }
 
 // The result a word stands for as people type it ("1-0", "1-0.", "1–0", "0—1", "½-½", "1/2-1/2",
-// "*"), as PGN writes it; empty for none.
+// a colon for the dash as in "0:1", "*"), as PGN writes it; empty for none.
 std::string_view result_of(std::string_view word);
 
 // The width of a black-move mark at `at` as some type it, the ellipsis U+2026; 0 for none.

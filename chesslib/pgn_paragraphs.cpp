@@ -24,8 +24,8 @@ const Board& start_position() {
 }
 
 
-// "1." or "1" before White's first move ("1..." is Black's, after a FEN tag).
-bool first_move_number(std::string_view number) { return number == "1." || number == "1"; }
+// "1.", "1" or "1:" before White's first move ("1..." is Black's, after a FEN tag).
+bool first_move_number(std::string_view number) { return number == "1." || number == "1" || number == "1:"; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
@@ -69,7 +69,7 @@ std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool 
 bool numbered_for_white(std::string_view text, std::uint64_t at) {
     std::uint64_t end = at;
     while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    return end > at && end < text.size() && text[end] == '.' && text.compare(end, 2, "..") != 0;
+    return end > at && end < text.size() && (text[end] == ':' || (text[end] == '.' && text.compare(end, 2, "..") != 0));
 }
 
 // Moves longer than this are a game even where they stop at words inside a sentence: a line
@@ -220,6 +220,14 @@ bool line_ends_in_result(Lexer lx, const Token& t) {
     return last.type == Tok::Result;
 }
 
+// The numbered first word `t`, no move's shape and no word of prose ("1. r4", "1. E4", "1. 34"), is
+// a first move mistyped: moves, a result or the paragraph's end follow it.
+bool mistyped_first_move(Lexer lx, const Token& t) {
+    if (prose_word(t.text)) return false;
+    const Token after = next_in_paragraph(lx);
+    return after.type == Tok::End || after.type == Tok::Result || (after.type == Tok::Move && move_shaped(after.text));
+}
+
 // The text from `at` opens a game (see the header). Comments before it may stand in paragraphs of
 // their own; NAGs may stand before its first move. `between_games`: a game may begin there with
 // any move number.
@@ -240,7 +248,8 @@ bool opens_game(std::string_view text, std::uint64_t at, bool between_games = fa
     if (t.type == Tok::Tag) return !before_moves;
     if (t.type == Tok::Result) return !before_moves && !prose_follows_on_line(lx, t);
     if (t.type != Tok::Move) return false;
-    if (!move_shaped(t.text)) return t.numbered && first_move_number(t.number) && line_ends_in_result(lx, t);
+    if (!move_shaped(t.text))
+        return t.numbered && first_move_number(t.number) && (mistyped_first_move(lx, t) || line_ends_in_result(lx, t));
     if (t.numbered && !first_move_number(t.number)) return between_games && runs_as_moves(lx, t);
     if (!t.numbered && !legal_first_move(t.text)) return next_in_paragraph(lx).type == Tok::Result;
     return !stops_as_a_sentence(lx, t, false);
@@ -277,6 +286,16 @@ bool reads_to_result(Lexer lx, Token t, std::uint64_t quote_close, std::uint64_t
 bool candidate_first_move(const Token& t) {
     if (t.type != Tok::Move || !move_shaped(t.text)) return false;
     return t.numbered ? first_move_number(t.number) : legal_first_move(t.text);
+}
+
+// A word of prose with a move number glued after its colon ("line:1.", "Moves:1.e4"): where the
+// number begins, a word of its own as a person reads it; NONE for any other word.
+std::uint64_t number_after_colon(const Token& t) {
+    if (t.type != Tok::Move || t.numbered) return NONE;
+    const std::size_t colon = t.text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 >= t.text.size()) return NONE;
+    const auto before = static_cast<unsigned char>(t.text[colon - 1]), after = static_cast<unsigned char>(t.text[colon + 1]);
+    return std::isalpha(before) && std::isdigit(after) ? t.offset + colon + 1 : NONE;
 }
 
 std::uint64_t skip_blanks(std::string_view text, std::uint64_t at) {
@@ -521,6 +540,11 @@ GameStart next_game_start(const Lexer& lexer) {
         }
         first = false;
         out.passed_prose = true;
+        if (const std::uint64_t number = number_after_colon(t); number != NONE) {
+            lx.pos = number;
+            lx.pending_suffix = {};
+            continue;
+        }
         if (candidate_first_move(t)) {
             std::uint64_t stop = lx.pos;
             // Numbered moves after words are a game as at a line's start, unless a shorter run

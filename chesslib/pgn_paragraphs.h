@@ -5,15 +5,18 @@
 // A paragraph or a line opens a game where, after comments, "(" and list marks ("-", "|"), it
 // begins with a tag pair, a result no word of prose follows on its line, a numbered move (between
 // games any number; among a game's moves "1."), or an unnumbered word that is a legal first move
-// from the start; a move-shaped word followed at once by a result ("e6*") opens one too. Numbered
-// moves from "1." after words on a line open one as well, and unnumbered ones there that read to
-// their result. Moves that stop at words are a sentence's, no game, where they stop within two
-// plies at a word of prose ("1. d4 was played in almost every game."), or, within ten moves on one
-// line, at words inside a sentence: words follow the stop on its line or the next line carries the
-// sentence on. Within two plies after words, the end of their line or paragraph is a sentence's
-// end too ("since I took up 1. d4."). Moves that go on past words with their next number are read
-// on from there; a mate, a result, the paragraph's end or more lines make a game. Between games,
-// a paragraph that opens no game is prose, passed over whole, unless a line inside it opens one.
+// from the start; a move-shaped word followed at once by a result ("e6*") opens one too, and so
+// does "1." before a word with a digit in it that is no move ("1. E4", "1. 34") where moves, a
+// result or the paragraph's end follow it. Numbered moves from "1." after words on a line open one
+// as well (a number glued to a colon after a word, "line:1.", is a word of its own), and unnumbered
+// ones there that read to their result. Moves that stop at words are a sentence's, no game, where
+// they stop within two plies at a word of prose ("1. d4 was played in almost every game."), or,
+// within ten moves on one line, at words inside a sentence: words follow the stop on its line or
+// the next line carries the sentence on. Within two plies after words, the end of their line or
+// paragraph is a sentence's end too ("since I took up 1. d4."). Moves that go on past words with
+// their next number are read on from there; a mate, a result, the paragraph's end or more lines
+// make a game. Between games, a paragraph that opens no game is prose, passed over whole, unless a
+// line inside it opens one.
 //
 // Among a game's moves, a paragraph ends the game where it begins with "1." and a move-shaped word
 // once the game has read its first move (comments alone before it belong to the next game), and,
