@@ -50,15 +50,17 @@
 // "1. 34") is named as written where moves, a result or the paragraph's end follow it. Other
 // paragraphs are prose, passed over whole, brackets, ";", results and "*" in them too. A game ends where the next begins, also
 // without its result: at a tag pair, at a line starting again at "1." with a legal first move (the
-// line of prose right above it is the next game's), at a paragraph that opens with "1." and a move,
-// once its moves broke at any paragraph that opens a game, and before a paragraph of prose that the
-// game's moves do not go on after. Among the moves, a word that is no move begins prose, up to the
-// next move number that goes on with the game (or Black's reply right before it) or the line's end:
-// kept as a comment where the moves read on after it or where only words end the game's text, else
-// it is the unreadable move it looks like. A numbered move whose number is not the game's next
-// (counted from its first numbered move) is named and not played. A run of "(" before the first
-// move that no ")" closes opens nothing and is recorded once as "unmatched '('". Errors quote at
-// most the first hundred characters of the text they name.
+// lines of prose right above it are the next game's), at a paragraph that opens with "1." and a
+// move, once its moves broke at any paragraph that opens a game, and before a paragraph of prose
+// that the game's moves do not go on after. A line or paragraph that opens with words and cites the
+// game's next moves inside its sentence plays none of them; words leading on to the next move
+// carry the game on ("Part two, from move 20: 20... Ba6"). Among the moves, a word that is no
+// move begins prose, up to the next move number that goes on with the game (or Black's reply
+// right before it) or the line's end: kept as a comment where the moves read on after it or where
+// only words end the game's text, else it is the unreadable move it looks like. A numbered move
+// whose number is not the game's next (counted from its first numbered move) is named and not
+// played. A run of "(" before the first move that no ")" closes opens nothing and is recorded once
+// as "unmatched '('". Errors quote at most the first hundred characters of the text they name.
 //
 // A tag pair reads over line breaks between its parts, though never into a line that opens with
 // a "[" or is a tag line that lost its "[". Text after a tag pair on its line that begins no

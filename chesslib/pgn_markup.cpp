@@ -107,11 +107,27 @@ std::uint64_t backticks_end(std::string_view text, std::uint64_t at, bool line_s
     return p - at >= 3 && line_start ? line_end(text, p) : p;
 }
 
-// "-- " alone on its line: a signature follows.
+// The line after the one that ends at `end` opens with a word of letters and no digit, which no
+// move is ("Sam", "Lena Brown"; castling aside): a line of words.
+bool words_on_next_line(std::string_view text, std::uint64_t end) {
+    if (end >= text.size()) return false;
+    end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    std::uint64_t p = past_quote_marks(text, end);
+    while (p < text.size() && is_blank(text[p])) ++p;
+    if (p >= text.size() || !is_letter(text[p]) || text.compare(p, 2, "O-") == 0) return false;
+    while (p < text.size() && !is_blank(text[p]) && !is_line_end(text[p]))
+        if (is_digit(text[p++])) return false;
+    return true;
+}
+
+// "-- " alone on its line: a signature follows. Mailers strip the blank of some: "--" alone on
+// its line is a signature where a line of words follows it at once (a name), and a null move
+// otherwise ("--" ⏎ "4. d4").
 std::uint64_t signature_end(std::string_view text, std::uint64_t at, bool line_start) {
-    if (!line_start || text.compare(at, 3, "-- ") != 0) return at;
+    if (!line_start || text.compare(at, 2, "--") != 0) return at;
     const std::uint64_t end = line_end(text, at);
-    return only_blanks(text, at + 3, end) ? end : at;
+    if (text.compare(at, 3, "-- ") == 0 && only_blanks(text, at + 3, end)) return end;
+    return only_blanks(text, at + 2, end) && words_on_next_line(text, end) ? end : at;
 }
 
 // What a word of the moves may hold, for the word a star is glued to.

@@ -30,7 +30,7 @@ std::uint64_t entity_dash_result_end(std::string_view text, std::uint64_t from, 
 // run of backticks (a code fence, "```pgn", with the rest of its line), underscores of
 // emphasis, a forum tag ("[game]", "[/game]", "[b]", "[url=...]"), and where `line_start` tells
 // that only markup stands before `at` on its line, a chat line's time ("[19:02]") or a signature
-// line ("-- " alone on its line).
+// line ("-- " alone on its line, or "--" with a line of words, a name, right below it).
 std::uint64_t markup_end(std::string_view text, std::uint64_t at, bool line_start);
 
 // The ";" at `at` ends an HTML entity ("&amp;"): no comment begins there.

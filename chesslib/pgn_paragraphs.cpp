@@ -109,9 +109,12 @@ bool inside_sentence_before(const Lexer& lx, std::uint64_t at) {
 // move, are a game told line by line ("1. e4 e5" ⏎ "A classical start." ⏎ "2. Nf3"); moves that
 // go on past words of prose with their next number are a game ("1. d4 d5 the usual reply 2. c4").
 // `in_line`: the moves begin after words on their line, where a short run ending its paragraph
-// or reaching its result within SENTENCE_PLIES is a sentence's too.
-bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume = nullptr) {
-    Board board = start_position();
+// or reaching its result within SENTENCE_PLIES is a sentence's too, unless they go on from
+// `from`, a game's position: there they are that game's. Moves from `from` over more lines or
+// longer than a cited line are a game at once, so that a look from a game's line stays short.
+bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume = nullptr,
+                         const Board* from = nullptr) {
+    Board board = from ? *from : start_position();
     int plies = 0, depth = 0;
     bool over_lines = false; // the moves stand on more than one line
     std::uint64_t last_move_end = t.offset, before = lx.pos;
@@ -138,8 +141,10 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
                     continue;
                 }
                 const Token after = next_in_paragraph(lx);
+                // A short run after words that ends its line is a sentence's, as one that ends its
+                // paragraph is ("my choice since I took up 1. d4." above the next game's moves).
                 if (plies <= SENTENCE_PLIES)
-                    return after.type == Tok::End ||
+                    return (in_line && !from && line_of_its_own) || after.type == Tok::End ||
                            (after.type == Tok::Move && !after.numbered && begins_prose(after.text, lx.text, after.offset));
                 // Longer moves stop inside a sentence where words follow the stop on its line, or
                 // where the next line carries the sentence on after moves that end their line.
@@ -155,12 +160,13 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
             over_lines |= plies > 0 && !same_line(lx.text, last_move_end, t.offset);
             ++plies;
             last_move_end = lx.pos;
+            if (from && (over_lines || plies > CITED_LINE_PLIES)) return false;
         } else if (t.type == Tok::Open) {
             ++depth;
         } else if (t.type == Tok::Close) {
             if (depth > 0) --depth;
         } else if (t.type == Tok::Result) {
-            return in_line && plies < SENTENCE_PLIES;
+            return in_line && !from && plies < SENTENCE_PLIES;
         } else if (t.type != Tok::Comment && t.type != Tok::Nag) {
             return false; // a tag, the text's end: the moves did not stop
         }
@@ -168,7 +174,7 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
         t = lx.next();
         if (t.paragraph_start || t.type == Tok::End) {
             if (resume) *resume = std::max(*resume, before);
-            return in_line && plies <= SENTENCE_PLIES;
+            return in_line && !from && plies <= SENTENCE_PLIES;
         }
     }
 }
@@ -397,6 +403,18 @@ std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool 
 }
 
 } // namespace
+
+ProseLine prose_line(std::string_view text, std::uint64_t at, const Board& board) {
+    const ProseStretch prose = prose_stretch(text, at, true, &board);
+    if (prose.holds_brace || prose.end >= text.size() || is_line_end(text[prose.end])) return {};
+    Lexer lx = movetext_lexer(text, prose.end);
+    const Token first = lx.next();
+    if (first.type != Tok::Move || !first.numbered) return {};
+    std::uint64_t stop = 0;
+    if (!stops_as_a_sentence(lx, first, true, &stop, &board)) return {ProseLine::GoesOn};
+    // The words after the cited moves are the sentence's too, up to the game's own next move.
+    return {ProseLine::Cites, prose_stretch(text, stop, true, &board).end};
+}
 
 bool legal_first_move(std::string_view word) { return start_position().parse_san(word).has_value(); }
 

@@ -9,10 +9,11 @@
 // does "1." before a word with a digit in it that is no move ("1. E4", "1. 34") where moves, a
 // result or the paragraph's end follow it. Numbered moves from "1." after words on a line open one
 // as well (a number glued to a colon after a word, "line:1.", is a word of its own), and unnumbered
-// ones there that read to their result. Moves that stop at words are a
-// sentence's, no game, where they stop within two plies at a word of prose ("1. d4 was played in
-// almost every game."), or, within ten moves on one line, at words inside a sentence: words follow
-// the stop on its line or the next line carries the sentence on. Moves that go on past words with
+// ones there that read to their result. Moves that stop at words are a sentence's, no game, where
+// they stop within two plies at a word of prose ("1. d4 was played in almost every game."), or,
+// within ten moves on one line, at words inside a sentence: words follow the stop on its line or
+// the next line carries the sentence on. Within two plies after words, the end of their line or
+// paragraph is a sentence's end too ("since I took up 1. d4."). Moves that go on past words with
 // their next number are read on from there; a mate, a result, the paragraph's end or more lines
 // make a game. Between games, a paragraph that opens no game is prose, passed over whole, unless a
 // line inside it opens one.
@@ -21,8 +22,9 @@
 // once the game has read its first move (comments alone before it belong to the next game), and,
 // once the game's line is broken, where it opens a game at all. A word that is no move, move
 // number, NAG or result begins prose, kept as a comment where it stands when the moves after it
-// read on (see ProseStretch). Each rule looks at the words of one line or paragraph once: runs of
-// paragraphs of comments, and of lines of "(" or marks, are looked through once.
+// read on (see ProseStretch); a line of prose that cites the game's next moves in a sentence keeps
+// them as its text (see ProseLine). Each rule looks at the words of one line or paragraph once:
+// runs of paragraphs of comments, and of lines of "(" or marks, are looked through once.
 #pragma once
 
 #include "chesslib/board.h"
@@ -92,5 +94,22 @@ struct ProseStretch {
 // than `max_words` words ends before the next as one holding a brace does (left to another rule).
 ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board,
                            int max_words = -1);
+
+// What a line among a game's moves that opens with prose, from its first word at `at`, holds of
+// the game's moves, which stand at `board`.
+struct ProseLine {
+    enum Kind {
+        NoMoves, // its words reach none of the game's next moves
+        // Its words reach the game's next move and the moves read on from there as the game's:
+        // "Continued from last week, move 10: 10. f4 ...", "Part two, from move 20: 20... Ba6".
+        GoesOn,
+        // They reach it, but the moves from there stop at words inside the sentence and go on no
+        // further, as a line cited in prose does ("And then 6. Re1 b5 7. Bb3 d6 is the main
+        // line."): the sentence is prose up to `end`, no move of the game.
+        Cites,
+    } kind = NoMoves;
+    std::uint64_t end = 0;
+};
+ProseLine prose_line(std::string_view text, std::uint64_t at, const Board& board);
 
 } // namespace chess::pgn::internal

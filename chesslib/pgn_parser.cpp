@@ -285,7 +285,11 @@ bool GameParser::moves_go_on_below(std::uint64_t at) const {
     case Tok::Comment: case Tok::Nag: case Tok::Open: return true;
     case Tok::Move: {
         const Board* board = builder_.board();
-        if (!board || !board->parse_san(u.text)) return false;
+        if (!board) return false;
+        // Words that lead on to the game's next move ("Continued from last week, move 10: 10. f4").
+        if (!board->parse_san(u.text))
+            return !u.numbered && begins_prose(u.text, text_, u.offset) &&
+                   prose_line(text_, u.offset, *board).kind == ProseLine::GoesOn;
         return !u.numbered || move_number_value(u.number) == board->fullmove_number() + number_shift_ ||
                number_shift_ == NO_SHIFT;
     }
@@ -294,20 +298,41 @@ bool GameParser::moves_go_on_below(std::uint64_t at) const {
 }
 
 // Words (`t` begins prose) end the game before them: after a mate ("4. Qxf7# and that was
-// that."), as no move can follow them, a line of prose right above the next game's first move
-// ("Here is the second game." ⏎ "1. d4"), which is that game's, and a paragraph of prose after
-// which the moves do not go on. The index replays the game to see them (see read_prose).
+// that."), as no move can follow them, lines of prose right above the next game's first move
+// ("Here is the second game." ⏎ "1. d4", a player line and an event line), which are that game's,
+// and a paragraph of prose after which the moves do not go on, whatever moves it cites ("And
+// then 6. Re1 b5 is the main line."). The index replays the game to see them (see read_prose).
 bool GameParser::ends_before_words(const Token& t) const {
     if (depth_ != 0 || first_word_ || build_ == Build::Tags) return false;
     const Board* board = builder_.board();
     if (builder_.line_broken() || !board) return false;
     if (board->is_checkmate()) return true;
     if (t.numbered || !lx_.only_blanks_before(t.offset)) return false;
+    // Words that lead on to the game's next move carry the game on ("Part two, from move 20:").
+    if (prose_line(text_, t.offset, *board).kind == ProseLine::GoesOn) return false;
     if (t.paragraph_start && !moves_go_on_below(t.offset)) return true;
-    Lexer below(text_, std::min(text_.find_first_of("\r\n", t.offset), text_.size()));
-    below.in_movetext = true;
-    const Token next = below.next();
-    return !next.paragraph_start && next.type == Tok::Move && restarts(next, below);
+    return restarts_below_prose(t.offset, *board);
+}
+
+// The line of prose `at` opens, and the lines of prose right below it, each opening with words
+// that do not lead on to the game's next move, are followed at once by a line that starts again
+// at "1.". A run of such lines is looked through once: `prose_lines_looked_` is where the last
+// look found no restart.
+bool GameParser::restarts_below_prose(std::uint64_t at, const Board& board) const {
+    if (at < prose_lines_looked_) return false;
+    for (std::uint64_t line = at;;) {
+        Lexer below(text_, std::min(text_.find_first_of("\r\n", line), text_.size()));
+        below.in_movetext = true;
+        const Token next = below.next();
+        if (!next.paragraph_start && next.type == Tok::Move && restarts(next, below)) return true;
+        if (next.paragraph_start || next.type != Tok::Move || next.numbered ||
+            !below.only_blanks_before(next.offset) || !begins_prose(next.text, text_, next.offset) ||
+            prose_line(text_, next.offset, board).kind == ProseLine::GoesOn) {
+            prose_lines_looked_ = next.offset;
+            return false;
+        }
+        line = next.offset;
+    }
 }
 
 // Prose among the moves from the word `t` (see prose_stretch): kept as a comment where the
@@ -322,8 +347,12 @@ bool GameParser::read_prose(const Token& t) {
     // Words after the game's first move number stand where its first move should: no line of prose
     // ("1. the pawn goes to d4 *").
     const bool line_start = !(t.numbered && first_word_) && lx_.only_blanks_before(begin);
-    const ProseStretch prose = prose_stretch(text_, t.offset, line_start, builder_.board());
+    ProseStretch prose = prose_stretch(text_, t.offset, line_start, builder_.board());
     if (prose.holds_brace) return false;
+    // A line of prose that cites moves in a sentence keeps them as its text.
+    if (line_start && !t.numbered && builder_.board())
+        if (const ProseLine line = prose_line(text_, t.offset, *builder_.board()); line.kind == ProseLine::Cites)
+            prose.end = line.end;
     lx_.pos = prose.end;
     lx_.pending_suffix = {};
     if (builder_.line_broken()) return true; // skipped with the rest of the line

@@ -79,6 +79,7 @@ private:
     bool out_of_turn(const Token& t);
     bool moves_go_on_below(std::uint64_t at) const;
     bool ends_before_words(const Token& t) const;
+    bool restarts_below_prose(std::uint64_t at, const Board& board) const;
     bool read_prose(const Token& t);
     bool prose_goes_on(const ProseStretch& prose, bool line_of_prose) const;
     bool opens_nothing(const Token& t);
@@ -109,6 +110,7 @@ private:
     static constexpr int NO_SHIFT = -1000000;
     int number_shift_ = NO_SHIFT;
     mutable ParagraphLook paragraph_look_; // paragraphs of comments among the moves, looked through once
+    mutable std::uint64_t prose_lines_looked_ = 0; // lines of prose with no restart below, looked through once
     // Set in a trial reading of CommentWeighing: what it notes for the weighing, and where it reads
     // on past the quote's "}" (see CommentWeighing::read_tail_from_memo), looked at before each token.
     std::optional<TrialNotes> trial_;

@@ -1109,6 +1109,43 @@ TEST(PgnRead, GamesInLinesAndSentences) {
         {"1. inside commentary begins no game",
          "1. e4 e5 2. Nf3 Nc6\nThis is the queen's gambit, my choice since I took up 1. d4.\n3. Bb5 a6 *\n",
          {"?: e4 e5 Nf3 Nc6 Bb5 a6 *"}},
+        {"1. inside a paragraph of notes between a game's moves begins no game",
+         "1. d4 d5 2. c4 e6\n\nThis is the queen's gambit, my choice since I took up 1. d4.\n\n3. Nc3 Nf6 *\n",
+         {"?: d4 d5 c4 e6 Nc3 Nf6 *"}},
+        {"1. inside commentary above a restart makes no game",
+         "1. e4 e5 2. Nf3 Nc6\nThis is the queen's gambit, my choice since I took up 1. d4.\n1. d4 d5 *\n",
+         {"?: e4 e5 Nf3 Nc6 *", "?: d4 d5 *"}},
+        {"lines of prose above the next game's moves all go to it",
+         "1. e4 e5 2. Nf3 Nc6\nHere is the second game.\nIt was played in round two.\n1. d4 d5 2. c4 e6 1-0\n",
+         {"?: e4 e5 Nf3 Nc6 *", "?: d4 d5 c4 e6 1-0"}},
+        {"a line of words leading on to the game's next move above a restart stays the game's",
+         "1. e4 e5\nThen came 2. Nf3 Nc6\n1. d4 d5 *\n", {"?: e4 e5 Nf3 Nc6 *", "?: d4 d5 *"}},
+        // Prose that cites moves with the game's next numbers after its moves is no part of them;
+        // words that lead on to the game's next move carry it on.
+        {"an e-mail reply citing moves below the quoted game, then a signature",
+         "> > On Monday Lena wrote:\n> > >1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n> > >4. Ba4 Nf6 5. O-O Be7\n>\n"
+         "> And then 6. Re1 b5 7. Bb3 d6 is the main line.\n\n--\nSam\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 *"}},
+        {"a line citing moves in a sentence below a game's moves",
+         "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\nAnd then 4. Ba4 Nf6 5. O-O Be7 is the main line.\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 *"}},
+        {"a sentence citing moves wrapped after them", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\nAnd then 4. Ba4 Nf6 5. O-O Be7\n"
+         "is the main line.\n", {"?: e4 e5 Nf3 Nc6 Bb5 a6 *"}},
+        {"a paragraph citing moves, the game going on below it",
+         "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n\nAnd then 4. Ba4 Nf6 5. O-O Be7 is the main line.\n\n4. Bxc6 dxc6 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Bxc6 dxc6 *"}},
+        {"prose walking through a line with its next numbers after a game's moves",
+         "1. e4 e5\n\nAfter 1. e4 e5 2. Bc4 Nc6 3. Qh5, the best defence is 3...g6. Should White go on with 4. "
+         "Qf3, Black defends by 4...Nf6.\n",
+         {"?: e4 e5 *"}},
+        {"a game continued later", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6\n\nto be continued\n\n"
+         "Continued from last week, move 5: 5. O-O Be7 6. Re1 b5 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 *"}},
+        {"a game's second part from Black's move", "1. e4 e5 2. Nf3 Nc6 3. Bb5\n\nPart two, from move 3: 3... a6\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 *"}},
+        // A signature mark whose blank a mailer stripped is no null move; "--" among moves is one.
+        {"a bare signature mark above a name", "1. e4 e5 2. Nf3 Nc6\n--\nSam\n", {"?: e4 e5 Nf3 Nc6 *"}},
+        {"a null move alone on its line", "1. e4 e5 2. Nf3 Nc6 3. --\n--\n4. d4 *\n", {"?: e4 e5 Nf3 Nc6 -- -- d4 *"}},
         {"a paragraph of prose after a game without its result is passed over",
          "1. e4 e5 2. Nf3 Nc6\n\nThat was the first game. The second was better.\n\nBrown - Green\n1. d4 d5 *\n",
          {"?: e4 e5 Nf3 Nc6 *", "?: d4 d5 *"}},
@@ -1174,11 +1211,13 @@ TEST(PgnRead, GamesInLinesAndSentences) {
         expect_index_finds(c.text, games, c.games, read_as, c.what);
     }
     // The lines of prose right above a game's moves are its first comment, kept whole.
-    for (const std::string& text : {"Brown - Green, London 1900\n1. e4 e5 *\n",
-                                     "1. c4 c5 2. Nc3 Nc6\nBrown - Green, London 1900\n1. e4 e5 *\n"}) {
+    for (const auto& [text, comment] : std::vector<std::pair<std::string, std::string>>{
+             {"Brown - Green, London 1900\n1. e4 e5 *\n", "Brown - Green, London 1900"},
+             {"1. c4 c5 2. Nc3 Nc6\nBrown - Green, London 1900\n1. e4 e5 *\n", "Brown - Green, London 1900"},
+             {"1. c4 c5 2. Nc3 Nc6\nBrown - Green\nLondon 1900\n1. e4 e5 *\n", "Brown - Green\nLondon 1900"}}) {
         const std::vector<Game> games = chess::pgn::read_games(text);
         ASSERT_FALSE(games.empty()) << text;
-        EXPECT_EQ(games.back().comment, "Brown - Green, London 1900") << text;
+        EXPECT_EQ(games.back().comment, comment) << text;
     }
 }
 
