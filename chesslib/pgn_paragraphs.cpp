@@ -426,6 +426,17 @@ bool list_mark(std::string_view word) {
     return !word.empty() && printable_text(word) && !move_shaped(word);
 }
 
+bool only_list_marks(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t begin = text.find_first_not_of(" \t\r\n", at);
+        if (begin == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n", begin), text.size());
+        if (!list_mark(text.substr(begin, end - begin))) return false;
+        at = end;
+    }
+    return true;
+}
+
 namespace {
 
 // The start of a move cut short: "Bb", "Nf", "e", "exd", "O-O-".

@@ -50,6 +50,9 @@ bool legal_first_move(std::string_view word);
 // A printable word without a letter or digit that is no move ("-", "|", "/", "•"): the mark of a
 // list or a table cell.
 bool list_mark(std::string_view word);
+// Text of words that are all such marks ("-", "| |"): a list's or a table's frame, which says
+// nothing a comment should keep.
+bool only_list_marks(std::string_view text);
 
 // Between games, from the lexer's position: where the reader goes on, and whether a game without
 // tags begins there. It stops at a "[" that may begin a tag pair, at a "{" or ";" comment (which

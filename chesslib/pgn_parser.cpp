@@ -231,7 +231,8 @@ void GameParser::look_for_game() {
     }
     if (start.comment_from != std::string_view::npos) {
         r_.offset = start.comment_from;
-        early_.push_back({lx_.read_prose(start.comment_from, start.at), false});
+        if (std::string prose = lx_.read_prose(start.comment_from, start.at); !only_list_marks(prose))
+            early_.push_back({std::move(prose), false});
     }
     substantive_ = start.opens;
 }
@@ -357,9 +358,10 @@ bool GameParser::read_prose(const Token& t) {
     lx_.pending_suffix = {};
     if (builder_.line_broken()) return true; // skipped with the rest of the line
     // A list mark or a table cell's bar stops nothing; a move after it is read as a move.
-    if (list_mark(t.text) || prose_goes_on(prose, line_start))
-        builder_.comment(lx_.read_prose(begin, prose.end), false);
-    else
+    if (list_mark(t.text) || prose_goes_on(prose, line_start)) {
+        if (std::string text = lx_.read_prose(begin, prose.end); !only_list_marks(text))
+            builder_.comment(std::move(text), false);
+    } else
         builder_.move(t.text);
     return true;
 }

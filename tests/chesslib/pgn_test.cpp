@@ -635,9 +635,11 @@ TEST(PgnRead, WhereGamesBeginAndEnd) {
         {"a title line after the tags", "[Event \"Immortal\"]\n\n\xE2\x80\x9CThe Immortal Game\xE2\x80\x9D\n"
          "1. e4 e5 2. f4 exf4 *\n", {"Immortal: e4 e5 f4 exf4"}},
         {"a list of moves", "[Event \"L\"]\n\n- e4 e5\n- Nf3 Nc6\n- Bb5 a6 *\n\n- d4 d5\n- c4 *\n",
-         {"L: e4 e5 Nf3 Nc6 Bb5 a6", "?: d4 d5 c4"}},
+         {"L: e4 e5 Nf3 Nc6 Bb5 a6", "?: d4 d5 c4"}, ""},
         {"moves in table cells", "| 1. e4 | e5 |\n| 2. Nf3 | Nc6 |\n*\n\n1. d4 / d5 2. c4 / e6 *\n",
-         {"?: e4 e5 Nf3 Nc6", "?: d4 d5 c4 e6"}},
+         {"?: e4 e5 Nf3 Nc6", "?: d4 d5 c4 e6"}, ""},
+        {"a list without tags, its marks kept nowhere", "\u2022 1. e4 e5\n\u2022 2. Nf3 Nc6 *\n",
+         {"?: e4 e5 Nf3 Nc6"}, ""},
         {"prose in a side line", "1. e4 e5 2. Nf3 Nc6 3. Bb5 (3. Bc4 is the Italian) 3... a6 *\n",
          {"?: e4 e5 Nf3 Nc6 Bb5 a6"}},
         {"a word no move follows, then the marker", "1. d4 zz d5 *\n", {"?: d4 [1... zz: unreadable move]"}},
