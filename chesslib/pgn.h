@@ -54,7 +54,9 @@
 // move, once its moves broke at any paragraph that opens a game, and before a paragraph of prose
 // that the game's moves do not go on after. A line or paragraph that opens with words and cites the
 // game's next moves inside its sentence plays none of them; words leading on to the next move
-// carry the game on ("Part two, from move 20: 20... Ba6"). Among the moves, a word that is no
+// carry the game on ("Part two, from move 20: 20... Ba6"), as do words telling the next moves where
+// the moves after them go on ("White now played 3. Bb5 and Black replied 3... a6 4. Ba4 Nf6 *"),
+// unless two plies told past words end the paragraph with a full stop. Among the moves, a word that is no
 // move begins prose, up to the next move number that goes on with the game (or Black's reply
 // right before it) or the line's end: kept as a comment where the moves read on after it or where
 // only words end the game's text, else it is the unreadable move it looks like. A numbered move

@@ -117,6 +117,7 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
     Board board = from ? *from : start_position();
     int plies = 0, depth = 0;
     bool over_lines = false; // the moves stand on more than one line
+    bool past_words = false; // they went on past words with their next number
     std::uint64_t last_move_end = t.offset, before = lx.pos;
     const std::uint64_t first_shown = lx.shown_offset(t);
     for (;;) {
@@ -134,6 +135,7 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
                 if (const std::uint64_t resumes = goes_on_after_prose(lx.text, stop, line_of_its_own, board);
                     resumes != NONE) {
                     if (numbered_for_white(lx.text, resumes)) return false;
+                    past_words = true;
                     lx.pos = resumes;
                     lx.pending_suffix = {};
                     before = lx.pos;
@@ -174,6 +176,10 @@ bool stops_as_a_sentence(Lexer& lx, Token t, bool in_line, std::uint64_t* resume
         t = lx.next();
         if (t.paragraph_start || t.type == Tok::End) {
             if (resume) *resume = std::max(*resume, before);
+            // From a game's position, a short run told past words that ends its paragraph with a
+            // full stop ends a sentence that weighs a line ("Should White go on with 4. Qf3, Black
+            // defends by 4...Nf6."); without one it tells the game on ("Black replied 3... a6").
+            if (from && past_words && plies <= SENTENCE_PLIES && lx.text[last_move_end - 1] == '.') return true;
             return in_line && !from && plies <= SENTENCE_PLIES;
         }
     }
@@ -339,11 +345,17 @@ bool printable_text(std::string_view word) {
     return true;
 }
 
+// The numbered move `number` then `move` is the game's next at `board`: its number is the
+// position's and the move legal there.
+bool next_move(const Board* board, std::string_view number, std::string_view move) {
+    if (!board || move.empty()) return false;
+    return move_number_value(number) == board->fullmove_number() && board->parse_san(move).has_value();
+}
+
 // The numbered move `number` then `move` goes on from `board`, and the word after it, `then`, is no
 // prose ("3. Bb5 a6", not "3. Bb5 we reach the Spanish").
 bool goes_on(const Board* board, std::string_view number, std::string_view move, std::string_view then) {
-    if (!board || move.empty() || prose_word(then)) return false;
-    return move_number_value(number) == board->fullmove_number() && board->parse_san(move).has_value();
+    return !prose_word(then) && next_move(board, number, move);
 }
 
 // The move number a word begins with ("12." of "12.Nf3"), or the word.
@@ -405,13 +417,15 @@ std::uint64_t goes_on_after_prose(std::string_view text, std::uint64_t at, bool 
 } // namespace
 
 ProseLine prose_line(std::string_view text, std::uint64_t at, const Board& board) {
-    const ProseStretch prose = prose_stretch(text, at, true, &board);
+    // The line's words run to the game's next move whatever words follow that move: whether the
+    // moves from there are the game's or a sentence's is the sentence rule's to tell.
+    const ProseStretch prose = prose_stretch(text, at, true, &board, -1, true);
     if (prose.holds_brace || prose.end >= text.size() || is_line_end(text[prose.end])) return {};
     Lexer lx = movetext_lexer(text, prose.end);
     const Token first = lx.next();
     if (first.type != Tok::Move || !first.numbered) return {};
     std::uint64_t stop = 0;
-    if (!stops_as_a_sentence(lx, first, true, &stop, &board)) return {ProseLine::GoesOn};
+    if (!stops_as_a_sentence(lx, first, true, &stop, &board)) return {ProseLine::GoesOn, prose.end};
     // The words after the cited moves are the sentence's too, up to the game's own next move.
     return {ProseLine::Cites, prose_stretch(text, stop, true, &board).end};
 }
@@ -597,7 +611,7 @@ NextParagraph classify_paragraph(std::string_view text, std::uint64_t at, Paragr
 }
 
 ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board,
-                           int max_words) {
+                           int max_words, bool at_next_move) {
     std::uint64_t at = begin;
     bool moves = false, numbers = false; // words with a move's shape, move numbers, in the stretch
     const auto ends_at = [&](std::uint64_t end, bool brace = false) { return ProseStretch{end, brace, moves}; };
@@ -652,7 +666,8 @@ ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line
             strip_punctuation(move);
             std::string_view then = text.substr(after_move, word_end(text, after_move) - after_move);
             strip_punctuation(then);
-            if (is_move_number(number) && goes_on(board, number, move, then)) return ends_at(at);
+            if (is_move_number(number) && (at_next_move ? next_move(board, number, move) : goes_on(board, number, move, then)))
+                return ends_at(at);
             // Black's reply without its number, the next number right after it ("1. d4 the queen's
             // pawn d5 2. c4"): no other line's move, as none was cited before it.
             if (!numbers && replies_before_next_number(board, word, then)) return ends_at(at);

@@ -23,7 +23,8 @@
 // once the game's line is broken, where it opens a game at all. A word that is no move, move
 // number, NAG or result begins prose, kept as a comment where it stands when the moves after it
 // read on (see ProseStretch); a line of prose that cites the game's next moves in a sentence keeps
-// them as its text (see ProseLine). Each rule looks at the words of one line or paragraph once:
+// them as its text, and one that tells them with the moves going on after its words carries the
+// game on from the first (see ProseLine). Each rule looks at the words of one line or paragraph once:
 // runs of paragraphs of comments, and of lines of "(" or marks, are looked through once.
 #pragma once
 
@@ -95,16 +96,19 @@ struct ProseStretch {
 // `board` is the position the moves go on from (nullptr when none is read), for the move number
 // that ends the stretch: its number is the position's, and its move legal there. A stretch of more
 // than `max_words` words ends before the next as one holding a brace does (left to another rule).
+// The game's next move ends the stretch only where no word of prose follows it ("3. Bb5 a6", not
+// "3. Bb5 we reach the Spanish"), or whatever follows it where `at_next_move`.
 ProseStretch prose_stretch(std::string_view text, std::uint64_t begin, bool line_start, const Board* board,
-                           int max_words = -1);
+                           int max_words = -1, bool at_next_move = false);
 
 // What a line among a game's moves that opens with prose, from its first word at `at`, holds of
 // the game's moves, which stand at `board`.
 struct ProseLine {
     enum Kind {
         NoMoves, // its words reach none of the game's next moves
-        // Its words reach the game's next move and the moves read on from there as the game's:
-        // "Continued from last week, move 10: 10. f4 ...", "Part two, from move 20: 20... Ba6".
+        // Its words reach the game's next move, at `end`, and the moves read on from there as the
+        // game's: "Continued from last week, move 10: 10. f4 ...", "Part two, from move 20: 20...
+        // Ba6", "White now played 3. Bb5 and Black replied 3... a6 4. Ba4 Nf6 *".
         GoesOn,
         // They reach it, but the moves from there stop at words inside the sentence and go on no
         // further, as a line cited in prose does ("And then 6. Re1 b5 7. Bb3 d6 is the main

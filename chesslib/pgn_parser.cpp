@@ -349,11 +349,14 @@ bool GameParser::read_prose(const Token& t) {
     // ("1. the pawn goes to d4 *").
     const bool line_start = !(t.numbered && first_word_) && lx_.only_blanks_before(begin);
     ProseStretch prose = prose_stretch(text_, t.offset, line_start, builder_.board());
+    // A line of prose that tells the game's next moves ends at the first of them; one that cites
+    // moves in a sentence keeps them as its text.
+    const ProseLine line = line_start && !t.numbered && builder_.board()
+                               ? prose_line(text_, t.offset, *builder_.board())
+                               : ProseLine{};
+    if (line.kind == ProseLine::GoesOn) prose = {line.end, false, prose.holds_move};
     if (prose.holds_brace) return false;
-    // A line of prose that cites moves in a sentence keeps them as its text.
-    if (line_start && !t.numbered && builder_.board())
-        if (const ProseLine line = prose_line(text_, t.offset, *builder_.board()); line.kind == ProseLine::Cites)
-            prose.end = line.end;
+    if (line.kind == ProseLine::Cites) prose.end = line.end;
     lx_.pos = prose.end;
     lx_.pending_suffix = {};
     if (builder_.line_broken()) return true; // skipped with the rest of the line

@@ -1140,6 +1140,24 @@ TEST(PgnRead, GamesInLinesAndSentences) {
          "1. e4 e5\n\nAfter 1. e4 e5 2. Bc4 Nc6 3. Qh5, the best defence is 3...g6. Should White go on with 4. "
          "Qf3, Black defends by 4...Nf6.\n",
          {"?: e4 e5 *"}},
+        // A line that tells the game's next moves in a sentence carries the game on from its first
+        // move; one that cites a move the moves after its words do not go on from stays prose.
+        {"a line telling the game's next moves inside a sentence",
+         "1. e4 e5 2. Nf3 Nc6\nWhite now played 3. Bb5 and Black replied 3... a6 4. Ba4 Nf6 *\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 *"}},
+        {"a line telling the game's next move pair in a sentence, then its result",
+         "1. e4 e5 2. Nf3 Nc6\nWhite now played 3. Bb5 and Black replied 3... a6\n1-0\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 1-0"}},
+        {"a paragraph telling the game's next moves inside a sentence",
+         "1. e4 e5 2. Nf3 Nc6\n\nWhite now played 3. Bb5 and Black replied 3... a6 4. Ba4 Nf6\n",
+         {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 *"}},
+        {"two plies told past words, ending the paragraph with a full stop, stay prose",
+         "1. e4 e5 2. Nf3 Nc6\nWhite now played 3. Bb5 and Black replied 3... a6.\n", {"?: e4 e5 Nf3 Nc6 *"}},
+        {"a line citing the game's next move pair as the book's stays prose",
+         "1. e4 e5 2. Nf3 Nc6\nThe book move is 3. Bb5 and then 3... a6 is usual.\n", {"?: e4 e5 Nf3 Nc6 *"}},
+        {"a line asking after the game's next move stays prose",
+         "1. e4 e5 2. Bc4 Nc6 3. Qh5 g6\nShould White go on with 4. Qf3, Black defends by 4...Nf6.\n",
+         {"?: e4 e5 Bc4 Nc6 Qh5 g6 *"}},
         {"a game continued later", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6\n\nto be continued\n\n"
          "Continued from last week, move 5: 5. O-O Be7 6. Re1 b5 *\n",
          {"?: e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 *"}},
@@ -1221,6 +1239,13 @@ TEST(PgnRead, GamesInLinesAndSentences) {
         ASSERT_FALSE(games.empty()) << text;
         EXPECT_EQ(games.back().comment, comment) << text;
     }
+    // Words telling the game's next moves are comments where they stand, between those moves.
+    const auto told = chess::pgn::read_game("1. e4 e5 2. Nf3 Nc6\nWhite now played 3. Bb5 and Black replied 3... a6 *\n");
+    ASSERT_TRUE(told);
+    const GameNode* nc6 = follow(&*told, {"e4", "e5", "Nf3", "Nc6"});
+    ASSERT_TRUE(nc6 && nc6->next());
+    EXPECT_EQ(nc6->comment, "White now played");
+    EXPECT_EQ(nc6->next()->comment, "and Black replied");
 }
 
 // A comma or full stop is taken off moves alone: tags and comments keep theirs, and a ";" glued to
