@@ -1,7 +1,6 @@
 // Game controller: the flat record, PGN files, the loaded game tree and the
 // positions put on the board (opening lines, set-ups, analysis positions).
 #include <QDate>
-#include <QFile>
 #include <QFileInfo>
 
 #include "chess_gui/game_controller.h"
@@ -17,17 +16,9 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A file's bytes; none (and the reason) when it cannot be read.
 std::optional<std::string> read_bytes(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = file.errorString();
-        return std::nullopt;
-    }
-    return bytes.toStdString();
+    const std::optional<QByteArray> bytes = read_file_whole(path, error);
+    if (!bytes) return std::nullopt;
+    return bytes->toStdString();
 }
 
 bool is_blank(const std::string& text) {

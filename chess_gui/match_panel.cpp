@@ -1,7 +1,6 @@
 #include "chess_gui/match_panel.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <numeric>
@@ -116,11 +115,10 @@ bool copy_games_file(const QString& source, const QString& target, QString* erro
     // Copying the file onto itself would only risk the one copy there is.
     const QFileInfo from(source), to(target);
     if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath()) return true;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) return fail(in.errorString());  // a part would pass for the whole
-    return write_file_safely(target, bytes, error);
+    QString reason;
+    const std::optional<QByteArray> bytes = read_file_whole(source, &reason);
+    if (!bytes) return fail(reason);
+    return write_file_safely(target, *bytes, error);
 }
 
 }  // namespace match_panel

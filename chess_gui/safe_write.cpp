@@ -1,5 +1,7 @@
 #include "chess_gui/safe_write.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 SafeFileWriter::SafeFileWriter(const QString& path) : file_(path) {
@@ -31,4 +33,14 @@ bool write_file_safely(const QString& path, const QByteArray& bytes, QString* er
     SafeFileWriter file(path);
     file.write(bytes);
     return file.commit(error);
+}
+
+std::optional<QByteArray> read_file_whole(const QString& path, QString* error) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) return bytes;
+    }
+    if (error) *error = file.errorString();
+    return std::nullopt;
 }

@@ -1,8 +1,11 @@
 #pragma once
-// Replacing a file the user keeps (a game file, settings, an export) whole or not at all.
+// Reading a file the user keeps whole, and replacing it (a game file, settings, an export) whole or
+// not at all.
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+
+#include <optional>
 
 // Writes the new text beside the target and puts it in the target's place only when every byte
 // of it was written, so a failed write keeps the old file as it was. Written unbuffered, so that
@@ -30,3 +33,7 @@ private:
 
 // The whole of `bytes` in place of the file at `path`, or (false, the reason in `error`) no change.
 bool write_file_safely(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The whole file at `path`; none (and the reason in `error`) when it cannot be opened or read to
+// its end, so that a part never passes for the whole.
+std::optional<QByteArray> read_file_whole(const QString& path, QString* error = nullptr);
